@@ -1,0 +1,139 @@
+# Build settings shared by every target: warnings, sanitizers, fuzzing, and the
+# helpers that register libraries, tests, fuzz targets and benchmarks.
+
+include_guard(GLOBAL)
+
+add_compile_options(-Wall -Wextra)
+if(TAMVEX_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(TAMVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TAMVEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TAMVEX_FUZZ needs clang (CC=clang-14 CXX=clang++-14)")
+  endif()
+  # Coverage feedback for everything; only the fuzz programs link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# wx::base: strings, events, timers, config, file names, ZIP streams (console and core).
+# wx::gui: the GUI libraries on top. Both use the same compile flags, so a header
+# compiled into the core and into the GUI means the same thing in both.
+function(tamvex_wx_targets)
+  find_program(WX_CONFIG NAMES wx-config REQUIRED)
+  execute_process(COMMAND ${WX_CONFIG} --cxxflags std,xrc,adv
+                  OUTPUT_VARIABLE wx_cxxflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${WX_CONFIG} --libs base
+                  OUTPUT_VARIABLE wx_base_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${WX_CONFIG} --libs std,xrc,adv
+                  OUTPUT_VARIABLE wx_gui_libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(wx_cxxflags UNIX_COMMAND "${wx_cxxflags}")
+  separate_arguments(wx_base_libs UNIX_COMMAND "${wx_base_libs}")
+  separate_arguments(wx_gui_libs UNIX_COMMAND "${wx_gui_libs}")
+  set(inc "")
+  set(opts "")
+  foreach(f IN LISTS wx_cxxflags)
+    if(f MATCHES "^-I(.*)")
+      list(APPEND inc "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND opts "${f}")
+    endif()
+  endforeach()
+  add_library(wx::base INTERFACE IMPORTED GLOBAL)
+  set_target_properties(wx::base PROPERTIES
+    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${inc}"
+    INTERFACE_INCLUDE_DIRECTORIES "${inc}"
+    INTERFACE_COMPILE_OPTIONS "${opts}"
+    INTERFACE_LINK_LIBRARIES "${wx_base_libs}")
+  if(TAMVEX_GUI)
+    add_library(wx::gui INTERFACE IMPORTED GLOBAL)
+    set_target_properties(wx::gui PROPERTIES
+      INTERFACE_LINK_LIBRARIES "wx::base;${wx_gui_libs}")
+  endif()
+  find_program(WXRC_EXECUTABLE NAMES wxrc wxrc-3.2)
+  set(WXRC_EXECUTABLE "${WXRC_EXECUTABLE}" PARENT_SCOPE)
+endfunction()
+
+# Adds every immediate sub-folder of the current folder that has a CMakeLists.txt,
+# in name order. Layers and test folders join the build by existing.
+function(tamvex_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ... [TIMEOUT s])
+# One GoogleTest executable, registered with CTest as one test per suite.
+function(tamvex_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "${T_ENVIRONMENT}")
+endfunction()
+
+# tamvex_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ... CORPUS dir)
+# With TAMVEX_FUZZ: a libFuzzer program and a ctest case (label "fuzz") that runs
+# it for TAMVEX_FUZZ_SECONDS over a copy of the seed corpus plus the kept
+# regression inputs (CORPUS/regressions); any finding fails the case.
+# Without it: the same entry point linked with a replay main, and a unit test
+# that replays the seed corpus and the regression inputs once.
+function(tamvex_add_fuzzer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  if(TAMVEX_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME fuzz.${name}
+      COMMAND ${CMAKE_COMMAND}
+        -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${F_CORPUS}
+        -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work
+        -DSECONDS=${TAMVEX_FUZZ_SECONDS}
+        -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+    math(EXPR fuzz_timeout "${TAMVEX_FUZZ_SECONDS} * 3 + 120")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${fuzz_timeout})
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
+    add_test(NAME replay.${name} COMMAND ${name} ${F_CORPUS})
+    set_tests_properties(replay.${name} PROPERTIES LABELS unit TIMEOUT 300)
+  endif()
+endfunction()
+
+# tamvex_add_benchmark(NAME SOURCES a.cpp ... LIBS lib ...)
+function(tamvex_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+endfunction()
+
+# A layer whose parts have not landed yet still has to be a valid library.
+function(tamvex_finish_library target)
+  get_target_property(srcs ${target} SOURCES)
+  if(NOT srcs)
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// ${target} has no sources yet\n")
+    endif()
+    target_sources(${target} PRIVATE ${stub})
+  endif()
+endfunction()

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "quor/CRC.h"
+
+namespace {
+
+TEST(CRC16, PublishedCheckValueOfDigitsOneToNine) {
+  const unsigned char digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(0x29B1, Quor::CRC::Get16(digits, sizeof digits, 0xFFFF));
+  Quor::CArray<const unsigned char> array{digits, sizeof digits};
+  EXPECT_EQ(0x29B1, Quor::CRC::Get16(array, 0xFFFF));
+}
+
+TEST(CRC16, FirstTableEntries) {
+  EXPECT_EQ(0x0000, Quor::CRC::g_table[0]);
+  EXPECT_EQ(0x1021, Quor::CRC::g_table[1]);
+  EXPECT_EQ(0x2042, Quor::CRC::g_table[2]);
+  EXPECT_EQ(0x3063, Quor::CRC::g_table[3]);
+}
+
+TEST(CRC16, NoBytesGiveTheInitialValue) {
+  EXPECT_EQ(0xFFFF, Quor::CRC::Get16(nullptr, 0, 0xFFFF));
+  EXPECT_EQ(0x1234, Quor::CRC::Get16(nullptr, 0, 0x1234));
+}
+
+TEST(CRC16, FramePrologOfTheProtocolQuery) {
+  // The check byte of F0 7D 7F 7F 07 00 02 is 0x4F = 0x9EBF >> 9.
+  const unsigned char prolog[] = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02};
+  EXPECT_EQ(0x9EBF, Quor::CRC::Get16(prolog, sizeof prolog, 0xFFFF));
+}
+
+}  // namespace
