@@ -1,0 +1,32 @@
+#pragma once
+
+#include <wx/string.h>
+
+// The progress sink: where the engine and the transfer manager show status
+// text, message boxes, transfer progress and the connection and busy state,
+// and where they learn of a cancel request. The main window implements it; the
+// command-line tool has its own. Every call comes on the main event loop.
+//
+// No virtual destructor: users hold a reference and never delete through it.
+class IProgress {
+public:
+  enum EDlgMode {
+    kDlgError = 0,  // message box with the error icon
+    kDlgInfo = 1,   // message box with the information icon
+  };
+
+  // The status line shows text (one line, replacing the previous text).
+  virtual void SetStatusLabel(const wxString& text) = 0;
+  // A modal message box with an OK button; returns when the user closed it.
+  virtual void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) = 0;
+  // Progress of the running transfer in per cent, 0 to 100. Returns true once
+  // per cancel request: the caller must then stop and report the cancellation.
+  virtual bool SetProgress(float percent) = 0;
+  virtual void OnConnect(bool connected) = 0;
+  // A transfer starts / has ended, whatever its outcome.
+  virtual void OnBusy() = 0;
+  virtual void OnReady() = 0;
+
+protected:
+  ~IProgress() = default;
+};
