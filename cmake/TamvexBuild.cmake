@@ -46,15 +46,21 @@ function(tamvex_wx_targets)
       list(APPEND opts "${f}")
     endif()
   endforeach()
+  # A target that uses wx::gui, directly or through a library, is compiled as
+  # a GUI program (TAMVEX_WX_GUI reaches it from wx::gui's interface); every
+  # other target as a console one, with wxUSE_GUI=0 as the base library itself.
   add_library(wx::base INTERFACE IMPORTED GLOBAL)
   set_target_properties(wx::base PROPERTIES
     INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${inc}"
     INTERFACE_INCLUDE_DIRECTORIES "${inc}"
     INTERFACE_COMPILE_OPTIONS "${opts}"
+    INTERFACE_COMPILE_DEFINITIONS "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TAMVEX_WX_GUI>>>:wxUSE_GUI=0>"
     INTERFACE_LINK_LIBRARIES "${wx_base_libs}")
   if(TAMVEX_GUI)
     add_library(wx::gui INTERFACE IMPORTED GLOBAL)
     set_target_properties(wx::gui PROPERTIES
+      INTERFACE_TAMVEX_WX_GUI ON
+      COMPATIBLE_INTERFACE_BOOL TAMVEX_WX_GUI
       INTERFACE_LINK_LIBRARIES "wx::base;${wx_gui_libs}")
   endif()
   find_program(WXRC_EXECUTABLE NAMES wxrc wxrc-3.2)
@@ -75,12 +81,20 @@ function(tamvex_add_subdirs)
   endforeach()
 endfunction()
 
-# tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ... [TIMEOUT s])
-# One GoogleTest executable, registered with CTest as one test per suite.
+# tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
+#                  [CONSOLE] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
+# One GoogleTest executable, registered with CTest as one test per case.
+# CONSOLE: main runs inside a console toolkit application (tests/support), so
+# posted events and timers work (TamvexTest::RunEventLoopUntil).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(T_CONSOLE)
+    set(main_lib tamvex_test_console)
+  else()
+    set(main_lib GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${main_lib} GTest::gtest Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
