@@ -1,0 +1,102 @@
+#include "ivra/midi/BuiltinBackend.h"
+
+#include <algorithm>
+
+#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/PacketRelay.h"
+
+namespace Ivra {
+namespace MIDI {
+
+const char* const kBuiltinDeviceName = "Tamvex Emulator";
+
+namespace Service {
+
+class CBuiltinBackend::CSource : public ISourceConnection {
+public:
+  CSource(CBuiltinBackend& backend, IPacketSink& sink) : m_backend(backend), m_sink(sink) {}
+  ~CSource() override { m_backend.Disconnect(&m_sink); }
+
+private:
+  CBuiltinBackend& m_backend;
+  IPacketSink& m_sink;
+};
+
+class CBuiltinBackend::CDestination : public IDestinationConnection {
+public:
+  explicit CDestination(Emulator::CDrum& drum) : m_drum(drum) {}
+  MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) override {
+    *done = m_drum.Receive(data, length);
+    return kMIDIStatusOK;
+  }
+
+private:
+  Emulator::CDrum& m_drum;
+};
+
+CBuiltinBackend::CBuiltinBackend() {
+  m_drum.SetOutput(this);
+}
+
+CBuiltinBackend::~CBuiltinBackend() {
+  m_drum.SetOutput(nullptr);
+}
+
+bool CBuiltinBackend::GetSourceName(uint32_t index, std::string* name) {
+  if (index != 0) {
+    return false;
+  }
+  *name = kBuiltinDeviceName;
+  return true;
+}
+
+bool CBuiltinBackend::GetDestinationName(uint32_t index, std::string* name) {
+  return GetSourceName(index, name);
+}
+
+MIDIStatus CBuiltinBackend::OpenSource(uint32_t index, const std::string&, const std::string&,
+                                       IPacketSink& sink,
+                                       std::unique_ptr<ISourceConnection>* connection) {
+  if (index != 0) {
+    return kMIDIStatusNoEndpoint;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    m_sinks.push_back(&sink);
+  }
+  *connection = std::make_unique<CSource>(*this, sink);
+  return kMIDIStatusOK;
+}
+
+MIDIStatus CBuiltinBackend::OpenDestination(uint32_t index, const std::string&, const std::string&,
+                                            std::unique_ptr<IDestinationConnection>* connection) {
+  if (index != 0) {
+    return kMIDIStatusNoEndpoint;
+  }
+  *connection = std::make_unique<CDestination>(m_drum);
+  return kMIDIStatusOK;
+}
+
+void CBuiltinBackend::Disconnect(IPacketSink* sink) {
+  std::lock_guard<std::mutex> lock(m_sinkMutex);
+  m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), sink), m_sinks.end());
+}
+
+void CBuiltinBackend::Drum_OnSend(const uint8_t* data, size_t length) {
+  const size_t size = m_drum.GetSettings().packetSize;
+  const size_t step = size == 0 ? std::max<size_t>(length, 1) : size;
+  const uint64_t now = NowNanoseconds();
+  m_packets.clear();
+  for (size_t at = 0; at < length; at += step) {
+    m_packets.push_back({now, static_cast<uint32_t>(std::min(step, length - at)), data + at});
+  }
+  const MIDIPacketList list{static_cast<uint32_t>(m_packets.size()), m_packets.data()};
+  std::lock_guard<std::mutex> lock(m_sinkMutex);
+  for (IPacketSink* sink : m_sinks) {
+    sink->Sink_OnPackets(list);
+  }
+}
+
+}  // namespace Service
+}  // namespace MIDI
+}  // namespace Ivra

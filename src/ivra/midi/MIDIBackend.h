@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ivra/midi/MIDIService.h"
+
+// What a transport under the MIDI service provides: its sources and
+// destinations by display name, a connection from a source that delivers
+// packets on a thread of the transport, and a destination that sends whole
+// messages. The service adds clients, ports and asynchronous sending on top.
+
+namespace Ivra {
+namespace MIDI {
+namespace Service {
+
+using TimePoint = std::chrono::steady_clock::time_point;
+
+class IPacketSink {
+public:
+  // Called on a thread of the transport, never on two at once for one sink.
+  // The packets are valid only during the call.
+  virtual void Sink_OnPackets(const MIDIPacketList& list) = 0;
+
+protected:
+  ~IPacketSink() = default;
+};
+
+// An open connection from a source. Destroying it stops the delivery: once
+// the destructor has returned, the sink is not called any more.
+class ISourceConnection {
+public:
+  virtual ~ISourceConnection() = default;
+};
+
+// An open connection to a destination.
+class IDestinationConnection {
+public:
+  virtual ~IDestinationConnection() = default;
+  // Sends one whole message (a short message, or System Exclusive from F0 to
+  // F7). May be called from the main thread and from the service's sender
+  // thread at the same time. *done receives the time when the last byte has
+  // left, for transports that emulate the wire's pace (else now).
+  virtual MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) = 0;
+};
+
+class IBackend {
+public:
+  virtual ~IBackend() = default;
+  virtual uint32_t GetSourceCount() = 0;
+  virtual uint32_t GetDestinationCount() = 0;
+  // The display name in UTF-8; false when the transport cannot give it.
+  virtual bool GetSourceName(uint32_t index, std::string* name) = 0;
+  virtual bool GetDestinationName(uint32_t index, std::string* name) = 0;
+  virtual MIDIStatus OpenSource(uint32_t index, const std::string& clientName,
+                                const std::string& portName, IPacketSink& sink,
+                                std::unique_ptr<ISourceConnection>* connection) = 0;
+  virtual MIDIStatus OpenDestination(uint32_t index, const std::string& clientName,
+                                     const std::string& portName,
+                                     std::unique_ptr<IDestinationConnection>* connection) = 0;
+};
+
+}  // namespace Service
+}  // namespace MIDI
+}  // namespace Ivra

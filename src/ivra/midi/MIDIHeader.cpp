@@ -1,0 +1,26 @@
+#include "ivra/midi/MIDIHeader.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Ivra {
+namespace MIDI {
+
+CMIDIHeader::CMIDIHeader() : MIDISysexSendRequest() {
+  destination = 0;
+  data = nullptr;
+  bytesToSend = 0;
+  complete.store(0, std::memory_order_relaxed);
+  reserved[0] = reserved[1] = reserved[2] = 0;
+  completionProc = nullptr;
+  completionRefCon = nullptr;
+}
+
+void CMIDIHeader::WaitUntilDone() const {
+  while (!IsDone()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+}  // namespace MIDI
+}  // namespace Ivra

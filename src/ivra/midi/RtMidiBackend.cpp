@@ -1,0 +1,273 @@
+#include "ivra/midi/RtMidiBackend.h"
+
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <cctype>
+#include <vector>
+
+#include "ivra/midi/PacketRelay.h"
+
+namespace Ivra {
+namespace MIDI {
+namespace Service {
+
+namespace {
+
+void QuietJack(const char*) {}
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Both libraries print their own complaints (a missing sequencer device, a
+// server that does not answer) unless told otherwise; a missing service must
+// read as no devices, with nothing on the console.
+void SilenceLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    snd_lib_error_set_handler(QuietAlsa);
+  });
+}
+
+RtMidi::Api ToRtMidi(EMIDIApi api) {
+  return api == EMIDIApi::kAlsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
+
+// With an error callback set, RtMidi reports through it instead of throwing or
+// printing. ALSA may call it on its input thread, hence the atomic.
+struct SErrorRecord {
+  std::atomic<bool> failed{false};
+};
+
+void OnRtMidiError(RtMidiError::Type type, const std::string&, void* user) {
+  if (type != RtMidiError::DEBUG_WARNING) {
+    static_cast<SErrorRecord*>(user)->failed.store(true);
+  }
+}
+
+// Finds the port by its full RtMidi name in the listing of a freshly made
+// RtMidi object, whose numbering may differ from the lister's.
+template <typename T>
+bool FindPort(T& midi, const std::string& name, unsigned* index) {
+  const unsigned count = midi.getPortCount();
+  for (unsigned i = 0; i < count; ++i) {
+    if (midi.getPortName(i) == name) {
+      *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+class CSource : public ISourceConnection {
+public:
+  explicit CSource(IPacketSink& sink) : m_relay(sink) {}
+  ~CSource() override {
+    // RtMidi stops calling back before its object is gone (ALSA joins its
+    // input thread, JACK closes the client); the relay goes after that.
+    m_input.reset();
+    m_relay.Stop();
+  }
+
+  // Called on RtMidi's input thread, for JACK its real-time thread: copies the
+  // bytes into the relay and wakes it, nothing else.
+  static void OnMessage(double, std::vector<unsigned char>* message, void* user) {
+    static_cast<CPacketRelay*>(user)->Push(message->data(), message->size(), NowNanoseconds());
+  }
+
+  CPacketRelay m_relay;
+  SErrorRecord m_error;
+  std::unique_ptr<RtMidiIn> m_input;
+};
+
+class CDestination : public IDestinationConnection {
+public:
+  MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_error.failed.store(false);
+    m_output->sendMessage(data, length);
+    *done = std::chrono::steady_clock::now();
+    return m_error.failed.load() ? kMIDIStatusSendFailed : kMIDIStatusOK;
+  }
+
+  std::mutex m_mutex;  // RtMidi's output is not safe to share between threads
+  SErrorRecord m_error;
+  std::unique_ptr<RtMidiOut> m_output;
+};
+
+}  // namespace
+
+bool CRtMidiBackend::IsUsable(EMIDIApi api) {
+  SilenceLibraries();
+  if (api == EMIDIApi::kAlsa) {
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
+      return false;
+    }
+    snd_seq_close(seq);
+    return true;
+  }
+  if (api == EMIDIApi::kJack) {
+    jack_status_t status;
+    jack_client_t* client = jack_client_open("tamvex-probe", JackNoStartServer, &status);
+    if (!client) {
+      return false;
+    }
+    jack_client_close(client);
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
+  if (!IsUsable(api)) {
+    return nullptr;
+  }
+  std::unique_ptr<RtMidiIn> in;
+  std::unique_ptr<RtMidiOut> out;
+  try {
+    in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
+    out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
+  } catch (const RtMidiError&) {
+    return nullptr;
+  }
+  return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(in), std::move(out)));
+}
+
+CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
+                               std::unique_ptr<RtMidiOut> listerOut)
+    : m_api(api), m_listerIn(std::move(listerIn)), m_listerOut(std::move(listerOut)) {
+  // Listing errors (a port gone between count and name) come back as empty
+  // names; they must not reach the console.
+  m_listerIn->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+  m_listerOut->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+}
+
+CRtMidiBackend::~CRtMidiBackend() = default;
+
+std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
+  if (api != EMIDIApi::kAlsa) {
+    return name;
+  }
+  // Drop a trailing " <client>:<port>", both decimal numbers.
+  const size_t end = name.size();
+  auto digitsBefore = [&](size_t at) {
+    size_t j = at;
+    while (j > 0 && std::isdigit(static_cast<unsigned char>(name[j - 1]))) {
+      --j;
+    }
+    return j;
+  };
+  size_t i = digitsBefore(end);
+  if (i == end || i == 0 || name[i - 1] != ':') {
+    return name;
+  }
+  const size_t colon = i - 1;
+  i = digitsBefore(colon);
+  if (i == colon || i == 0 || name[i - 1] != ' ') {
+    return name;
+  }
+  return name.substr(0, i - 1);
+}
+
+uint32_t CRtMidiBackend::GetSourceCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_listerIn->getPortCount();
+}
+
+uint32_t CRtMidiBackend::GetDestinationCount() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_listerOut->getPortCount();
+}
+
+bool CRtMidiBackend::GetSourceName(uint32_t index, std::string* name) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string full = m_listerIn->getPortName(index);
+  if (full.empty()) {
+    return false;
+  }
+  *name = DisplayName(m_api, full);
+  return true;
+}
+
+bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const std::string full = m_listerOut->getPortName(index);
+  if (full.empty()) {
+    return false;
+  }
+  *name = DisplayName(m_api, full);
+  return true;
+}
+
+MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
+                                      const std::string& portName, IPacketSink& sink,
+                                      std::unique_ptr<ISourceConnection>* connection) {
+  std::string full;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    full = m_listerIn->getPortName(index);
+  }
+  if (full.empty()) {
+    return kMIDIStatusNoEndpoint;
+  }
+  auto source = std::make_unique<CSource>(sink);
+  try {
+    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), clientName);
+  } catch (const RtMidiError&) {
+    return kMIDIStatusOpenFailed;
+  }
+  RtMidiIn& input = *source->m_input;
+  input.setErrorCallback(OnRtMidiError, &source->m_error);
+  // System Exclusive is dropped unless asked for; timing and active sensing
+  // come through too and reach the listener as short messages.
+  input.ignoreTypes(false, false, false);
+  input.setCallback(&CSource::OnMessage, &source->m_relay);
+  unsigned own = 0;
+  if (!FindPort(input, full, &own)) {
+    return kMIDIStatusNoEndpoint;
+  }
+  input.openPort(own, portName);
+  if (source->m_error.failed.load() || !input.isPortOpen()) {
+    return kMIDIStatusOpenFailed;
+  }
+  *connection = std::move(source);
+  return kMIDIStatusOK;
+}
+
+MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& clientName,
+                                           const std::string& portName,
+                                           std::unique_ptr<IDestinationConnection>* connection) {
+  std::string full;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    full = m_listerOut->getPortName(index);
+  }
+  if (full.empty()) {
+    return kMIDIStatusNoEndpoint;
+  }
+  auto destination = std::make_unique<CDestination>();
+  try {
+    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), clientName);
+  } catch (const RtMidiError&) {
+    return kMIDIStatusOpenFailed;
+  }
+  RtMidiOut& output = *destination->m_output;
+  output.setErrorCallback(OnRtMidiError, &destination->m_error);
+  unsigned own = 0;
+  if (!FindPort(output, full, &own)) {
+    return kMIDIStatusNoEndpoint;
+  }
+  output.openPort(own, portName);
+  if (destination->m_error.failed.load() || !output.isPortOpen()) {
+    return kMIDIStatusOpenFailed;
+  }
+  *connection = std::move(destination);
+  return kMIDIStatusOK;
+}
+
+}  // namespace Service
+}  // namespace MIDI
+}  // namespace Ivra

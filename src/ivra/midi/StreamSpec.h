@@ -1,0 +1,35 @@
+#pragma once
+
+#include <wx/string.h>
+
+namespace Ivra {
+namespace MIDI {
+
+// The display names of the chosen MIDI input and output (empty: that
+// direction stays closed), and the buffer count and size that are kept with
+// them but used by nothing in the transport.
+class CStreamSpec {
+public:
+  CStreamSpec() : m_bufferCount(8), m_bufferSize(2048) {}
+  CStreamSpec(const char* inputName, const char* outputName, int bufferCount, int bufferSize)
+      : m_inputName(wxString::FromUTF8(inputName ? inputName : "")),
+        m_outputName(wxString::FromUTF8(outputName ? outputName : "")),
+        m_bufferCount(bufferCount),
+        m_bufferSize(bufferSize) {}
+
+  const wxString& GetInputName() const { return m_inputName; }
+  const wxString& GetOutputName() const { return m_outputName; }
+  int GetBufferCount() const { return m_bufferCount; }
+  int GetBufferSize() const { return m_bufferSize; }
+  void SetInputName(const wxString& name) { m_inputName = name; }
+  void SetOutputName(const wxString& name) { m_outputName = name; }
+
+private:
+  wxString m_inputName;
+  wxString m_outputName;
+  int m_bufferCount;
+  int m_bufferSize;
+};
+
+}  // namespace MIDI
+}  // namespace Ivra
