@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+
+#include "ivra/midi/EventMsg.h"
+#include "ivra/midi/EventSysEx.h"
+#include "ivra/midi/EventSysExDone.h"
+#include "ivra/midi/MIDIDevice.h"
+#include "ivra/midi/MIDIIn.h"
+#include "ivra/midi/MIDIOut.h"
+#include "ivra/midi/Stream.h"
+#include "support/ConsoleEventLoop.h"
+#include "support/DrumProcess.h"
+#include "support/MIDIServices.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+using Ivra::MIDI::CStream;
+using Ivra::MIDI::CStreamSpec;
+
+// Another JACK client: what our stream sends arrives at its "in" port, and it
+// sends from its "out" port. RtMidi makes one JACK client per port.
+class CPeer {
+public:
+  explicit CPeer(const std::string& name)
+      : m_in(RtMidi::UNIX_JACK, name + "-rx"), m_out(RtMidi::UNIX_JACK, name + "-tx") {
+    m_in.ignoreTypes(false, false, false);
+    m_in.setCallback(&CPeer::OnMessage, this);
+    m_in.openVirtualPort("in");
+    m_out.openVirtualPort("out");
+    m_inName = name + "-rx:in";
+    m_outName = name + "-tx:out";
+  }
+
+  const std::string& InName() const { return m_inName; }
+  const std::string& OutName() const { return m_outName; }
+
+  void Send(const Bytes& bytes) { m_out.sendMessage(bytes.data(), bytes.size()); }
+
+  std::vector<Bytes> WaitFor(size_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_arrived.wait_for(lock, 5s, [&] { return m_received.size() >= count; });
+    return m_received;
+  }
+
+private:
+  // Called on JACK's thread.
+  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
+    auto* peer = static_cast<CPeer*>(self);
+    std::lock_guard<std::mutex> lock(peer->m_mutex);
+    peer->m_received.push_back(*message);
+    peer->m_arrived.notify_all();
+  }
+
+  RtMidiIn m_in;
+  RtMidiOut m_out;
+  std::string m_inName;
+  std::string m_outName;
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  std::vector<Bytes> m_received;
+};
+
+class CEventRecorder : public wxEvtHandler {
+public:
+  CEventRecorder() {
+    Bind(Ivra::MIDI::wxEVT_MIDI, [this](Ivra::MIDI::CEventMsg& event) {
+      shortMessages.push_back({static_cast<unsigned char>(event.GetStatus()),
+                               static_cast<unsigned char>(event.GetData1()),
+                               static_cast<unsigned char>(event.GetData2())});
+    });
+    Bind(Ivra::MIDI::wxEVT_SYSEX, [this](Ivra::MIDI::CEventSysEx& event) {
+      int length = 0;
+      const unsigned char* bytes = event.GetSysEx(&length);
+      sysEx.emplace_back(bytes, bytes + length);
+    });
+    Bind(Ivra::MIDI::wxEVT_SYSEX_DONE,
+         [this](Ivra::MIDI::CEventSysExDone& event) { done.push_back(event.GetTransactionID()); });
+  }
+
+  std::vector<Bytes> shortMessages;
+  std::vector<Bytes> sysEx;
+  std::vector<int> done;
+};
+
+class CJackStream : public testing::Test {
+protected:
+  void SetUp() override {
+    TAMVEX_REQUIRE_JACK();
+    ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
+    ASSERT_EQ(Ivra::MIDI::EMIDIApi::kJack, Ivra::MIDI::GetActiveMIDIApi());
+    m_peer = std::make_unique<CPeer>(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+    m_stream = std::make_unique<CStream>(
+        CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048), &m_recorder, 9);
+    ASSERT_TRUE(m_stream->IsOpen());
+  }
+  void TearDown() override {
+    m_stream.reset();
+    m_peer.reset();
+  }
+
+  CEventRecorder m_recorder;
+  std::unique_ptr<CPeer> m_peer;
+  std::unique_ptr<CStream> m_stream;
+};
+
+TEST_F(CJackStream, ShortMessagesLeaveWithTheirLengths) {
+  m_stream->SendMsg(0xC3, 10, 0);
+  m_stream->Send_PitchBend(0, 0);
+  m_stream->Send_PitchBend(0, -8192);
+  m_stream->Send_PitchBend(0, 8191);
+  m_stream->Send_NoteOn(16, 60, 100);  // no such channel: nothing
+  m_stream->Send_Program(1, 5);
+  m_stream->Send_MonoPress(2, 0x33);
+  m_stream->Send_Sustain(3, 127);
+  m_stream->Send_NoteOff(15, 60, 0);
+  const std::vector<Bytes> expected = {
+      {0xC3, 0x0A}, {0xE0, 0x00, 0x40}, {0xE0, 0x00, 0x00}, {0xE0, 0x7F, 0x7F},
+      {0xC1, 0x05}, {0xD2, 0x33},       {0xB3, 0x40, 0x7F}, {0x8F, 0x3C, 0x00},
+  };
+  EXPECT_EQ(expected, m_peer->WaitFor(expected.size()));
+}
+
+TEST_F(CJackStream, SystemExclusiveTravelsWholeBothWays) {
+  Bytes big(300);
+  for (size_t i = 0; i < big.size(); ++i) {
+    big[i] = static_cast<unsigned char>(i & 0x7F);
+  }
+  big.front() = 0xF0;
+  big.back() = 0xF7;
+  const int id = m_stream->SendSysExAsync(Ivra::MIDI::CSysEx(big.data(), static_cast<unsigned>(big.size())), nullptr);
+  EXPECT_EQ(std::vector<Bytes>{big}, m_peer->WaitFor(1));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_recorder.done.empty(); }, 5s));
+  EXPECT_EQ(id, m_recorder.done[0]);
+
+  const Bytes reply = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x03, 0x01, 0x07, 0x00, 0x00, 0xF7};
+  m_peer->Send({0x90, 0x3C, 0x64});
+  m_peer->Send(reply);
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_recorder.sysEx.empty(); }, 5s));
+  EXPECT_EQ(std::vector<Bytes>{reply}, m_recorder.sysEx);
+  EXPECT_EQ((std::vector<Bytes>{{0x90, 0x3C, 0x64}}), m_recorder.shortMessages);
+}
+
+TEST_F(CJackStream, JackPortsAreListedByTheirJackNames) {
+  EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(m_peer->OutName().c_str(), nullptr), 0);
+  EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(m_peer->InName().c_str(), nullptr), 0);
+  // The built-in drum stays listed after the JACK ports.
+  EXPECT_EQ(Ivra::MIDI::CMIDIIn::GetNumDevs() - 1,
+            Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>("Tamvex Emulator", nullptr));
+}
+
+TEST(TamvexDrum, OffersItsPortsOnJackAndStopsCleanly) {
+  TAMVEX_REQUIRE_JACK();
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
+  TamvexTest::CDrumProcess drum;
+  const std::string name = TamvexTest::CDrumProcess::UniqueName("tvx-drum");
+  ASSERT_TRUE(drum.Start({"--midi-api", "jack", "--name", name})) << drum.GetError();
+  EXPECT_EQ(name + ":in", drum.InName());
+  EXPECT_EQ(name + ":out", drum.OutName());
+  EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(drum.OutName().c_str(), nullptr), 0);
+  EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(drum.InName().c_str(), nullptr), 0);
+  EXPECT_EQ(0, drum.Stop());
+}
+
+}  // namespace

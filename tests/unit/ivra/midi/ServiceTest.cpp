@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/MIDIIn.h"
+#include "ivra/midi/MIDIOut.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/RtMidiBackend.h"
+
+namespace {
+
+using Ivra::MIDI::EMIDIApi;
+
+// Everything written to the process's standard error while it lives.
+class CStderrCapture {
+public:
+  CStderrCapture() : m_file(std::tmpfile()) {
+    std::fflush(stderr);
+    m_saved = dup(2);
+    dup2(fileno(m_file), 2);
+  }
+  ~CStderrCapture() {
+    Stop();
+    std::fclose(m_file);
+  }
+  std::string Stop() {
+    if (m_saved >= 0) {
+      std::fflush(stderr);
+      dup2(m_saved, 2);
+      close(m_saved);
+      m_saved = -1;
+    }
+    std::string text;
+    std::rewind(m_file);
+    int c;
+    while ((c = std::fgetc(m_file)) != EOF) {
+      text += static_cast<char>(c);
+    }
+    return text;
+  }
+
+private:
+  FILE* m_file;
+  int m_saved;
+};
+
+// Lists both directions and returns the names, one a line.
+std::string ListEverything() {
+  std::string names;
+  for (int i = 0; i < Ivra::MIDI::CMIDIIn::GetNumDevs(); ++i) {
+    Ivra::MIDI::CMIDICapsBase caps;
+    Ivra::MIDI::CMIDIIn::GetDevCaps(static_cast<unsigned>(i), &caps);
+    names += std::string("in: ") + caps.GetName().data() + "\n";
+  }
+  for (int i = 0; i < Ivra::MIDI::CMIDIOut::GetNumDevs(); ++i) {
+    Ivra::MIDI::CMIDICapsBase caps;
+    Ivra::MIDI::CMIDIOut::GetDevCaps(static_cast<unsigned>(i), &caps);
+    names += std::string("out: ") + caps.GetName().data() + "\n";
+  }
+  return names;
+}
+
+TEST(MIDIService, MissingAlsaSequencerIsQuietlyNoDevices) {
+  if (Ivra::MIDI::Service::CRtMidiBackend::IsUsable(EMIDIApi::kAlsa)) {
+    GTEST_SKIP() << "this machine has an ALSA sequencer";
+  }
+  CStderrCapture capture;
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kAlsa));
+  EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetActiveMIDIApi());
+  EXPECT_EQ("in: Tamvex Emulator\nout: Tamvex Emulator\n", ListEverything());
+  EXPECT_EQ("", capture.Stop());
+}
+
+TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
+  const char* previous = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string saved = previous ? previous : "";
+  setenv("JACK_DEFAULT_SERVER", ("tamvex-nobody-" + std::to_string(getpid())).c_str(), 1);
+  CStderrCapture capture;
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kJack));
+  EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetActiveMIDIApi());
+  EXPECT_EQ("in: Tamvex Emulator\nout: Tamvex Emulator\n", ListEverything());
+  const std::string printed = capture.Stop();
+  if (previous) {
+    setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+  } else {
+    unsetenv("JACK_DEFAULT_SERVER");
+  }
+  EXPECT_EQ("", printed);
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
+}
+
+TEST(MIDIService, ChoiceIsRefusedWhileAClientLives) {
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
+  Ivra::MIDI::MIDIClientRef client = nullptr;
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientCreate("test", nullptr, nullptr, &client));
+  EXPECT_FALSE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kJack));
+  EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetSelectedMIDIApi());
+  EXPECT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientDispose(client));
+  EXPECT_EQ(Ivra::MIDI::kMIDIStatusInvalidClient, Ivra::MIDI::MIDIClientDispose(client))
+      << "a handle given back is refused, not followed";
+}
+
+TEST(MIDIService, ApiNames) {
+  for (EMIDIApi api : {EMIDIApi::kAuto, EMIDIApi::kAlsa, EMIDIApi::kJack, EMIDIApi::kBuiltin}) {
+    EMIDIApi parsed = EMIDIApi::kAuto;
+    EXPECT_TRUE(Ivra::MIDI::ParseMIDIApi(Ivra::MIDI::GetMIDIApiName(api), &parsed));
+    EXPECT_EQ(api, parsed);
+  }
+  EMIDIApi parsed = EMIDIApi::kJack;
+  EXPECT_FALSE(Ivra::MIDI::ParseMIDIApi("ALSA", &parsed));
+  EXPECT_EQ(EMIDIApi::kJack, parsed);
+}
+
+TEST(MIDIService, AlsaNamesDropTheirClientAndPortNumbers) {
+  using Ivra::MIDI::Service::CRtMidiBackend;
+  const struct {
+    const char* rtMidi;
+    const char* shown;
+  } names[] = {
+      {"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
+      {"USB MIDI Interface:USB MIDI Interface MIDI 1 24:0", "USB MIDI Interface:USB MIDI Interface MIDI 1"},
+      {"tamvex-drum:out 128:1", "tamvex-drum:out"},
+      {"odd name 12:", "odd name 12:"},
+      {"odd name :3", "odd name :3"},
+      {"14:0", "14:0"},
+      {"", ""},
+  };
+  for (const auto& name : names) {
+    EXPECT_EQ(name.shown, CRtMidiBackend::DisplayName(EMIDIApi::kAlsa, name.rtMidi)) << name.rtMidi;
+  }
+  EXPECT_EQ("tamvex-drum:out", CRtMidiBackend::DisplayName(EMIDIApi::kJack, "tamvex-drum:out"));
+  EXPECT_EQ("a:b 1:2", CRtMidiBackend::DisplayName(EMIDIApi::kJack, "a:b 1:2"));
+}
+
+TEST(CMIDIOut, ShortMessageLengthsOfMIDI1) {
+  const struct {
+    unsigned char status;
+    unsigned length;
+  } lengths[] = {
+      {0x00, 0}, {0x7F, 0}, {0x80, 3}, {0x9F, 3}, {0xA0, 3}, {0xB5, 3}, {0xC3, 2}, {0xD0, 2},
+      {0xE0, 3}, {0xEF, 3}, {0xF0, 0}, {0xF1, 2}, {0xF2, 3}, {0xF3, 2}, {0xF4, 1}, {0xF5, 1},
+      {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFA, 1}, {0xFE, 1}, {0xFF, 1},
+  };
+  for (const auto& entry : lengths) {
+    EXPECT_EQ(entry.length, Ivra::MIDI::CMIDIOut::GetShortMsgLength(entry.status)) << std::hex
+                                                                                   << int(entry.status);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "emulator/Settings.h"
+
+namespace Emulator {
+
+// The command line of tamvex-drum.
+struct SProgramOptions {
+  enum class EApi {
+    kAuto,  // ALSA when its sequencer is usable, else JACK
+    kAlsa,
+    kJack,
+  };
+
+  EApi api = EApi::kAuto;
+  std::string name = "tamvex-drum";  // client name; the ports are NAME:in and NAME:out
+  std::string stateDir;              // empty: the banks live as long as the program
+  bool empty = false;                // start with empty banks, not the demonstration content
+  bool help = false;
+  SSettings settings;
+};
+
+// False, with the reason in *error, for a command line that does not parse.
+[[nodiscard]] bool ParseOptions(int argc, const char* const* argv, SProgramOptions* options,
+                                std::string* error);
+std::string GetUsage();
+
+// The file in which a drum with a state folder keeps its banks.
+std::string GetStateFile(const std::string& stateDir);
+
+}  // namespace Emulator

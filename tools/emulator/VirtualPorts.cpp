@@ -1,0 +1,214 @@
+#include "emulator/VirtualPorts.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "ivra/midi/PacketRelay.h"
+
+namespace Emulator {
+
+namespace {
+
+using Ivra::MIDI::MIDIPacketList;
+using Ivra::MIDI::Service::CPacketRelay;
+using Ivra::MIDI::Service::IPacketSink;
+using Ivra::MIDI::Service::NowNanoseconds;
+
+// Hands every message the relay brings to the drum, on the relay's thread.
+class CDrumFeed : public IPacketSink {
+public:
+  explicit CDrumFeed(CDrum& drum) : m_drum(drum) {}
+  void Sink_OnPackets(const MIDIPacketList& list) override {
+    for (uint32_t i = 0; i < list.numPackets; ++i) {
+      m_drum.Receive(list.packet[i].data, list.packet[i].length);
+    }
+  }
+
+private:
+  CDrum& m_drum;
+};
+
+void QuietJack(const char*) {}
+
+// One JACK client with both ports. RtMidi makes a client per port object, so a
+// second one would show as "NAME-01:out"; the few JACK calls are made here.
+class CJackPorts : public CVirtualPorts, private CDrum::IOutput {
+public:
+  CJackPorts(CDrum& drum) : m_drum(drum), m_feed(drum), m_relay(m_feed) {}
+
+  ~CJackPorts() override {
+    m_drum.SetOutput(nullptr);
+    if (m_client) {
+      jack_deactivate(m_client);
+      jack_client_close(m_client);
+    }
+    m_relay.Stop();
+    if (m_ring) {
+      jack_ringbuffer_free(m_ring);
+    }
+  }
+
+  bool Open(const std::string& name, std::string* error) {
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    jack_status_t status;
+    m_client = jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
+                                &status);
+    if (!m_client) {
+      // JACK tells a name in use only as a server error.
+      *error = (status & JackServerFailed) ? std::string("no JACK server is running")
+                                           : "JACK refused the client name '" + name + "' (in use?)";
+      return false;
+    }
+    m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    m_out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    m_ring = jack_ringbuffer_create(1 << 20);
+    if (!m_in || !m_out || !m_ring) {
+      *error = "JACK refused the ports";
+      return false;
+    }
+    jack_set_process_callback(m_client, &CJackPorts::OnProcess, this);
+    m_drum.SetOutput(this);
+    if (jack_activate(m_client) != 0) {
+      *error = "JACK did not activate the client";
+      return false;
+    }
+    m_clientName = jack_get_client_name(m_client);
+    return true;
+  }
+
+  std::string GetInName() const override { return m_clientName + ":in"; }
+  std::string GetOutName() const override { return m_clientName + ":out"; }
+
+private:
+  // Called on the drum's thread, the ring's only writer.
+  void Drum_OnSend(const uint8_t* data, size_t length) override {
+    const uint32_t size = static_cast<uint32_t>(length);
+    if (jack_ringbuffer_write_space(m_ring) < sizeof size + length) {
+      return;  // a cable drops what it cannot carry too
+    }
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&size), sizeof size);
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(data), length);
+  }
+
+  // Called on JACK's real-time thread: copies what came in into the relay,
+  // and what the drum sent into the out port; nothing else.
+  static int OnProcess(jack_nframes_t frames, void* self) {
+    auto* ports = static_cast<CJackPorts*>(self);
+    void* in = jack_port_get_buffer(ports->m_in, frames);
+    const uint32_t count = jack_midi_get_event_count(in);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, in, i) == 0) {
+        ports->m_relay.Push(event.buffer, event.size, NowNanoseconds());
+      }
+    }
+    void* out = jack_port_get_buffer(ports->m_out, frames);
+    jack_midi_clear_buffer(out);
+    uint32_t size = 0;
+    while (jack_ringbuffer_peek(ports->m_ring, reinterpret_cast<char*>(&size), sizeof size) == sizeof size &&
+           jack_ringbuffer_read_space(ports->m_ring) >= sizeof size + size) {
+      jack_midi_data_t* place = jack_midi_event_reserve(out, 0, size);
+      if (!place) {
+        break;  // the period's buffer is full: the rest goes in the next one
+      }
+      jack_ringbuffer_read_advance(ports->m_ring, sizeof size);
+      jack_ringbuffer_read(ports->m_ring, reinterpret_cast<char*>(place), size);
+    }
+    return 0;
+  }
+
+  CDrum& m_drum;
+  CDrumFeed m_feed;
+  CPacketRelay m_relay;
+  jack_client_t* m_client = nullptr;
+  jack_port_t* m_in = nullptr;
+  jack_port_t* m_out = nullptr;
+  jack_ringbuffer_t* m_ring = nullptr;
+  std::string m_clientName;
+};
+
+// ALSA through RtMidi: two sequencer clients of the same name, one port each.
+class CAlsaPorts : public CVirtualPorts, private CDrum::IOutput {
+public:
+  explicit CAlsaPorts(CDrum& drum) : m_drum(drum), m_feed(drum), m_relay(m_feed) {}
+
+  ~CAlsaPorts() override {
+    m_drum.SetOutput(nullptr);
+    m_input.reset();
+    m_relay.Stop();
+  }
+
+  bool Open(const std::string& name, std::string* error) {
+    try {
+      m_input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, name);
+      m_output = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, name);
+    } catch (const RtMidiError&) {
+      *error = "the ALSA sequencer is not usable";
+      return false;
+    }
+    m_input->setErrorCallback(&CAlsaPorts::OnError, &m_failed);
+    m_output->setErrorCallback(&CAlsaPorts::OnError, &m_failed);
+    m_input->ignoreTypes(false, true, true);
+    m_input->setCallback(&CAlsaPorts::OnMessage, &m_relay);
+    m_input->openVirtualPort("in");
+    m_output->openVirtualPort("out");
+    if (m_failed.load()) {
+      *error = "ALSA refused the ports";
+      return false;
+    }
+    m_name = name;
+    m_drum.SetOutput(this);
+    return true;
+  }
+
+  std::string GetInName() const override { return m_name + ":in"; }
+  std::string GetOutName() const override { return m_name + ":out"; }
+
+private:
+  static void OnError(RtMidiError::Type type, const std::string&, void* failed) {
+    if (type != RtMidiError::DEBUG_WARNING) {
+      static_cast<std::atomic<bool>*>(failed)->store(true);
+    }
+  }
+  // Called on RtMidi's input thread: copies into the relay.
+  static void OnMessage(double, std::vector<unsigned char>* message, void* relay) {
+    static_cast<CPacketRelay*>(relay)->Push(message->data(), message->size(), NowNanoseconds());
+  }
+  // Called on the drum's thread, the only one that sends.
+  void Drum_OnSend(const uint8_t* data, size_t length) override { m_output->sendMessage(data, length); }
+
+  CDrum& m_drum;
+  CDrumFeed m_feed;
+  CPacketRelay m_relay;
+  std::atomic<bool> m_failed{false};
+  std::unique_ptr<RtMidiIn> m_input;
+  std::unique_ptr<RtMidiOut> m_output;
+  std::string m_name;
+};
+
+}  // namespace
+
+std::unique_ptr<CVirtualPorts> CVirtualPorts::Open(SProgramOptions::EApi api, const std::string& name,
+                                                   CDrum& drum, std::string* error) {
+  if (api == SProgramOptions::EApi::kJack) {
+    auto ports = std::make_unique<CJackPorts>(drum);
+    if (!ports->Open(name, error)) {
+      return nullptr;
+    }
+    return ports;
+  }
+  auto ports = std::make_unique<CAlsaPorts>(drum);
+  if (!ports->Open(name, error)) {
+    return nullptr;
+  }
+  return ports;
+}
+
+}  // namespace Emulator

@@ -1,0 +1,83 @@
+// tamvex-drum: the emulated drum on virtual MIDI ports, until SIGINT or
+// SIGTERM. Prints one line when its ports are there:
+//   tamvex-drum: ready, in NAME:in, out NAME:out
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "emulator/Drum.h"
+#include "emulator/Options.h"
+#include "emulator/VirtualPorts.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/RtMidiBackend.h"
+
+namespace {
+
+int Fail(const std::string& text, int code) {
+  std::fprintf(stderr, "tamvex-drum: %s\n", text.c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Emulator::SProgramOptions options;
+  std::string error;
+  if (!Emulator::ParseOptions(argc, argv, &options, &error)) {
+    return Fail(error + " (see --help)", 2);
+  }
+  if (options.help) {
+    std::fputs(Emulator::GetUsage().c_str(), stdout);
+    return 0;
+  }
+
+  // Every thread started from here on inherits the blocked signals, so that
+  // only sigwait below sees them.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  using Ivra::MIDI::EMIDIApi;
+  using Ivra::MIDI::Service::CRtMidiBackend;
+  if (options.api == Emulator::SProgramOptions::EApi::kAuto) {
+    if (CRtMidiBackend::IsUsable(EMIDIApi::kAlsa)) {
+      options.api = Emulator::SProgramOptions::EApi::kAlsa;
+    } else if (CRtMidiBackend::IsUsable(EMIDIApi::kJack)) {
+      options.api = Emulator::SProgramOptions::EApi::kJack;
+    } else {
+      return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);
+    }
+  }
+
+  Emulator::CDrum drum(options.settings);
+  if (options.empty) {
+    drum.SetMemory(Emulator::CMemory());
+  }
+  if (!options.stateDir.empty()) {
+    if (mkdir(options.stateDir.c_str(), 0755) != 0 && errno != EEXIST) {
+      return Fail("cannot make the state folder " + options.stateDir, 1);
+    }
+    if (!drum.UseStateFile(Emulator::GetStateFile(options.stateDir))) {
+      return Fail("cannot use the state file " + Emulator::GetStateFile(options.stateDir), 1);
+    }
+  }
+
+  auto ports = Emulator::CVirtualPorts::Open(options.api, options.name, drum, &error);
+  if (!ports) {
+    return Fail(error, 1);
+  }
+  std::printf("tamvex-drum: ready, in %s, out %s\n", ports->GetInName().c_str(), ports->GetOutName().c_str());
+  std::fflush(stdout);
+
+  int signal = 0;
+  while (sigwait(&stop, &signal) != 0) {
+  }
+  ports.reset();
+  return 0;
+}
