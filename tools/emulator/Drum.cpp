@@ -109,7 +109,7 @@ void CDrum::Handle(const SJob& job) {
     std::lock_guard<std::mutex> lock(m_mutex);
     latency = m_settings.latency;
     wireRate = m_settings.wireRate;
-    CResponder::SContext context{m_settings, m_memory, m_requests};
+    CResponder::SContext context{m_settings, m_memory, m_requests, m_serial};
     replies = m_responder->Handle(job.bytes.data(), job.bytes.size(), context);
     if (context.stored) {
       SaveState();

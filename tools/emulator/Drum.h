@@ -100,6 +100,7 @@ private:
   SSettings m_settings;
   CMemory m_memory;
   unsigned m_requests = 0;
+  uint32_t m_serial = 0x00012345;
   std::unique_ptr<CResponder> m_responder;
   std::string m_statePath;
 
