@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "file/QBINFileStream.h"
 #include "protocol/ProgDump.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "support/protocol/RecordingPortMIDI.h"
 #include "support/quor/Frames.h"
@@ -26,26 +24,6 @@ class CIgnoringSink : public IProgDump {
 public:
   void ProgDump_OnData(Protocol::ProgDump::EResult, const SData&) override {}
   void ProgDump_OnDone(Protocol::ProgDump::EResult) override {}
-};
-
-// Writes above `bytes` fail (EFBIG) while it lives, as on a full disk.
-class CFileSizeLimit {
-public:
-  explicit CFileSizeLimit(rlim_t bytes) {
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~CFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
-private:
-  rlimit m_old{};
-  void (*m_oldHandler)(int);
 };
 
 class ProgramJobs : public ::testing::Test {
@@ -127,7 +105,7 @@ TEST_F(ProgramJobs, UploadFailsWhenTheProgramFileCannotBeWrittenWhole) {
     Queue::CProgramUpload job(m_client, 0, 7, ToWx(m_file));
     Queue::EResult result;
     {
-      CFileSizeLimit limit(c.limit);
+      TamvexTest::CFileSizeLimit limit(c.limit);
       result = job.OnData(Record(data));
     }
     EXPECT_EQ(result, Queue::Error);
