@@ -63,6 +63,14 @@ FWrite DataWriter(uint32_t flags, unsigned char h1, unsigned char h2, unsigned c
   };
 }
 
+Bytes RandomBytes(std::mt19937& random, size_t size) {
+  Bytes bytes(size);
+  for (auto& b : bytes) {
+    b = static_cast<unsigned char>(random());
+  }
+  return bytes;
+}
+
 const Bytes kSeven = {0x80, 0x01, 0xFF, 0x00, 0x55, 0xAA, 0x7F};
 const Bytes kSevenPacked = {0x40, 0x00, 0x3F, 0x70, 0x02, 0x56, 0x54, 0x7F};
 
@@ -307,10 +315,7 @@ TEST(ProgDumpDataBlock, PackingCountsOnlyWholeSevenBitBytes) {
 TEST(ProgDumpDataBlock, WriteAndReadAgreeInLengthForEveryBlockSize) {
   std::mt19937 random(45);
   for (uint32_t n = 0; n <= 40; ++n) {
-    Bytes data(n);
-    for (auto& b : data) {
-      b = static_cast<unsigned char>(random());
-    }
+    const Bytes data = RandomBytes(random, n);
     Bytes frame(n * 2 + 2, 0x00);
     Quor::CBitStreamO out(frame.data(), static_cast<uint32_t>(frame.size() * 8));
     ASSERT_TRUE(WriteMIDIBuffer(&out, data.data(), n));
@@ -336,10 +341,7 @@ TEST(ProgDumpDataBlock, WriteAndReadAgreeInLengthForEveryBlockSize) {
 TEST(ProgDumpDataBlock, BlocksAreTheMIDIStreamsFieldByField) {
   std::mt19937 random(77);
   for (uint32_t n = 0; n <= 30; ++n) {
-    Bytes data(n);
-    for (auto& b : data) {
-      b = static_cast<unsigned char>(random());
-    }
+    const Bytes data = RandomBytes(random, n);
     for (unsigned char fill : {0x00, 0xFF}) {
       Bytes packed(40, fill), expected(40, fill);
       Quor::CBitStreamO out(packed.data(), 40 * 8);
@@ -371,10 +373,7 @@ TEST(ProgDumpDataBlock, BlocksAreTheMIDIStreamsFieldByField) {
 TEST(ProgDumpDataBlock, UnpackingAnyBytesIsTheMIDIStreamsFieldByField) {
   std::mt19937 random(78);
   for (uint32_t packed = 0; packed <= 30; ++packed) {
-    Bytes frame(packed + 2);
-    for (auto& b : frame) {
-      b = static_cast<unsigned char>(random());
-    }
+    const Bytes frame = RandomBytes(random, packed + 2);
     const uint32_t count = GetUnpackedLength(packed);
     Bytes back(count), expected(count);
     const Quor::CBitStreamI in(frame.data(), static_cast<uint32_t>(frame.size() * 8));
