@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "quor/BitStream.h"
-#include "quor/CRC.h"
 #include "quor/protocol/ctrl/MIDIValues.h"
+#include "support/quor/Frames.h"
 #include "support/quor/RecordingCtrl.h"
 #include "support/quor/TestPort.h"
 
@@ -20,48 +20,19 @@ using TamvexTest::Bytes;
 using TamvexTest::CRecordingCtrl;
 using TamvexTest::CTestPortMIDI;
 using TamvexTest::CTestPortUSB;
-using TamvexTest::WithCheckByte;
+using TamvexTest::PayloadOf;
+using TamvexTest::WriteMessage;
 using Fields = std::vector<uint32_t>;
 
 // Writes one message of the protocol into a buffer of the given size; the
 // frame is the bytes written, or empty when Write refused.
 using FWrite = std::function<uint32_t(CCtrlBase&, Quor::CBitStreamO*)>;
 
-Bytes WriteMessage(CCtrlBase& protocol, const FWrite& write, size_t size = 292) {
-  Bytes buffer(size, 0xAA);
-  Quor::CBitStreamO stream(buffer.data(), static_cast<uint32_t>(size * 8));
-  const uint32_t length = write(protocol, &stream);
-  EXPECT_EQ(length, stream.GetPos() / 8);
-  buffer.resize(length);
-  return buffer;
-}
-
 Bytes MIDIFrame(unsigned messageID, const Bytes& payload, unsigned version = 0) {
-  Bytes frame = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, static_cast<unsigned char>(version),
-                 static_cast<unsigned char>(messageID)};
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  frame.push_back(0x00);
-  frame.push_back(0xF7);
-  return WithCheckByte(frame);
+  return TamvexTest::MIDIFrame(7, version, messageID, payload);
 }
 
-Bytes USBFrame(unsigned messageID, const Bytes& payload) {
-  Bytes frame;
-  auto put32 = [&](uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      frame.push_back(static_cast<unsigned char>(v >> shift));
-    }
-  };
-  put32(static_cast<uint32_t>(18 + payload.size()));
-  put32(7);
-  put32(0);
-  put32(messageID);
-  frame.insert(frame.end(), payload.begin(), payload.end());
-  const uint16_t crc = Quor::CRC::Get16(frame.data(), frame.size(), 0xFFFF);
-  frame.push_back(static_cast<unsigned char>(crc >> 8));
-  frame.push_back(static_cast<unsigned char>(crc));
-  return frame;
-}
+Bytes USBFrame(unsigned messageID, const Bytes& payload) { return TamvexTest::USBFrame(7, 0, messageID, payload); }
 
 template <typename TMessage, typename TSetup>
 FWrite Writer(TSetup setup) {
@@ -233,7 +204,7 @@ TEST(CtrlBounds, ShortPayloadsReachNoHandler) {
   CRecordingCtrl usb(usbPort);
   for (const SMessage& c : AllMessages()) {
     const Bytes usbFrame = WriteMessage(usb, c.write);
-    const Bytes usbPayload(usbFrame.begin() + 16, usbFrame.end() - 2);
+    const Bytes usbPayload = PayloadOf(usbFrame, false);
     for (size_t length = 0; length < c.midiPayload.size(); ++length) {
       const Bytes payload(c.midiPayload.begin(), c.midiPayload.begin() + static_cast<long>(length));
       EXPECT_EQ(SResult::kOK, midiPort.Receive(MIDIFrame(c.id, payload))) << c.handler << " " << length;
