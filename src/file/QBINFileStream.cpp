@@ -288,6 +288,10 @@ QBINFileOutputStream::QBINFileOutputStream(const wxString& path, const CFile& me
 }
 
 wxFileOffset QBINFileOutputStream::SeekO(wxFileOffset pos, wxSeekMode mode) {
+  // The toolkit asserts on the length of a file it could not open.
+  if (!m_file->IsOpened()) {
+    return wxInvalidOffset;
+  }
   wxFileOffset base = 0;
   if (mode == wxFromCurrent) {
     base = TellO();

@@ -64,8 +64,8 @@ bool CreateBeside(const wxString& target, CFileDescriptor& fd, wxString& path) {
   std::random_device seed;
   std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(::getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const wxString name = wxString::Format(".%s.%016llx", place.GetFullName(),
-                                           static_cast<unsigned long long>(random()));
+    // Short and fixed in form, so that any bank file name leaves room for it.
+    const wxString name = wxString::Format(".tamvex-bank-%016llx", static_cast<unsigned long long>(random()));
     path = wxFileName(place.GetPath(), name).GetFullPath();
     fd.Reset(::open(path.fn_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.IsOk()) {

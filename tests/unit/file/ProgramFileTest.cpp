@@ -283,6 +283,8 @@ TEST_F(ProgramFileTest, UnfinishedOrFailedWritesLeaveNoValidFile) {
   // The folder is missing.
   QBINFileOutputStream nowhere(ToWx(At("missing/x.tvxp")), meta);
   EXPECT_EQ(FileError, nowhere.GetResult());
+  EXPECT_EQ(wxInvalidOffset, nowhere.SeekO(0, wxFromEnd));
+  EXPECT_EQ(wxInvalidOffset, nowhere.TellO());
   EXPECT_FALSE(nowhere.Close());
   EXPECT_FALSE(fs::exists(At("missing")));
 

@@ -181,6 +181,15 @@ TEST_F(ArchiveTest, FailureOrCancelKeepsTheEarlierFile) {
   }
 }
 
+// The file written beside the bank file must fit wherever the bank file fits.
+TEST_F(ArchiveTest, BankFileNameOfAnyLength) {
+  const wxArrayString files = MakeFolder({{"Program 000.tvxp", "a"}});
+  const std::string name = std::string(246, 'n') + ".tvx_bank";
+  CRecordingProgress progress;
+  ASSERT_EQ(CArchive::kDone, CArchive(ToWx(At(name)), progress).Zip(files, ToWx(At("in"))));
+  EXPECT_EQ(1u, EntriesOf(At(name)).size());
+}
+
 TEST_F(ArchiveTest, ZipFailsWhereNoFileCanBeMade) {
   const wxArrayString files = MakeFolder({{"Program 000.tvxp", "a"}});
   CRecordingProgress progress;
