@@ -138,7 +138,7 @@ void CDialogBase::LoadControls(wxDialog& dialog, wxWindow* parent, const char* r
   }
   m_programList = XRCCTRL(dialog, "ID_COMBOBOX_PROGRAM", wxComboBox);
   m_bankList = XRCCTRL(dialog, "ID_COMBOBOX_BANK", wxComboBox);
-  m_actionButton = wxDynamicCast(dialog.FindWindow(XRCID(actionButton)), wxButton);
+  m_actionButton = dynamic_cast<wxButton*>(dialog.FindWindow(XRCID(actionButton)));
   m_programLabel = XRCCTRL(dialog, "ID_STATIC_PROGRAM", wxStaticText);
   dialog.SetEscapeId(XRCID("ID_BUTTON_CANCEL"));
 

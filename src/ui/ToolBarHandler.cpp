@@ -99,7 +99,7 @@ void CToolBarHandler::ToolShow(int id, bool show) {
 }
 
 void CToolBarHandler::ToolCheck(int id, bool checked) {
-  wxBitmapButton* button = wxDynamicCast(FindTool(id), wxBitmapButton);
+  auto* button = dynamic_cast<wxBitmapButton*>(FindTool(id));
   if (!button) {
     return;
   }
@@ -110,8 +110,8 @@ void CToolBarHandler::ToolCheck(int id, bool checked) {
     if (!state.haveCheckMark) {
       state.haveCheckMark = true;
       wxWindow* top = wxTheApp->GetTopWindow();
-      wxBitmapButton* fake =
-          wxDynamicCast(wxWindow::FindWindowByName("ID_BITMAPBUTTON_FAKE", top), wxBitmapButton);
+      auto* fake =
+          dynamic_cast<wxBitmapButton*>(wxWindow::FindWindowByName("ID_BITMAPBUTTON_FAKE", top));
       if (fake) {
         state.checkMark = fake->GetBitmapLabel();
         state.checkMarkWidth = state.checkMark.IsOk() ? state.checkMark.GetWidth() : 0;

@@ -25,6 +25,15 @@ bool GetScreenSize(int* width, int* height) {
   return *width != -1 && *height != -1;
 }
 
+// The handlers are process-wide; a second start-up in the same process finds
+// them registered.
+template <class Handler>
+void AddImageHandler(wxBitmapType type) {
+  if (!wxImage::FindHandler(type)) {
+    wxImage::AddHandler(new Handler);
+  }
+}
+
 }  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CApplication, wxApp);
@@ -64,10 +73,10 @@ bool CApplication::OnInit() {
   // second one behind its back after OnExit.
   wxConfigBase::DontCreateOnDemand();
 
-  wxImage::AddHandler(new wxXPMHandler);
-  wxImage::AddHandler(new wxPNGHandler);
-  wxImage::AddHandler(new wxJPEGHandler);
-  wxImage::AddHandler(new wxGIFHandler);
+  AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);
+  AddImageHandler<wxPNGHandler>(wxBITMAP_TYPE_PNG);
+  AddImageHandler<wxJPEGHandler>(wxBITMAP_TYPE_JPEG);
+  AddImageHandler<wxGIFHandler>(wxBITMAP_TYPE_GIF);
   InitResourceHandlers();
   return true;
 }
