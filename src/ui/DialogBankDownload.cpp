@@ -26,10 +26,7 @@ CDialogBankDownload::CDialogBankDownload(wxWindow* parent, wxWindowID id, const 
 }
 
 void CDialogBankDownload::Init() {
-  m_actionButton = nullptr;
-  m_bankList = nullptr;
-  m_programList = nullptr;
-  m_programLabel = nullptr;
+  InitControls();
   m_fileLabel = nullptr;
 }
 

@@ -18,10 +18,7 @@ CDialogBankUpload::CDialogBankUpload() {
 }
 
 void CDialogBankUpload::Init() {
-  m_actionButton = nullptr;
-  m_bankList = nullptr;
-  m_programList = nullptr;
-  m_programLabel = nullptr;
+  InitControls();
 }
 
 bool CDialogBankUpload::Create(wxWindow* parent, wxWindowID, const wxString& caption,

@@ -40,6 +40,13 @@ int Selection(const wxComboBox* list) {
 
 }  // namespace
 
+void CDialogBase::InitControls() {
+  m_actionButton = nullptr;
+  m_bankList = nullptr;
+  m_programList = nullptr;
+  m_programLabel = nullptr;
+}
+
 void CDialogBase::SetWorkingDir(const wxString& dir) {
   m_path = dir;
   SetExt("Tamvex Program Bank", "tvx_bank");

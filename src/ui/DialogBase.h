@@ -47,6 +47,9 @@ protected:
   CDialogBase() = default;
   ~CDialogBase() = default;
 
+  // The dialogs' Init: no controls found yet.
+  void InitControls();
+
   // The shared part of the dialogs' CreateControls: loads the resource object
   // into the dialog and finds, widens and fills the lists. A missing resource
   // object is logged and leaves the controls null.

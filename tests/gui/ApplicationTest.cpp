@@ -42,9 +42,9 @@ std::string ReadFile(const std::string& path) {
 // next one do; the test main's start-up is restored afterwards.
 class ApplicationTest : public TamvexTest::GuiTest {
 protected:
-  void TearDown() override {
-    if (TamvexTest::GuiAvailable() && !wxGetApp().GetConfig()) {
-      wxGetApp().Ivra::CApplication::OnInit();
+  void TearDownOnDisplay() override {
+    if (!wxGetApp().GetConfig()) {
+      NextRun();
     }
   }
 
@@ -170,11 +170,7 @@ TEST_F(ApplicationTest, GeometryIsPulledOntoTheScreen) {
 // test's home, so its lock is the one this process would take.
 class RunningProgramTest : public ApplicationTest {
 protected:
-  void SetUp() override {
-    ApplicationTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
+  void SetUpOnDisplay() override {
     program = std::make_unique<TamvexTest::ChildProcess>(
         TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", "--multiple", "notes.tvx_bank"});
     ASSERT_TRUE(program->Started());
@@ -184,9 +180,9 @@ protected:
     ASSERT_TRUE(up && program->Running()) << "the program did not come up";
   }
 
-  void TearDown() override {
+  void TearDownOnDisplay() override {
     program.reset();
-    ApplicationTest::TearDown();
+    ApplicationTest::TearDownOnDisplay();
   }
 
   // A window of the program (other tests' windows share the display) whose
@@ -200,7 +196,9 @@ protected:
 };
 
 TEST_F(RunningProgramTest, TitleCarriesTheOptionSummary) {
-  EXPECT_TRUE(TitleShown("^Tamvex Manager \\[-agrm\\]$"));
+  // The window may come up with the resource's title before it gets its own.
+  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return TitleShown("^Tamvex Manager \\[-agrm\\]$"); }, 20s));
 }
 
 TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {

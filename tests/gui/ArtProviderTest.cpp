@@ -12,11 +12,7 @@ using Ivra::CArtProvider;
 
 class ArtProviderTest : public TamvexTest::GuiTest {
 protected:
-  void TearDown() override {
-    if (TamvexTest::GuiAvailable()) {
-      CArtProvider::Destroy();
-    }
-  }
+  void TearDownOnDisplay() override { CArtProvider::Destroy(); }
 };
 
 bool SamePixels(const wxBitmap& a, const wxBitmap& b) {
@@ -48,7 +44,8 @@ TEST_F(ArtProviderTest, PicturesWithoutTheirOwnSizeShowTheDocument) {
   EXPECT_TRUE(SamePixels(*CArtProvider::GetBitmap32(Ivra::kIconFolder), document32));
   EXPECT_FALSE(SamePixels(*CArtProvider::GetBitmap16(Ivra::kIconPiano), document16));
   EXPECT_FALSE(SamePixels(*CArtProvider::GetBitmap32(Ivra::kIconTip), document32));
-  EXPECT_EQ(CArtProvider::GetBitmap16(Ivra::EIcon(9)), CArtProvider::GetBitmap16(Ivra::kIconDocument));
+  // 7 is a value of the enumeration without a picture of its own.
+  EXPECT_EQ(CArtProvider::GetBitmap16(Ivra::EIcon(7)), CArtProvider::GetBitmap16(Ivra::kIconDocument));
 }
 
 TEST_F(ArtProviderTest, ImageListHoldsTheSevenSmallPicturesInOrder) {

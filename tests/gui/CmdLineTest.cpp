@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/CmdLine.h"
+#include "support/GuiTest.h"
 
 namespace {
+
+// The parser reports through the toolkit application's message output.
+class CmdLineTest : public TamvexTest::GuiTest {};
 
 CCmdLine::SConfig Parse(std::vector<std::string> args) {
   args.insert(args.begin(), "tamvex-manager");
@@ -19,7 +23,7 @@ CCmdLine::SConfig Parse(std::vector<std::string> args) {
   return config;
 }
 
-TEST(CmdLine, SwitchesSetTheirFlagsAndTheSummary) {
+TEST_F(CmdLineTest, SwitchesSetTheirFlagsAndTheSummary) {
   const struct {
     std::vector<std::string> args;
     bool showAll, generic, rate, multiple;
@@ -53,7 +57,7 @@ TEST(CmdLine, SwitchesSetTheirFlagsAndTheSummary) {
   }
 }
 
-TEST(CmdLine, UnknownOptionIsReportedAndStartUpGoesOn) {
+TEST_F(CmdLineTest, UnknownOptionIsReportedAndStartUpGoesOn) {
   testing::internal::CaptureStderr();
   const CCmdLine::SConfig config = Parse({"-m", "--bogus"});
   const std::string report = testing::internal::GetCapturedStderr();

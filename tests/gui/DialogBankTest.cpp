@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
@@ -25,11 +26,7 @@ using TamvexTest::SMessageSeen;
 
 class DialogBankTest : public TamvexTest::GuiTest {
 protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
+  void SetUpOnDisplay() override {
     folder = TamvexTest::TestHome() + "/banks";
     std::filesystem::create_directories(folder.utf8_string());
   }
@@ -244,6 +241,50 @@ TEST_F(DialogBankTest, BothDialogsListEightBanksAndKeepTheProgramsHidden) {
     EXPECT_FALSE(programs->IsShown());
     EXPECT_FALSE(Control<wxWindow>(d.dialog, "ID_STATIC_PROGRAM")->IsShown());
     EXPECT_EQ(d.base.GetProgram(), 0);
+  }
+}
+
+// Every shown control, in screen coordinates, below window (static boxes
+// frame others and are looked at apart).
+void CollectControls(wxWindow* window, std::vector<wxWindow*>* controls) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown()) {
+      continue;
+    }
+    if (!dynamic_cast<wxStaticBox*>(child)) {
+      controls->push_back(child);
+    }
+    CollectControls(child, controls);
+  }
+}
+
+TEST_F(DialogBankTest, LayoutShowsEveryControlWholeAndApart) {
+  CDialogBankUpload upload;
+  CDialogBankDownload download;
+  // The longest label the file label shows by itself.
+  download.SetFile(wxString());
+  for (wxDialog* dialog : {static_cast<wxDialog*>(&upload), static_cast<wxDialog*>(&download)}) {
+    SCOPED_TRACE(dialog->GetTitle().ToStdString());
+    dialog->Show();
+    TamvexTest::RunEventLoopUntil([&] { return dialog->IsShownOnScreen(); }, 5s);
+    TamvexTest::RunEventLoopFor(200ms);
+    const wxRect client(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize());
+    std::vector<wxWindow*> controls;
+    CollectControls(dialog, &controls);
+    ASSERT_FALSE(controls.empty());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      wxWindow* control = controls[i];
+      const wxRect rect = control->GetScreenRect();
+      SCOPED_TRACE((control->GetName() + " " + control->GetLabel()).ToStdString());
+      EXPECT_TRUE(client.Contains(rect));
+      EXPECT_GE(rect.width, control->GetBestSize().x);
+      EXPECT_GE(rect.height, control->GetBestSize().y);
+      for (size_t j = 0; j < i; ++j) {
+        EXPECT_FALSE(rect.Intersects(controls[j]->GetScreenRect()))
+            << "overlaps " << controls[j]->GetName() << " " << controls[j]->GetLabel();
+      }
+    }
+    dialog->Hide();
   }
 }
 

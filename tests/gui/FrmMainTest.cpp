@@ -28,11 +28,7 @@ using namespace std::chrono_literals;
 
 class FrmMainTest : public TamvexTest::GuiTest {
 protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
+  void SetUpOnDisplay() override {
     // As the application builds it, short of Run (the MIDI side).
     frame = new CFrmMain(nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition, wxDefaultSize,
                          wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
@@ -40,7 +36,7 @@ protected:
     frame->PreRun();
   }
 
-  void TearDown() override {
+  void TearDownOnDisplay() override {
     if (frame && !wxTheApp->IsScheduledForDestruction(frame)) {
       delete frame;
     }

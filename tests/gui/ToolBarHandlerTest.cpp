@@ -27,11 +27,7 @@ wxColour PixelAt(const wxBitmap& bitmap, int x, int y) {
 // source, as a window with a real toolbar of bitmap buttons would have them.
 class ToolBarHandlerTest : public TamvexTest::GuiTest {
 protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) {
-      return;
-    }
+  void SetUpOnDisplay() override {
     frame = new wxFrame(nullptr, wxID_ANY, "tools");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     button = new wxButton(frame, wxID_ANY, "Plain");
@@ -44,7 +40,7 @@ protected:
     wxTheApp->SetTopWindow(frame);
   }
 
-  void TearDown() override { delete frame; }
+  void TearDownOnDisplay() override { delete frame; }
 
   wxFrame* frame = nullptr;
   wxButton* button = nullptr;

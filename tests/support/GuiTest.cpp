@@ -8,6 +8,7 @@ namespace TamvexTest {
 
 void GuiTest::SetUp() {
   if (GuiAvailable()) {
+    SetUpOnDisplay();
     return;
   }
   const char* require = std::getenv("TAMVEX_TEST_REQUIRE_SERVICES");
@@ -15,6 +16,12 @@ void GuiTest::SetUp() {
     FAIL() << "no display: the GUI tests need an X server (scripts/test starts Xvfb)";
   }
   GTEST_SKIP() << "no display";
+}
+
+void GuiTest::TearDown() {
+  if (GuiAvailable()) {
+    TearDownOnDisplay();
+  }
 }
 
 ChooseFile::ChooseFile(const wxString& path, SChooserSeen* seen, int answer)

@@ -29,10 +29,15 @@ bool GuiAvailable();
 // its "config" sub-folder.
 wxString TestHome();
 
-// Base fixture of every test that needs the display.
+// Base fixture of every test that needs the display. Fixtures put their own
+// set-up and tear-down in the two hooks, which run only when the display is
+// there.
 class GuiTest : public ::testing::Test {
 protected:
-  void SetUp() override;
+  void SetUp() final;
+  void TearDown() final;
+  virtual void SetUpOnDisplay() {}
+  virtual void TearDownOnDisplay() {}
 };
 
 // What a file chooser offered when it came up.

@@ -50,7 +50,8 @@ wxBitmap FromPng(const unsigned char* data, std::size_t size) {
   return wxBitmap(wxImage(stream, wxBITMAP_TYPE_PNG));
 }
 
-// Values outside EIcon share the document's slot, as they get its picture.
+// A value without a picture of its own (EIcon holds 0 to 7) shares the
+// document's slot, as it gets that picture.
 int Slot(EIcon icon) {
   return icon >= 0 && icon < kIconCount ? icon : kIconDocument;
 }
