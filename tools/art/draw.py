@@ -3,6 +3,8 @@
 
     tools/art/draw.py            writes into the source tree
     tools/art/draw.py --out DIR  writes into DIR/Resources and DIR/art instead
+    tools/art/draw.py --check    exits 1 when a committed picture differs from
+                                 what this script draws
 
 Python 3 standard library only. The output is deterministic, so a rerun that
 changes nothing leaves the committed files as they are.
@@ -16,10 +18,12 @@ What it writes:
 """
 
 import argparse
+import filecmp
 import math
 import os
 import struct
 import sys
+import tempfile
 import zlib
 
 SS = 4  # subsamples per pixel and axis
@@ -468,15 +472,7 @@ def write_png_array(path, name, canvas):
         f.write('\n'.join(lines) + '\n')
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--out', help='write into OUT/Resources and OUT/art')
-    args = parser.parse_args()
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    if args.out:
-        resources, art = os.path.join(args.out, 'Resources'), os.path.join(args.out, 'art')
-    else:
-        resources, art = os.path.join(root, 'src', 'Resources'), os.path.join(root, 'src', 'ivra', 'gui', 'art')
+def draw_all(resources, art):
     os.makedirs(resources, exist_ok=True)
     os.makedirs(art, exist_ok=True)
 
@@ -498,5 +494,29 @@ def main():
         write_png_array(os.path.join(art, '%s32_png.h' % name), '%s32_png' % name, draw(32))
 
 
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--out', help='write into OUT/Resources and OUT/art')
+    parser.add_argument('--check', action='store_true', help='compare with the committed pictures')
+    args = parser.parse_args()
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    tree = (os.path.join(root, 'src', 'Resources'), os.path.join(root, 'src', 'ivra', 'gui', 'art'))
+    if not args.check:
+        draw_all(*((os.path.join(args.out, 'Resources'), os.path.join(args.out, 'art'))
+                   if args.out else tree))
+        return 0
+    with tempfile.TemporaryDirectory() as scratch:
+        drawn = (os.path.join(scratch, 'Resources'), os.path.join(scratch, 'art'))
+        draw_all(*drawn)
+        differ = [os.path.join(committed, name)
+                  for fresh, committed in zip(drawn, tree)
+                  for name in sorted(os.listdir(fresh))
+                  if not os.path.exists(os.path.join(committed, name))
+                  or not filecmp.cmp(os.path.join(fresh, name), os.path.join(committed, name), shallow=False)]
+    for path in differ:
+        print('differs from what tools/art/draw.py draws: %s' % os.path.relpath(path, root))
+    return 1 if differ else 0
+
+
 if __name__ == '__main__':
-    main()
+    sys.exit(main())
