@@ -1,6 +1,7 @@
 #include "ui/FrmMain.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -113,12 +114,11 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
   m_backdrop = std::make_unique<wxBitmap>(backdrop_xpm);
   m_menuHandler = std::make_unique<CMenuHandler>(GetMenuBar(), m_toolBarHandler.get(), m_config);
 
-  for (wxWindow* window : {static_cast<wxWindow*>(this), static_cast<wxWindow*>(m_gauge),
-                           static_cast<wxWindow*>(m_buttonCancel),
-                           static_cast<wxWindow*>(m_textStatus),
-                           static_cast<wxWindow*>(m_textConnected),
-                           static_cast<wxWindow*>(m_bitmapConnected),
-                           static_cast<wxWindow*>(m_bitmapNotConnected)}) {
+  // A drop anywhere on the window reaches a drop target: GTK hands a drop to
+  // the widget under the pointer, not to the frame behind it.
+  for (wxWindow* window : std::initializer_list<wxWindow*>{
+           this, m_gauge, m_buttonCancel, m_textStatus, m_textConnected, m_bitmapConnected,
+           m_bitmapNotConnected}) {
     AssignDropTarget(window);
   }
   for (const char* name : {"ID_TOOL_BANK_DOWNLOAD", "ID_TOOL_BANK_UPLOAD", "ID_TOOL_MIDI_PORTS",

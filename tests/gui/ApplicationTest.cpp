@@ -2,6 +2,7 @@
 // window geometry rules, and, with the real program running beside the test,
 // the single-instance lock and the title's option summary.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,14 @@ TEST_F(RunningProgramTest, TitleCarriesTheOptionSummary) {
   // The window may come up with the resource's title before it gets its own.
   EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
       [&] { return TitleShown("^Tamvex Manager \\[-agrm\\]$"); }, 20s));
+}
+
+TEST_F(RunningProgramTest, ClosingTheWindowEndsTheProgramAndFreesTheLock) {
+  ASSERT_TRUE(TamvexTest::CloseWindowsOf(program->Pid()));
+  const int status = program->WaitForExit(30);
+  ASSERT_NE(status, -1) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_FALSE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
 }
 
 TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {

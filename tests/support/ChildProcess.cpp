@@ -1,7 +1,12 @@
 #include "support/ChildProcess.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#include <X11/Xlib.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -47,9 +52,51 @@ int ChildProcess::Stop() {
   return m_status;
 }
 
+int ChildProcess::WaitForExit(int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return m_status;
+}
+
 int RunCommand(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CloseWindowsOf(pid_t pid) {
+  // xdotool finds the windows by the _NET_WM_PID the toolkit sets; --all,
+  // or any one condition would do and other processes' windows would match.
+  const std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                              " --name . 2>/dev/null";
+  FILE* list = popen(command.c_str(), "r");
+  if (!list) {
+    return false;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  bool any = false;
+  unsigned long window = 0;
+  while (display && std::fscanf(list, "%lu", &window) == 1) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    any = true;
+  }
+  pclose(list);
+  if (display) {
+    XFlush(display);
+    XCloseDisplay(display);
+  }
+  return any;
 }
 
 }  // namespace TamvexTest

@@ -22,6 +22,9 @@ public:
   bool Running();
   // Sends SIGTERM and waits; returns the wait status (or -1).
   int Stop();
+  // Waits up to seconds for the program to end by itself; its wait status,
+  // or -1 when it still runs.
+  int WaitForExit(int seconds);
 
 private:
   pid_t m_pid = -1;
@@ -30,5 +33,9 @@ private:
 
 // Runs a command through the shell and returns its exit code.
 int RunCommand(const std::string& command);
+
+// Asks every top-level X window of the process to close, as a window
+// manager's close button does (WM_DELETE_WINDOW). False when it has none.
+bool CloseWindowsOf(pid_t pid);
 
 }  // namespace TamvexTest
