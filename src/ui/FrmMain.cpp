@@ -114,8 +114,8 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
   m_backdrop = std::make_unique<wxBitmap>(backdrop_xpm);
   m_menuHandler = std::make_unique<CMenuHandler>(GetMenuBar(), m_toolBarHandler.get(), m_config);
 
-  // A drop anywhere on the window reaches a drop target: GTK hands a drop to
-  // the widget under the pointer, not to the frame behind it.
+  // A drop anywhere on the window reaches a drop target, whichever control
+  // is under the pointer.
   for (wxWindow* window : std::initializer_list<wxWindow*>{
            this, m_gauge, m_buttonCancel, m_textStatus, m_textConnected, m_bitmapConnected,
            m_bitmapNotConnected}) {
@@ -126,9 +126,9 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
     AssignDropTarget(FindWindowByName(name, this));
   }
 
-  // The backdrop fills the client area exactly. (The resource's 510 x 310
-  // counts a 20-pixel caption; here the menu bar also takes its share of the
-  // frame, so the client size is what is set.)
+  // The backdrop fills the client area exactly. The resource's 510 x 310
+  // leaves 20 pixels for a caption; here the frame's size also holds the menu
+  // bar, whose height follows the theme, so the client size is what is set.
   SetClientSize(m_backdrop->GetWidth(), m_backdrop->GetHeight());
   if (pos == wxDefaultPosition) {
     Centre();
