@@ -70,7 +70,7 @@ endfunction()
 # Adds every immediate sub-folder of the current folder that has a CMakeLists.txt,
 # in name order. Layers and test folders join the build by existing.
 function(tamvex_add_subdirs)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child IN LISTS children)

@@ -1,0 +1,76 @@
+#include "quor/protocol/ctrl/CtrlBase.h"
+
+#include "quor/protocol/ctrl/AckSetSerial.h"
+#include "quor/protocol/ctrl/QryProtocol.h"
+#include "quor/protocol/ctrl/QryVersion.h"
+#include "quor/protocol/ctrl/QryVersionSpec.h"
+#include "quor/protocol/ctrl/ReqBoot.h"
+#include "quor/protocol/ctrl/ReqReboot.h"
+#include "quor/protocol/ctrl/ReqSetSerial.h"
+#include "quor/protocol/ctrl/RpyProtocol.h"
+#include "quor/protocol/ctrl/RpyVersion.h"
+#include "quor/protocol/ctrl/RpyVersionSpec.h"
+
+namespace Quor {
+namespace Protocol {
+namespace Ctrl {
+
+namespace {
+
+// A message whose payload fell short is not handed on: its fields were not read.
+template <typename TMessage, typename THandler>
+void ReadAndHandle(TMessage message, const CBitStreamI& stream, THandler&& handler) {
+  if (message.Read(stream) != 0) {
+    handler(static_cast<const TMessage&>(message));
+  }
+}
+
+}  // namespace
+
+CCtrlBase::CCtrlBase(Port::CPortBase& port) : CProtocolBase(&port, kVersion) {}
+
+void CCtrlBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) {
+  if (info.m_version != kVersion || info.m_messageID > kLastMessageID) {
+    return;
+  }
+  const auto request = [this](const auto& message) { OnRequest(message); };
+  const auto reply = [this](const auto& message) { OnReply(message); };
+  switch (info.m_messageID) {
+    case CQryVersion::kID:
+      ReadAndHandle(CQryVersion(*this), stream, request);
+      break;
+    case CRpyVersion::kID:
+      ReadAndHandle(CRpyVersion(*this), stream, reply);
+      break;
+    case CQryProtocol::kID:
+      ReadAndHandle(CQryProtocol(*this), stream, request);
+      break;
+    case CRpyProtocol::kID:
+      ReadAndHandle(CRpyProtocol(*this), stream, reply);
+      break;
+    case CReqReboot::kID:
+      ReadAndHandle(CReqReboot(*this), stream, request);
+      break;
+    case CReqBoot::kID:
+      ReadAndHandle(CReqBoot(*this), stream, request);
+      break;
+    case CQryVersionSpec::kID:
+      ReadAndHandle(CQryVersionSpec(*this), stream, request);
+      break;
+    case CRpyVersionSpec::kID:
+      ReadAndHandle(CRpyVersionSpec(*this), stream, reply);
+      break;
+    case CReqSetSerial::kID:
+      ReadAndHandle(CReqSetSerial(*this), stream, request);
+      break;
+    case CAckSetSerial::kID:
+      ReadAndHandle(CAckSetSerial(*this), stream, reply);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace Ctrl
+}  // namespace Protocol
+}  // namespace Quor

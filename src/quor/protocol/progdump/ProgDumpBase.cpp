@@ -1,0 +1,85 @@
+#include "quor/protocol/progdump/ProgDumpBase.h"
+
+#include "quor/protocol/progdump/AckPerf_File.h"
+#include "quor/protocol/progdump/DtaPatch_EditBuffer.h"
+#include "quor/protocol/progdump/DtaPatch_File.h"
+#include "quor/protocol/progdump/DtaPerf_EditBuffer.h"
+#include "quor/protocol/progdump/DtaPerf_File.h"
+#include "quor/protocol/progdump/QryPatch_EditBuffer.h"
+#include "quor/protocol/progdump/QryPatch_File.h"
+#include "quor/protocol/progdump/QryPerf_EditBuffer.h"
+#include "quor/protocol/progdump/QryPerf_File.h"
+#include "quor/protocol/progdump/ReqSendCC.h"
+
+namespace Quor {
+namespace Protocol {
+namespace ProgDump {
+
+namespace {
+
+// A message whose payload did not hold its fields is not handed on.
+template <typename TMessage, typename THandler>
+void ReadAndHandle(TMessage message, const CBitStreamI& stream, THandler&& handler) {
+  if (message.Read(stream) != 0) {
+    handler(static_cast<const TMessage&>(message));
+  }
+}
+
+}  // namespace
+
+CProgDumpBase::CProgDumpBase(Port::CPortBase& port, uint32_t sharedBufferSize, uint32_t headerFlags,
+                             uint32_t version)
+    : CProtocolBase(&port, version), m_headerFlags(headerFlags) {
+  // Never freed: data handed to a handler point into it until the program ends.
+  if (!s_sharedBuffer) {
+    s_sharedBuffer = new unsigned char[sharedBufferSize > 0 ? sharedBufferSize : 1];
+    s_sharedBufferSize = sharedBufferSize;
+  }
+}
+
+void CProgDumpBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) {
+  if (info.m_version < 1 || info.m_version > 3 || info.m_messageID > kLastMessageID) {
+    return;
+  }
+  const auto request = [this](const auto& message) { OnRequest(message); };
+  const auto query = [this](const auto& message) { OnQuery(message); };
+  const auto data = [this](const auto& message) { OnData(message); };
+  switch (info.m_messageID) {
+    case CReqSendCC::kID:
+      ReadAndHandle(CReqSendCC(*this), stream, request);
+      break;
+    case CQryPatch_EditBuffer::kID:
+      ReadAndHandle(CQryPatch_EditBuffer(*this), stream, query);
+      break;
+    case CDtaPatch_EditBuffer::kID:
+      ReadAndHandle(CDtaPatch_EditBuffer(*this, m_headerFlags), stream, data);
+      break;
+    case CQryPatch_File::kID:
+      ReadAndHandle(CQryPatch_File(*this), stream, query);
+      break;
+    case CDtaPatch_File::kID:
+      ReadAndHandle(CDtaPatch_File(*this, m_headerFlags), stream, data);
+      break;
+    case CQryPerf_EditBuffer::kID:
+      ReadAndHandle(CQryPerf_EditBuffer(*this), stream, query);
+      break;
+    case CDtaPerf_EditBuffer::kID:
+      ReadAndHandle(CDtaPerf_EditBuffer(*this, m_headerFlags), stream, data);
+      break;
+    case CQryPerf_File::kID:
+      ReadAndHandle(CQryPerf_File(*this), stream, query);
+      break;
+    case CDtaPerf_File::kID:
+      ReadAndHandle(CDtaPerf_File(*this, m_headerFlags), stream, data);
+      break;
+    case CAckPerf_File::kID:
+      ReadAndHandle(CAckPerf_File(*this), stream, [this](const CAckPerf_File& message) { OnAck(message); });
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace ProgDump
+}  // namespace Protocol
+}  // namespace Quor
