@@ -82,15 +82,19 @@ function(tamvex_add_subdirs)
 endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
-#                  [CONSOLE] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
+#                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
+# GUI: main starts the application object on the display, with its store and
+# resources but without its main window (tests/support/GuiTestMain.cpp).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
+  elseif(T_GUI)
+    set(main_lib tamvex_test_gui)
   else()
     set(main_lib GTest::gtest_main)
   endif()
