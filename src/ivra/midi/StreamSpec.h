@@ -23,6 +23,10 @@ public:
   int GetBufferSize() const { return m_bufferSize; }
   void SetInputName(const wxString& name) { m_inputName = name; }
   void SetOutputName(const wxString& name) { m_outputName = name; }
+  // The names themselves, for what edits them in place: the port dialog's
+  // list validators are bound to them.
+  wxString& InputName() { return m_inputName; }
+  wxString& OutputName() { return m_outputName; }
 
   // The stored choice in the application's configuration store (the
   // toolkit's global configuration object), groups "/MIDI/In/" and
