@@ -15,7 +15,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "engine/Engine.h"
 #include "ui/DropTarget.h"
+#include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
 #include "ui/ToolBarHandler.h"
 
@@ -84,7 +86,9 @@ CFrmMain::CFrmMain(wxWindow* parent, wxWindowID id, const wxString& title, const
 }
 
 CFrmMain::~CFrmMain() {
-  // TODO(engine): if (m_engine) wxGetApp().SaveWorkingDir(m_engine->GetWorkingDir());
+  if (m_engine) {
+    wxGetApp().SaveWorkingDir(m_engine->GetWorkingDir());
+  }
   Dispose();
 }
 
@@ -143,11 +147,10 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
 }
 
 void CFrmMain::IEngine_OnDropBank(const wxString& file) {
-  if (!m_connected || m_busy) {
+  if (!m_connected || m_busy || !m_engine) {
     return;
   }
-  // TODO(engine): if (m_engine) m_engine->BankDownload(file);
-  wxUnusedVar(file);
+  m_engine->BankDownload(file);
 }
 
 void CFrmMain::SetStatusLabel(const wxString& text) {
@@ -209,7 +212,7 @@ void CFrmMain::PreRun() {
 }
 
 void CFrmMain::Run() {
-  // TODO(midi): m_midiHandler = std::make_unique<CMIDIHandler>();
+  m_midiHandler = std::make_unique<CMIDIHandler>();
   if (!EngineCreate()) {
     SetStatusLabel(kSelectPorts);
     wxCommandEvent event;
@@ -221,20 +224,24 @@ bool CFrmMain::EngineCreate() {
   OnConnect(false);
   EngineDelete();
   if (IsPortSelected()) {
-    // TODO(engine): m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(),
-    //                                                     *this, wxGetApp().LoadWorkingDir());
+    // Every engine starts from the folder stored at the last exit.
+    m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this,
+                                         wxGetApp().LoadWorkingDir());
   } else {
     SetStatusLabel(kSelectPorts);
   }
-  return false;  // TODO(engine): m_engine != nullptr
+  return m_engine != nullptr;
 }
 
 void CFrmMain::EngineDelete() {
-  // TODO(engine): if (m_engine) { m_engine->Abort(); m_engine.reset(); }
+  if (m_engine) {
+    m_engine->Abort();
+    m_engine.reset();
+  }
 }
 
 bool CFrmMain::IsPortSelected() const {
-  return false;  // TODO(midi): m_midiHandler && m_midiHandler->IsPortSelected()
+  return m_midiHandler && m_midiHandler->IsPortSelected();
 }
 
 void CFrmMain::AssignDropTarget(wxWindow* window) {
@@ -244,22 +251,29 @@ void CFrmMain::AssignDropTarget(wxWindow* window) {
 }
 
 void CFrmMain::Dispose() {
-  // TODO(engine, midi): m_engine.reset(); m_midiHandler.reset();
+  m_engine.reset();
+  m_midiHandler.reset();
   m_menuHandler.reset();
   m_toolBarHandler.reset();
   m_backdrop.reset();
 }
 
 void CFrmMain::OnBankUpload(wxCommandEvent&) {
-  // TODO(engine): if (m_engine) m_engine->BankUpload();
+  if (m_engine) {
+    m_engine->BankUpload();
+  }
 }
 
 void CFrmMain::OnBankDownload(wxCommandEvent&) {
-  // TODO(engine): if (m_engine) m_engine->BankDownload();
+  if (m_engine) {
+    m_engine->BankDownload();
+  }
 }
 
 void CFrmMain::OnSelectMIDIPorts(wxCommandEvent&) {
-  // TODO(midi): m_midiHandler->OnPortSelect();
+  if (m_midiHandler) {
+    m_midiHandler->OnPortSelect();
+  }
   EngineCreate();
 }
 

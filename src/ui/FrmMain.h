@@ -13,7 +13,9 @@ class wxButton;
 class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
+class CEngine;
 class CMenuHandler;
+class CMIDIHandler;
 class CToolBarHandler;
 
 // The only top-level window: a fixed backdrop with the command buttons, the
@@ -71,8 +73,8 @@ private:
 
   std::unique_ptr<CMenuHandler> m_menuHandler;
   std::unique_ptr<CToolBarHandler> m_toolBarHandler;
-  // TODO(midi, engine): the MIDI handler (CMIDIHandler) and the engine
-  // (CEngine) go here, in that order, owned as the two handlers above.
+  std::unique_ptr<CMIDIHandler> m_midiHandler;
+  std::unique_ptr<CEngine> m_engine;
   wxGauge* m_gauge = nullptr;
   wxButton* m_buttonCancel = nullptr;
   wxStaticText* m_textStatus = nullptr;

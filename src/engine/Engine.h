@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/string.h>
+
+#include "protocol/ICtrl.h"
+
+class wxWindow;
+class CManager;
+class IProgress;
+
+namespace Ivra {
+namespace Port {
+class CPortMIDI;
+}
+}  // namespace Ivra
+
+namespace Protocol {
+class CCtrl;
+}
+
+// One connection attempt on the opened port pair: the handshake, the
+// judgement whether the drum is fit for this program, and, while it is, the
+// bank transfers with their dialogs. Keeps, for its own life, the folder and
+// the bank last chosen in a bank dialog. Everything runs on the main event
+// loop and reaches the user only through the progress sink.
+class CEngine final : public Protocol::ICtrl {
+public:
+  // Shows "Handshaking..." and sends the first query at once; the outcome
+  // comes later through Ctrl_OnDone.
+  CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress,
+          const wxString& workingDir);
+  ~CEngine();
+  CEngine(const CEngine&) = delete;
+  CEngine& operator=(const CEngine&) = delete;
+
+  // Nothing to stop: deleting the engine ends what it does.
+  void Abort();
+
+  // The handshake's end, from the control client.
+  void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
+
+  // The Get Bank and Send Bank flows: the dialog, then the transfer. They do
+  // nothing while the drum is not connected.
+  void BankUpload();
+  void BankDownload();
+  // A non-empty file is preset in the dialog (a dropped file).
+  void BankDownload(const wxString& file);
+
+  wxString GetWorkingDir() const { return m_workingDir; }
+
+private:
+  enum EState {
+    kStateSetup = 0,
+    kStateHandshake = 2,
+  };
+
+  int m_state;
+  // The main window; kept, not otherwise used.
+  [[maybe_unused]] wxWindow* m_parent;
+  Ivra::Port::CPortMIDI& m_port;
+  IProgress& m_progress;
+  std::unique_ptr<Protocol::CCtrl> m_ctrl;
+  std::unique_ptr<CManager> m_manager;
+  wxString m_workingDir;
+  int m_bank;
+};
