@@ -17,19 +17,21 @@
 #include <wx/utils.h>
 
 #include "app/App.h"
+#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using TamvexTest::EndRun;
+using TamvexTest::FreshRun;
+using TamvexTest::NextRun;
+using TamvexTest::StoreFile;
 
 std::string ConfigFolder() {
   return (TamvexTest::TestHome() + "/config").utf8_string();
-}
-
-std::string StoreFile() {
-  return ConfigFolder() + "/Tamvex Manager.conf";
 }
 
 std::string ReadFile(const std::string& path) {
@@ -47,15 +49,6 @@ protected:
     if (!wxGetApp().GetConfig()) {
       NextRun();
     }
-  }
-
-  static void EndRun() { wxGetApp().Ivra::CApplication::OnExit(); }
-  static void NextRun() { wxGetApp().Ivra::CApplication::OnInit(); }
-  // A run that starts with no file, whatever ran before in this process.
-  static void FreshRun() {
-    EndRun();
-    std::filesystem::remove(StoreFile());
-    NextRun();
   }
 };
 
@@ -168,10 +161,18 @@ TEST_F(ApplicationTest, GeometryIsPulledOntoTheScreen) {
 }
 
 // The real program, started with options and a file name; it shares this
-// test's home, so its lock is the one this process would take.
+// test's home, so its lock is the one this process would take. Its ports are
+// the built-in emulator's, stored before, so it starts without asking for
+// ports.
 class RunningProgramTest : public ApplicationTest {
 protected:
   void SetUpOnDisplay() override {
+    FreshRun();
+    Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8, 2048)
+        .ConfigWrite();
+    EndRun();
+    NextRun();
+    setenv("TAMVEX_MIDI_API", "builtin", 1);
     program = std::make_unique<TamvexTest::ChildProcess>(
         TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", "--multiple", "notes.tvx_bank"});
     ASSERT_TRUE(program->Started());

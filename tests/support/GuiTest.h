@@ -12,11 +12,16 @@
 // Without a display every GuiTest fails when TAMVEX_TEST_REQUIRE_SERVICES=1
 // and skips otherwise.
 
+#include <chrono>
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/testing.h>
+#include <wx/toplevel.h>
 
 #include "support/ConsoleEventLoop.h"
 
@@ -28,6 +33,44 @@ bool GuiAvailable();
 // The private home folder of this test process (HOME); XDG_CONFIG_HOME is
 // its "config" sub-folder.
 wxString TestHome();
+
+// The application's store file in the private XDG configuration folder.
+std::string StoreFile();
+// The end of a run as far as the store goes (written if changed, then gone),
+// and the start of the next one (read again).
+void EndRun();
+void NextRun();
+// A run that starts with no store file, whatever ran before in this process.
+void FreshRun();
+
+// Runs action on the first top-level window that found() returns (null: not
+// yet), once it is shown on the screen, from the event loop: nested loops of
+// modal dialogs included, so a test can play the user inside a dialog that
+// the code under test runs itself. Fails the test when none comes within
+// the limit. Give it before the call that shows the window.
+void WhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+// The same for the first modal dialog of type T.
+template <class T>
+void WhenModal(const std::function<void(T&)>& action,
+               std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  WhenShown(
+      []() -> wxWindow* {
+        for (wxWindow* window : wxTopLevelWindows) {
+          auto* dialog = dynamic_cast<T*>(window);
+          if (dialog && dialog->IsModal()) {
+            return dialog;
+          }
+        }
+        return nullptr;
+      },
+      [action](wxWindow& window) { action(dynamic_cast<T&>(window)); }, limit);
+}
+
+// A button click as the button itself reports it.
+void Click(wxWindow& parent, int id);
+void Click(wxWindow& parent, const char* resourceName);
 
 // Base fixture of every test that needs the display. Fixtures put their own
 // set-up and tear-down in the two hooks, which run only when the display is
