@@ -97,7 +97,10 @@ wxString CDialogBase::WithExtension(const wxString& name) const {
 }
 
 bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
-  const long style = kind == kBrowseSave ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR
+  // No overwrite prompt of the chooser's own: the question below covers the
+  // name as typed and the name with the extension added, and asking in both
+  // places would ask twice for the same file.
+  const long style = kind == kBrowseSave ? wxFD_SAVE | wxFD_CHANGE_DIR
                                          : wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR;
   const wxString name = WithExtension(
       kind == kBrowseSave ? wxString::Format("Bank %d", GetBank() + 1) : wxString());

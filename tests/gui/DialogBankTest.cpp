@@ -21,6 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using TamvexTest::AnswerMessage;
 using TamvexTest::ChooseFile;
+using TamvexTest::Click;
 using TamvexTest::SChooserSeen;
 using TamvexTest::SMessageSeen;
 
@@ -48,14 +49,6 @@ protected:
     return dialog.ShowModal();
   }
 
-  static void Click(wxWindow& dialog, const char* name) {
-    wxWindow* button = dialog.FindWindow(XRCID(name));
-    ASSERT_NE(button, nullptr) << name;
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-  }
-
   wxString folder;
 };
 
@@ -73,7 +66,9 @@ TEST_F(DialogBankTest, SaveChooserProposesTheSelectedBankInTheWorkingFolder) {
   EXPECT_EQ(seen.message, "Save file as...");
   EXPECT_EQ(seen.wildcard, "Tamvex Program Bank (*.tvx_bank)|*.tvx_bank");
   EXPECT_TRUE(seen.style & wxFD_SAVE);
-  EXPECT_TRUE(seen.style & wxFD_OVERWRITE_PROMPT);
+  // The dialog asks itself, also for the name the extension is added to;
+  // the chooser's own question would ask a second time.
+  EXPECT_FALSE(seen.style & wxFD_OVERWRITE_PROMPT);
 }
 
 TEST_F(DialogBankTest, SaveNameGetsTheBankExtensionUnlessItHasItExactly) {
