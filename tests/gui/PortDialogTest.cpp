@@ -1,0 +1,326 @@
+// Choosing the MIDI ports: the port dialog with its lists and validators, the
+// MIDI handler, the stored choice; and the main window's connection attempts
+// on the chosen pair, against the built-in emulated drum.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/config.h>
+#include <wx/listbox.h>
+#include <wx/log.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/App.h"
+#include "emulator/Drum.h"
+#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/DlgMIDI.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/StreamSpec.h"
+#include "support/GuiTest.h"
+#include "support/PrivateTempDir.h"
+#include "support/ScratchDir.h"
+#include "support/protocol/ReplyTimeout.h"
+#include "ui/DialogBankUpload.h"
+#include "ui/FrmMain.h"
+#include "ui/MIDIHandler.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Ivra::MIDI::CStreamSpec;
+using Ivra::MIDI::kBuiltinDeviceName;
+using TamvexTest::ChooseFile;
+using TamvexTest::Click;
+using TamvexTest::WhenModal;
+
+const char kEmulator[] = "Tamvex Emulator";
+
+// Every warning and error the toolkit logs, instead of a box.
+class CRecordingLog : public wxLog {
+public:
+  CRecordingLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+  ~CRecordingLog() override { wxLog::SetActiveTarget(m_previous); }
+  std::vector<wxString> m_messages;
+
+protected:
+  void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override {
+    if (level <= wxLOG_Warning) {
+      m_messages.push_back(text);
+    }
+  }
+
+private:
+  wxLog* m_previous;
+};
+
+// Each test starts with an empty store and the built-in MIDI service, whose
+// only device is the emulated drum with its default settings.
+class PortDialogTest : public TamvexTest::GuiTest {
+protected:
+  void SetUpOnDisplay() override {
+    TamvexTest::FreshRun();
+    ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
+    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    temp = std::make_unique<TamvexTest::CPrivateTempDir>();
+  }
+  void TearDownOnDisplay() override {
+    if (frame) {
+      delete frame;
+      frame = nullptr;
+    }
+    handler.reset();
+    temp.reset();
+  }
+
+  static void Store(const char* in, const char* out) { CStreamSpec(in, out, 8, 2048).ConfigWrite(); }
+  static wxString Stored(const char* key) {
+    return wxConfigBase::Get(false)->Read(key, wxString("(absent)"));
+  }
+  static std::vector<wxString> Entries(const wxListBox* list) {
+    std::vector<wxString> entries;
+    for (unsigned i = 0; i < list->GetCount(); ++i) {
+      entries.push_back(list->GetString(i));
+    }
+    return entries;
+  }
+  static void Choose(wxListBox* list, const wxString& name) {
+    list->SetSelection(list->FindString(name, true));
+  }
+  static void ChooseBoth(CDlgMIDI& dialog, const wxString& in, const wxString& out) {
+    Choose(dialog.GetInputList(), in);
+    Choose(dialog.GetOutputList(), out);
+    Click(dialog, wxID_OK);
+  }
+
+  // The main window as the application makes it, up to its Run.
+  void MakeFrame() {
+    frame = new CFrmMain(nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition, wxDefaultSize,
+                         wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
+    wxTheApp->SetTopWindow(frame);
+    frame->PreRun();
+    frame->Show();
+  }
+  template <class T>
+  T* Control(const char* name) {
+    return dynamic_cast<T*>(frame->FindWindow(XRCID(name)));
+  }
+  wxString Status() { return Control<wxStaticText>("ID_TEXT_STATUS")->GetLabel(); }
+  bool Green() { return Control<wxStaticBitmap>("ID_BITMAP_CONNECTED")->IsShown(); }
+  bool WaitForStatus(const wxString& text) {
+    return TamvexTest::RunEventLoopUntil([&] { return Status() == text; }, 10s);
+  }
+
+  std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
+  std::unique_ptr<CMIDIHandler> handler;
+  CFrmMain* frame = nullptr;
+};
+
+TEST_F(PortDialogTest, NothingStoredOpensNothing) {
+  CStreamSpec spec;
+  spec.ConfigRead();
+  EXPECT_EQ(spec.GetInputName(), "<no name>");
+  handler = std::make_unique<CMIDIHandler>();
+  EXPECT_FALSE(handler->IsPortSelected());
+  EXPECT_NE(handler->GetPort(), nullptr);
+}
+
+TEST_F(PortDialogTest, ListsShowTheDevicesAfterDisabledAndPreselectTheStoredPair) {
+  const struct {
+    const char* what;
+    const char* in;
+    const char* out;
+    int inSelected;
+    int outSelected;
+  } cases[] = {
+      {"both stored", kEmulator, kEmulator, 1, 1},
+      {"stored in other letter case", "TAMVEX emulator", "tamvex EMULATOR", 1, 1},
+      {"disabled input", "<Disabled>", kEmulator, 0, 1},
+      // The lists are set up input first, and that stops at the first name
+      // that is not there.
+      {"input gone", "Old Interface", kEmulator, wxNOT_FOUND, wxNOT_FOUND},
+      {"output gone", kEmulator, "Old Interface", 1, wxNOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Store(c.in, c.out);
+    handler = std::make_unique<CMIDIHandler>();
+    CRecordingLog log;
+    std::vector<wxString> inputs;
+    std::vector<wxString> outputs;
+    int inSelected = -2;
+    int outSelected = -2;
+    WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
+      inputs = Entries(dialog.GetInputList());
+      outputs = Entries(dialog.GetOutputList());
+      inSelected = dialog.GetInputList()->GetSelection();
+      outSelected = dialog.GetOutputList()->GetSelection();
+      Click(dialog, wxID_CANCEL);
+    });
+    handler->OnPortSelect();
+    const std::vector<wxString> expected = {"<Disabled>", kEmulator};
+    EXPECT_EQ(inputs, expected);
+    EXPECT_EQ(outputs, expected);
+    EXPECT_EQ(inSelected, c.inSelected);
+    EXPECT_EQ(outSelected, c.outSelected);
+    // A name that is not there is no selection, not a warning.
+    EXPECT_TRUE(log.m_messages.empty()) << log.m_messages.front();
+    // Cancel opens the stored pair again, by its exact names.
+    const bool exact = wxString(c.in) == kEmulator || wxString(c.out) == kEmulator;
+    EXPECT_EQ(handler->IsPortSelected(), exact);
+    EXPECT_EQ(Stored("/MIDI/In/Name"), c.in);
+  }
+}
+
+TEST_F(PortDialogTest, OkNeedsASelectionInBothLists) {
+  handler = std::make_unique<CMIDIHandler>();
+  bool stillOpen = false;
+  CStreamSpec edited;
+  WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
+    Choose(dialog.GetInputList(), kEmulator);
+    Click(dialog, wxID_OK);
+    stillOpen = dialog.IsModal();
+    dialog.GetSelected(&edited);
+    ChooseBoth(dialog, "<Disabled>", kEmulator);
+  });
+  handler->OnPortSelect();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(edited.GetInputName(), kEmulator);
+  EXPECT_EQ(edited.GetOutputName(), "");
+  // An output alone is a usable pair; the input is stored as disabled.
+  EXPECT_TRUE(handler->IsPortSelected());
+  EXPECT_EQ(Stored("/MIDI/In/Name"), "<Disabled>");
+  EXPECT_EQ(Stored("/MIDI/Out/Name"), kEmulator);
+  EXPECT_EQ(Stored("/MIDI/In/BufferCnt"), "8");
+  EXPECT_EQ(Stored("/MIDI/In/BufferSize"), "2048");
+}
+
+TEST_F(PortDialogTest, CancelKeepsTheStoredPair) {
+  Store(kEmulator, kEmulator);
+  handler = std::make_unique<CMIDIHandler>();
+  ASSERT_TRUE(handler->IsPortSelected());
+  WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
+    Choose(dialog.GetInputList(), "<Disabled>");
+    Choose(dialog.GetOutputList(), "<Disabled>");
+    dialog.Close();
+  });
+  handler->OnPortSelect();
+  EXPECT_TRUE(handler->IsPortSelected());
+  EXPECT_EQ(Stored("/MIDI/In/Name"), kEmulator);
+}
+
+TEST_F(PortDialogTest, DialogIsLaidOutWithEveryControlWhole) {
+  CDlgMIDI dialog(nullptr, 10000, "MIDI Interfaces", wxDefaultPosition, wxSize(400, 200),
+                  wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
+  EXPECT_EQ(dialog.GetName(), "dialog");
+  EXPECT_TRUE(dialog.GetExtraStyle() & wxWS_EX_BLOCK_EVENTS);
+  EXPECT_EQ(dialog.GetInputList()->GetId(), 10001);
+  EXPECT_EQ(dialog.GetOutputList()->GetId(), 10002);
+  dialog.Show();
+  TamvexTest::RunEventLoopUntil([&] { return dialog.IsShownOnScreen(); }, 5s);
+  TamvexTest::RunEventLoopFor(200ms);
+  EXPECT_GE(dialog.GetSize().x, 400);
+  EXPECT_GE(dialog.GetSize().y, 200);
+  const wxRect client(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
+  std::vector<wxWindow*> controls(dialog.GetChildren().begin(), dialog.GetChildren().end());
+  ASSERT_EQ(controls.size(), 6u);  // two headings, two lists, two buttons
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const wxRect rect = controls[i]->GetScreenRect();
+    SCOPED_TRACE(controls[i]->GetLabel().ToStdString());
+    EXPECT_TRUE(client.Contains(rect));
+    EXPECT_GE(rect.height, controls[i]->GetBestSize().y);
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(rect.Intersects(controls[j]->GetScreenRect()));
+    }
+  }
+  // The lists take the room; the buttons sit at the right, OK first.
+  wxWindow* ok = dialog.FindWindow(wxID_OK);
+  wxWindow* cancel = dialog.FindWindow(wxID_CANCEL);
+  EXPECT_LT(ok->GetRect().x, cancel->GetRect().x);
+  EXPECT_LE(dialog.GetClientSize().x - cancel->GetRect().GetRight(), 20);
+  EXPECT_GT(dialog.GetInputList()->GetSize().y, ok->GetSize().y);
+}
+
+TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
+  MakeFrame();
+  std::vector<wxString> offered;
+  WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
+    offered = Entries(dialog.GetOutputList());
+    EXPECT_EQ(dialog.GetTitle(), "MIDI Interfaces");
+    EXPECT_EQ(dialog.GetParent(), frame);
+    ChooseBoth(dialog, kEmulator, kEmulator);
+  });
+  frame->Run();
+  EXPECT_EQ(offered, (std::vector<wxString>{"<Disabled>", kEmulator}));
+  EXPECT_EQ(Status(), "Handshaking...");
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+  EXPECT_TRUE(Green());
+  EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Connected");
+  EXPECT_TRUE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+
+  // Test while connected: first disconnected and handshaking, then the new
+  // handshake's outcome.
+  Emulator::CDrum& drum = Ivra::MIDI::GetBuiltinDrum();
+  drum.ResetRequestCount();
+  Click(*frame, "ID_TOOL_MIDI_TEST");
+  EXPECT_FALSE(Green());
+  EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Disconnected");
+  EXPECT_EQ(Status(), "Handshaking...");
+  EXPECT_FALSE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+  EXPECT_TRUE(Green());
+  EXPECT_EQ(drum.GetRequestCount(), 2u);  // the version and the protocol query
+}
+
+TEST_F(PortDialogTest, NoUsablePairLeavesTheWindowAskingForPorts) {
+  MakeFrame();
+  WhenModal<CDlgMIDI>([](CDlgMIDI& dialog) { Click(dialog, wxID_CANCEL); });
+  frame->Run();
+  EXPECT_EQ(Status(), "Please select MIDI ports to get started");
+  EXPECT_FALSE(Green());
+  // Setup again, disabling both directions: nothing opens, and no dialog
+  // comes by itself.
+  WhenModal<CDlgMIDI>([](CDlgMIDI& dialog) { ChooseBoth(dialog, "<Disabled>", "<Disabled>"); });
+  Click(*frame, "ID_TOOL_MIDI_PORTS");
+  EXPECT_EQ(Status(), "Please select MIDI ports to get started");
+  EXPECT_EQ(Stored("/MIDI/Out/Name"), "<Disabled>");
+}
+
+TEST_F(PortDialogTest, ChosenPortsAndWorkingFolderAreInTheFileAfterExit) {
+  TamvexTest::CScratchDir scratch;
+  const wxString folder = TamvexTest::ToWx(scratch.Path());
+  MakeFrame();
+  WhenModal<CDlgMIDI>([](CDlgMIDI& dialog) { ChooseBoth(dialog, kEmulator, kEmulator); });
+  frame->Run();
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+
+  // A Get Bank into another folder moves the working folder.
+  WhenModal<CDialogBankUpload>([&](CDialogBankUpload& dialog) {
+    wxTEST_DIALOG(Click(dialog, "ID_BUTTON_UPLOAD"), ChooseFile(folder + "/first"));
+  });
+  Click(*frame, "ID_TOOL_BANK_UPLOAD");
+  ASSERT_TRUE(WaitForStatus("Bank 1 saved to file first."));
+  EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "first.tvx_bank"));
+  // Nothing reaches the file before the exit.
+  EXPECT_FALSE(std::filesystem::exists(TamvexTest::StoreFile()));
+
+  delete frame;
+  frame = nullptr;
+  TamvexTest::EndRun();
+  const std::string text = TamvexTest::ReadBytes(TamvexTest::StoreFile());
+  EXPECT_NE(text.find("WorkingDir=" + folder.utf8_string() + "\n"), std::string::npos) << text;
+  const size_t in = text.find("[MIDI/In]\n");
+  const size_t out = text.find("[MIDI/Out]\n");
+  ASSERT_NE(in, std::string::npos) << text;
+  ASSERT_NE(out, std::string::npos) << text;
+  EXPECT_LT(text.find("WorkingDir="), std::min(in, out)) << "the folder belongs at the root";
+  EXPECT_NE(text.find("Name=Tamvex Emulator\n", in), std::string::npos) << text;
+  EXPECT_NE(text.find("Name=Tamvex Emulator\n", out), std::string::npos) << text;
+  TamvexTest::NextRun();
+  EXPECT_EQ(wxGetApp().LoadWorkingDir(), folder);
+}
+
+}  // namespace
