@@ -82,14 +82,16 @@ function(tamvex_add_subdirs)
 endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
-#                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
+#                  [CONSOLE | GUI] [SERIAL] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
 # GUI: main starts the application object on the display, with its store and
 # resources but without its main window (tests/support/GuiTestMain.cpp).
+# SERIAL: no other test runs at the same time (a test that types on the
+# shared display must have its keyboard focus to itself).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
@@ -103,11 +105,15 @@ function(tamvex_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(serial "")
+  if(T_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "${T_ENVIRONMENT}")
+               ENVIRONMENT "${T_ENVIRONMENT}" ${serial})
 endfunction()
 
 # tamvex_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ... CORPUS dir)
