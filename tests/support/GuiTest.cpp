@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/modalhook.h>
 #include <wx/timer.h>
 #include <wx/xrc/xmlres.h>
 
@@ -16,35 +17,66 @@ namespace TamvexTest {
 
 namespace {
 
-// Looks for its window every few milliseconds until it acts or gives up.
-class CWhenShown : public wxTimer {
+// Looks every few milliseconds whether its moment has come, until it acts or
+// gives up.
+class CWhen : public wxTimer {
 public:
-  CWhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,
-             std::chrono::milliseconds limit)
-      : m_found(found), m_action(action), m_deadline(std::chrono::steady_clock::now() + limit) {
+  CWhen(const std::function<bool()>& ready, const std::function<void()>& action,
+        std::chrono::milliseconds limit, const std::string& what)
+      : m_ready(ready),
+        m_action(action),
+        m_deadline(std::chrono::steady_clock::now() + limit),
+        m_what(what) {
     Start(10);
   }
 
   void Notify() override {
-    wxWindow* window = m_found();
-    if (window && window->IsShownOnScreen()) {
+    if (m_ready()) {
       // Stopped first: the action may run a nested event loop of its own.
       Stop();
-      m_action(*window);
+      m_action();
     } else if (std::chrono::steady_clock::now() >= m_deadline) {
       Stop();
-      ADD_FAILURE() << "the window the test waited for did not come";
+      ADD_FAILURE() << "the " << m_what << " the test waited for did not come";
     }
   }
 
 private:
-  std::function<wxWindow*()> m_found;
-  std::function<void(wxWindow&)> m_action;
+  std::function<bool()> m_ready;
+  std::function<void()> m_action;
   std::chrono::steady_clock::time_point m_deadline;
+  std::string m_what;
 };
 
 // Kept until the test ends: a timer must not go from inside its own Notify.
-std::vector<std::unique_ptr<CWhenShown>> g_waiting;
+std::vector<std::unique_ptr<CWhen>> g_waiting;
+
+// Sees every dialog that really runs modally, and lets it run.
+class CModalWatch : public wxModalDialogHook {
+public:
+  CModalWatch() { Register(); }
+  std::vector<wxDialog*> m_dialogs;
+
+protected:
+  int Enter(wxDialog* dialog) override {
+    m_dialogs.push_back(dialog);
+    return wxID_NONE;
+  }
+  void Exit(wxDialog* dialog) override {
+    for (auto it = m_dialogs.begin(); it != m_dialogs.end(); ++it) {
+      if (*it == dialog) {
+        m_dialogs.erase(it);
+        return;
+      }
+    }
+  }
+};
+
+CModalWatch& Watch() {
+  // Made on first use, when the toolkit is up; a hook is for the whole process.
+  static CModalWatch* watch = new CModalWatch;
+  return *watch;
+}
 
 }  // namespace
 
@@ -66,9 +98,27 @@ void FreshRun() {
   NextRun();
 }
 
+std::vector<wxDialog*> ModalDialogs() {
+  return Watch().m_dialogs;
+}
+
 void WhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,
-               std::chrono::milliseconds limit) {
-  g_waiting.push_back(std::make_unique<CWhenShown>(found, action, limit));
+               std::chrono::milliseconds limit, const std::string& what) {
+  Watch();
+  auto window = std::make_shared<wxWindow*>(nullptr);
+  g_waiting.push_back(std::make_unique<CWhen>(
+      [found, window] {
+        *window = found();
+        return *window && (*window)->IsShownOnScreen();
+      },
+      [action, window] { action(**window); }, limit, what));
+}
+
+void After(std::chrono::milliseconds delay, const std::function<void()>& action) {
+  const auto due = std::chrono::steady_clock::now() + delay;
+  g_waiting.push_back(std::make_unique<CWhen>(
+      [due] { return std::chrono::steady_clock::now() >= due; }, action, delay + std::chrono::seconds(1),
+      "moment"));
 }
 
 void Click(wxWindow& parent, int id) {

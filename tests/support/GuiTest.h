@@ -15,13 +15,15 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/testing.h>
-#include <wx/toplevel.h>
+#include <wx/dialog.h>
 
 #include "support/ConsoleEventLoop.h"
 
@@ -49,23 +51,34 @@ void FreshRun();
 // the code under test runs itself. Fails the test when none comes within
 // the limit. Give it before the call that shows the window.
 void WhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,
-               std::chrono::milliseconds limit = std::chrono::seconds(20));
+               std::chrono::milliseconds limit = std::chrono::seconds(20),
+               const std::string& what = "window");
 
-// The same for the first modal dialog of type T.
+// Runs action from the event loop once delay has passed, so that what came
+// before (input on the display, say) has been handled meanwhile.
+void After(std::chrono::milliseconds delay, const std::function<void()>& action);
+
+// The dialogs running modally now, the innermost last; native ones such as
+// GTK's file chooser, which the toolkit keeps out of its list of windows,
+// included.
+std::vector<wxDialog*> ModalDialogs();
+
+// The same for the innermost modal dialog of type T.
 template <class T>
 void WhenModal(const std::function<void(T&)>& action,
                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   WhenShown(
       []() -> wxWindow* {
-        for (wxWindow* window : wxTopLevelWindows) {
-          auto* dialog = dynamic_cast<T*>(window);
-          if (dialog && dialog->IsModal()) {
+        const std::vector<wxDialog*> dialogs = ModalDialogs();
+        for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+          if (auto* dialog = dynamic_cast<T*>(*it)) {
             return dialog;
           }
         }
         return nullptr;
       },
-      [action](wxWindow& window) { action(dynamic_cast<T&>(window)); }, limit);
+      [action](wxWindow& window) { action(dynamic_cast<T&>(window)); }, limit,
+      typeid(T).name());
 }
 
 // A button click as the button itself reports it.

@@ -44,6 +44,8 @@ void UsePrivateHome() {
   setenv("HOME", g_home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_home + "/config").c_str(), 1);
   setenv("NO_AT_BRIDGE", "1", 0);
+  // GTK's file chooser keeps its settings; without a session bus, in memory.
+  setenv("GSETTINGS_BACKEND", "memory", 0);
   setenv("GTK_A11Y", "none", 0);
 }
 
