@@ -15,6 +15,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "ivra/gui/XPMImage.h"
 #include "engine/Engine.h"
 #include "ui/DropTarget.h"
 #include "ui/MIDIHandler.h"
@@ -115,7 +116,7 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
   m_bitmapNotConnected = XRCCTRL(*this, "ID_BITMAP_NOT_CONNECTED", wxStaticBitmap);
 
   m_toolBarHandler = std::make_unique<CToolBarHandler>();
-  m_backdrop = std::make_unique<wxBitmap>(backdrop_xpm);
+  m_backdrop = std::make_unique<wxBitmap>(Ivra::XPMToImage(backdrop_xpm));
   m_menuHandler = std::make_unique<CMenuHandler>(GetMenuBar(), m_toolBarHandler.get(), m_config);
 
   // A drop anywhere on the window reaches a drop target, whichever control
