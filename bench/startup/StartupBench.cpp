@@ -38,7 +38,9 @@ using namespace std::chrono_literals;
 
 // How long the process must use no CPU time at all to count as idle.
 constexpr auto kQuiet = 200ms;
-// How long the idle window is watched for wakeups.
+// How long the idle window is watched for wakeups, after it has been left
+// alone for a while.
+constexpr auto kSettle = 1s;
 constexpr auto kIdleWatch = 3s;
 
 double Ms(Clock::duration d) {
@@ -357,6 +359,7 @@ void BM_IdleConnectedWindowSleeps(benchmark::State& state) {
       state.SkipWithError("the window did not come up, or did not go idle");
       return;
     }
+    std::this_thread::sleep_for(kSettle);
     const SUsage before = Usage(run.Pid());
     std::this_thread::sleep_for(kIdleWatch);
     const SUsage after = Usage(run.Pid());
