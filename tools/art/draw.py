@@ -14,6 +14,7 @@ What it writes:
   src/Resources/connected.png       16 x 16 green lamp
   src/Resources/not_connected.png   16 x 16 red lamp
   src/Resources/tip16.xpm           16 x 16 hint icon of the bank dialogs
+  src/Resources/tamvex-manager-N.png  the program's icon for the desktop, N x N
   src/ivra/gui/art/*                the art provider's icon set
 """
 
@@ -402,6 +403,19 @@ XPM_CHARS = (" .XoO+@#$%&*=-;:>,<1234567890qwertyuipasdfghjklzxcvbnmMNBVCZ"
              "ASDFGHJKLPIUYTREWQ!~^/()_`'][{}|")
 
 
+def app_icon(s):
+    """The program's icon: a drum pad on a dark tile, the lamp lit."""
+    c = Canvas(s, s)
+    u = s / 48.0
+    rounded_rect(c, 2 * u, 2 * u, s - 2 * u, s - 2 * u, 9 * u,
+                 vertical(2 * u, s - 2 * u, rgb('#3a3f48'), rgb('#14161b')))
+    rounded_rect(c, 3.5 * u, 3.5 * u, s - 3.5 * u, s - 3.5 * u, 7.5 * u, rgb('#0c0d10', 0.35))
+    drum_pad(c, s / 2.0, s / 2.0, 15 * u)
+    circle(c, s - 11 * u, 11 * u, 4 * u, radial(s - 12 * u, 10 * u, 5 * u,
+                                                rgb('#b6f5a8'), rgb('#1f9b1a')))
+    return c
+
+
 def write_xpm(path, name, canvas, chars_per_pixel=None):
     """Straight colours, opaque where alpha >= 0.5, transparent elsewhere."""
     def key(p):
@@ -482,6 +496,8 @@ def draw_all(resources, art):
     write_png(os.path.join(resources, 'not_connected.png'),
               lamp(rgb('#ffb4a8'), rgb('#c81e12'), rgb('#5a0c06')))
     write_xpm(os.path.join(resources, 'tip16.xpm'), 'tip16_xpm', info_hint())
+    for size in (48, 128):
+        write_png(os.path.join(resources, 'tamvex-manager-%d.png' % size), app_icon(size))
 
     icons = [('document', icon_document), ('piano', icon_piano), ('samplib', icon_samplib),
              ('warning', icon_warning), ('tip', icon_tip), ('folder', icon_folder),
