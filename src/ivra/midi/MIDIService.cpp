@@ -168,6 +168,18 @@ public:
     return *backend ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
   }
 
+  // A new port of a live client.
+  template <typename TMake>
+  MIDIStatus AddPort(MIDIClientRef client, MIDIPortRef* outPort, TMake make) {
+    if (!m_clients.count(client)) {
+      return kMIDIStatusInvalidClient;
+    }
+    MIDIPort* port = make();
+    m_ports.insert(port);
+    *outPort = port;
+    return kMIDIStatusOK;
+  }
+
   void DisposePort(MIDIPortRef port) {
     m_ports.erase(port);
     delete port;
@@ -236,13 +248,8 @@ MIDIStatus MIDIInputPortCreate(MIDIClientRef client, const char* portName, MIDIR
   }
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  if (!service.m_clients.count(client)) {
-    return kMIDIStatusInvalidClient;
-  }
-  auto* port = new CInputPort(client, portName ? portName : "", readProc, refCon);
-  service.m_ports.insert(port);
-  *outPort = port;
-  return kMIDIStatusOK;
+  return service.AddPort(client, outPort,
+                         [&] { return new CInputPort(client, portName ? portName : "", readProc, refCon); });
 }
 
 MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDIPortRef* outPort) {
@@ -251,13 +258,7 @@ MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDI
   }
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  if (!service.m_clients.count(client)) {
-    return kMIDIStatusInvalidClient;
-  }
-  auto* port = new COutputPort(client, portName ? portName : "");
-  service.m_ports.insert(port);
-  *outPort = port;
-  return kMIDIStatusOK;
+  return service.AddPort(client, outPort, [&] { return new COutputPort(client, portName ? portName : ""); });
 }
 
 MIDIStatus MIDIPortDispose(MIDIPortRef port) {
