@@ -70,7 +70,7 @@ endfunction()
 # Adds every immediate sub-folder of the current folder that has a CMakeLists.txt,
 # in name order. Layers and test folders join the build by existing.
 function(tamvex_add_subdirs)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child IN LISTS children)
@@ -82,19 +82,23 @@ function(tamvex_add_subdirs)
 endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
-#                  [CONSOLE] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
+#                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
 #                  [RESOURCE_LOCK name])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
+# GUI: main starts the application object on the display, with its store and
+# resources but without its main window (tests/support/GuiTestMain.cpp).
 # RESOURCE_LOCK: cases of all executables with the same lock run one at a
 # time (the private JACK server's dummy driver misses cycles when several
 # test programs load its graph at once: RESOURCE_LOCK jack).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
+  elseif(T_GUI)
+    set(main_lib tamvex_test_gui)
   else()
     set(main_lib GTest::gtest_main)
   endif()

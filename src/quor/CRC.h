@@ -31,6 +31,26 @@ constexpr std::array<uint16_t, 256> MakeTable() {
 // build a message, and immutable: any thread may compute a CRC.
 inline constexpr std::array<uint16_t, 256> g_table = Detail::MakeTable();
 
+namespace Detail {
+// Row k, entry i: the CRC of byte i followed by k zero bytes, started from 0.
+// Eight rows let eight bytes go in one step, each still one lookup, without
+// waiting for the previous byte's result.
+constexpr std::array<std::array<uint16_t, 256>, 8> MakeSlices() {
+  std::array<std::array<uint16_t, 256>, 8> slices{};
+  for (unsigned i = 0; i < 256; ++i) {
+    slices[0][i] = g_table[i];
+  }
+  for (unsigned k = 1; k < 8; ++k) {
+    for (unsigned i = 0; i < 256; ++i) {
+      const uint16_t previous = slices[k - 1][i];
+      slices[k][i] = static_cast<uint16_t>((previous << 8) ^ g_table[previous >> 8]);
+    }
+  }
+  return slices;
+}
+inline constexpr std::array<std::array<uint16_t, 256>, 8> g_slices = MakeSlices();
+}  // namespace Detail
+
 // CRC-16 with polynomial 0x1021, most significant bit first, no reflection and
 // no final exclusive-or. Started with 0xFFFF this is CRC-16/CCITT-FALSE, which
 // guards every message frame and every program file.

@@ -24,7 +24,9 @@ class CProtocolBase {
   CProtocolBase& operator=(const CProtocolBase&) = delete;
 
   virtual void OnSendDone(int transactionID);
-  // The stream stands after the prolog; info describes the checked frame.
+  // Called by the port on the thread that receives (the GUI thread) for every
+  // frame that passed the port's checks. The stream stands after the prolog;
+  // info describes the frame and is valid during the call.
   virtual void OnReceive(const CBitStreamI& stream, const SInfoI& info) = 0;
   virtual void OnOpen();
   virtual void OnClose();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quor/BitStream.h"
+#include "quor/MIDIStream.h"
 #include "quor/protocol/progdump/MIDIBuffer.h"
 #include "quor/protocol/progdump/Result.h"
 #include "support/quor/Frames.h"
@@ -60,6 +61,14 @@ FWrite DataWriter(uint32_t flags, unsigned char h1, unsigned char h2, unsigned c
     message.SetData(data.data(), static_cast<uint32_t>(data.size()));
     return message.Write(stream);
   };
+}
+
+Bytes RandomBytes(std::mt19937& random, size_t size) {
+  Bytes bytes(size);
+  for (auto& b : bytes) {
+    b = static_cast<unsigned char>(random());
+  }
+  return bytes;
 }
 
 const Bytes kSeven = {0x80, 0x01, 0xFF, 0x00, 0x55, 0xAA, 0x7F};
@@ -306,10 +315,7 @@ TEST(ProgDumpDataBlock, PackingCountsOnlyWholeSevenBitBytes) {
 TEST(ProgDumpDataBlock, WriteAndReadAgreeInLengthForEveryBlockSize) {
   std::mt19937 random(45);
   for (uint32_t n = 0; n <= 40; ++n) {
-    Bytes data(n);
-    for (auto& b : data) {
-      b = static_cast<unsigned char>(random());
-    }
+    const Bytes data = RandomBytes(random, n);
     Bytes frame(n * 2 + 2, 0x00);
     Quor::CBitStreamO out(frame.data(), static_cast<uint32_t>(frame.size() * 8));
     ASSERT_TRUE(WriteMIDIBuffer(&out, data.data(), n));
@@ -327,6 +333,56 @@ TEST(ProgDumpDataBlock, WriteAndReadAgreeInLengthForEveryBlockSize) {
       const unsigned char lost = (i + 1 == n) ? Quor::g_maskLow[n % 7] : 0;
       EXPECT_EQ(data[i] & ~lost, back[i]) << n << " bytes, byte " << i;
     }
+  }
+}
+
+// Whole runs of 7 bytes are moved in one piece; the bytes must be those the
+// MIDI-safe stream gives field by field, over any previous buffer content.
+TEST(ProgDumpDataBlock, BlocksAreTheMIDIStreamsFieldByField) {
+  std::mt19937 random(77);
+  for (uint32_t n = 0; n <= 30; ++n) {
+    const Bytes data = RandomBytes(random, n);
+    for (unsigned char fill : {0x00, 0xFF}) {
+      Bytes packed(40, fill), expected(40, fill);
+      Quor::CBitStreamO out(packed.data(), 40 * 8);
+      out.SetPos(8);
+      ASSERT_TRUE(WriteMIDIBuffer(&out, data.data(), n));
+      Quor::CMIDIStreamO reference(expected.data() + 1, 39);
+      for (unsigned char b : data) {
+        reference.Wr_U8(b);
+      }
+      ASSERT_EQ(expected, packed) << n << " bytes over " << int(fill);
+      EXPECT_EQ(8 + 8 * reference.GetPos(), out.GetPos());
+
+      const uint32_t count = GetUnpackedLength(GetPackedLength(n));
+      Bytes back(count + 1, 0xEE), referenceBack(count + 1, 0xEE);
+      const Quor::CBitStreamI in(packed.data(), 40 * 8);
+      in.SetPos(8);
+      ASSERT_EQ(static_cast<int32_t>(count), ReadMIDIBuffer({back.data(), count}, in, GetPackedLength(n)));
+      const Quor::CMIDIStreamI referenceIn(packed.data() + 1, 39);
+      for (uint32_t i = 0; i < count; ++i) {
+        referenceBack[i] = referenceIn.Rd_U8();
+      }
+      EXPECT_EQ(referenceBack, back) << n;
+      EXPECT_EQ(8 + 8 * referenceIn.GetPos(), in.GetPos());
+    }
+  }
+}
+
+// A received block may hold any bytes; bit 0x80 carries nothing.
+TEST(ProgDumpDataBlock, UnpackingAnyBytesIsTheMIDIStreamsFieldByField) {
+  std::mt19937 random(78);
+  for (uint32_t packed = 0; packed <= 30; ++packed) {
+    const Bytes frame = RandomBytes(random, packed + 2);
+    const uint32_t count = GetUnpackedLength(packed);
+    Bytes back(count), expected(count);
+    const Quor::CBitStreamI in(frame.data(), static_cast<uint32_t>(frame.size() * 8));
+    ASSERT_EQ(static_cast<int32_t>(count), ReadMIDIBuffer({back.data(), count}, in, packed));
+    const Quor::CMIDIStreamI reference(frame.data(), static_cast<uint32_t>(frame.size()));
+    for (auto& b : expected) {
+      b = reference.Rd_U8();
+    }
+    EXPECT_EQ(expected, back) << packed;
   }
 }
 

@@ -30,7 +30,8 @@ class CCtrlBase : public Port::CProtocolBase {
 
   explicit CCtrlBase(Port::CPortBase& port);
 
-  // Builds the message for the frame's identifier and hands it to its
+  // Called by the port's OnReceive, on the thread that receives (the GUI
+  // thread). Builds the message for the frame's identifier and hands it to its
   // handler. Frames of another protocol version, with an unknown identifier,
   // or whose payload does not hold the message's fields, reach no handler.
   void OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) override;

@@ -40,8 +40,9 @@ class CProgDumpBase : public Port::CProtocolBase {
 
   CProgDumpBase(Port::CPortBase& port, uint32_t sharedBufferSize, uint32_t headerFlags, uint32_t version);
 
-  // Frames of versions 1 to 3 with identifiers up to 9 are read and handed to
-  // their handler; others, and messages whose payload does not hold their
+  // Called by the port's OnReceive, on the thread that receives (the GUI
+  // thread). Frames of versions 1 to 3 with identifiers up to 9 are read and
+  // handed to their handler; others, and messages whose payload does not hold their
   // fields or whose data block would not fit the shared buffer, reach none.
   void OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) override;
   Port::EProtocolID GetProtocolID() const override { return Port::kProtocolID_ProgDump; }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/string.h>
+
+#include "ivra/gui/Application.h"
+
+class wxSingleInstanceChecker;
+
+// The application object: one instance per user, the built-in resource, the
+// main window, and the remembered working folder.
+class CApp : public Ivra::CApplication {
+public:
+  CApp();
+  ~CApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // Builds the main window with the command line's option summary in its
+  // title, shows it and starts its first connection.
+  void CreateMainWindow();
+  // True when no other instance of this user runs. Keeps the lock until
+  // OnExit.
+  bool IsSingleInstance();
+  // "WorkingDir", the folder last used in the bank dialogs; empty when absent.
+  wxString LoadWorkingDir();
+  // Kept in the store, which is written at exit.
+  void SaveWorkingDir(const wxString& dir);
+  // Puts the main window in front of the others once at start.
+  void BringToFront();
+
+private:
+  std::unique_ptr<wxSingleInstanceChecker> m_checker;
+
+  wxDECLARE_DYNAMIC_CLASS(CApp);
+  wxDECLARE_EVENT_TABLE();
+};
+
+wxDECLARE_APP(CApp);

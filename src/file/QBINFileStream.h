@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+#include "file/VeskFileStream.h"
+
+namespace File {
+
+// The 24-byte header of a program file; on disk every number is little-endian.
+// The payload follows it, and a CRC-16 of header and payload ends the file.
+struct _SBINHeader {
+  char tag[4];         // "QBIN"
+  uint32_t version;    // always 0
+  char contentTag[4];  // up to 4 characters, zero-padded: "tvxp"
+  uint16_t bank;       // bank code
+  int16_t program;     // location
+  uint32_t reserved;
+  uint32_t extra;
+};
+
+inline constexpr char kTagBIN[4] = {'Q', 'B', 'I', 'N'};
+inline constexpr uint32_t kHeaderSize = 24;
+inline constexpr uint32_t kChecksumSize = 2;
+
+class QBINFileStreamBase {
+public:
+  // The content tag's characters up to the first zero byte.
+  [[nodiscard]] static wxString GetBinTag(_SBINHeader* header);
+
+protected:
+  _SBINHeader m_header{};
+};
+
+// Reads a program file. Sizes, positions and reads refer to the payload only;
+// the header is read by Init and the static helpers, the checksum is checked
+// when the stream is made and never delivered.
+class QBINFileInputStream : public QBINFileStreamBase, public CVeskFileInputStream {
+public:
+  QBINFileInputStream(const wxString& path, CFile* meta);
+
+  // The payload size.
+  size_t GetSize() const override;
+  using CVeskFileInputStream::Read;
+  // Delivers at most what is left of the payload.
+  wxInputStream& Read(void* buffer, size_t size) override;
+  bool CanRead() const override;
+  bool Eof() const override;
+  // Offsets from the start of the payload; one outside it gives wxInvalidOffset
+  // and changes nothing.
+  wxFileOffset SeekI(wxFileOffset pos, wxSeekMode mode = wxFromStart) override;
+  wxFileOffset TellI() const override;
+
+  // ChecksumError for a missing, short or broken file; HeaderError for a
+  // header that is not whole or has the wrong tag or version. Fills the record.
+  EResult Init() override;
+  bool Ok() const override;
+  bool Close() override;
+
+  [[nodiscard]] static EResult ReadHeader(CVeskFileInputStream& s, _SBINHeader* h);
+  [[nodiscard]] static EResult VerifyHeader(const _SBINHeader& h);
+  [[nodiscard]] static EResult GetContentTag(CVeskFileInputStream& s, wxString& out);
+  [[nodiscard]] static bool IsBIN(CVeskFileInputStream& s);
+
+private:
+  [[nodiscard]] bool IsChecksumOk();
+  [[nodiscard]] uint32_t PayloadEnd() const;
+
+  uint32_t m_size;
+  uint32_t m_position;
+};
+
+// Writes a program file: the payload through the stream, the header and the
+// checksum at Close.
+class QBINFileOutputStream : public QBINFileStreamBase, public CVeskFileOutputStream {
+public:
+  QBINFileOutputStream(const wxString& path, const CFile& meta);
+
+  wxFileOffset SeekO(wxFileOffset pos, wxSeekMode mode = wxFromStart) override;
+  wxFileOffset TellO() const override;
+  // Writes the header, closes the file and appends the checksum. False when any
+  // write failed; the file then has no checksum and no reader takes it.
+  bool Close() override;
+  [[nodiscard]] bool WriteCRC();
+};
+
+}  // namespace File

@@ -1,0 +1,188 @@
+#include "ivra/gui/Application.h"
+
+#include <wx/config.h>
+#include <wx/filefn.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+#include <wx/stdpaths.h>
+#include <wx/sysopt.h>
+#include <wx/xrc/xmlres.h>
+
+#include "ivra/gui/ArtProvider.h"
+
+namespace Ivra {
+
+namespace {
+
+const char kVendorName[] = "Halvik";
+
+// The screen's size, or false when the platform does not report it.
+bool GetScreenSize(int* width, int* height) {
+  *width = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+  *height = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+  return *width != -1 && *height != -1;
+}
+
+// The handlers are process-wide; a second start-up in the same process finds
+// them registered.
+template <class Handler>
+void AddImageHandler(wxBitmapType type) {
+  if (!wxImage::FindHandler(type)) {
+    wxImage::AddHandler(new Handler);
+  }
+}
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CApplication, wxApp);
+
+wxBEGIN_EVENT_TABLE(CApplication, wxApp)
+wxEND_EVENT_TABLE()
+
+CApplication::CApplication() : CApplication("Application") {}
+
+CApplication::CApplication(const wxString& name) : m_name(name) {}
+
+CApplication::~CApplication() = default;
+
+bool CApplication::OnInit() {
+  wxSystemOptions::SetOption("mac.listctrl.always_use_generic", 1);
+  SetMinSize(wxSize(100, 50));
+  SetDefaultSize(wxSize(800, 600));
+  SetDefaultPosition(wxPoint(0, 0));
+  SetVendorName(kVendorName);
+  SetAppName(m_name);
+
+  // The per-user file goes to the XDG configuration folder
+  // ($XDG_CONFIG_HOME/<name>.conf, ~/.config by default). The toolkit writes
+  // it through a temporary file beside it and gives up when the folder is
+  // missing, as it is for a fresh account, so the folder is made here (0700,
+  // as the XDG base directory rules ask).
+  wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+  const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
+  if (!wxFileName::DirExists(configDir)) {
+    wxFileName::Mkdir(configDir, 0700, wxPATH_MKDIR_FULL);
+  }
+  m_config = std::make_unique<wxFileConfig>(m_name, kVendorName, wxEmptyString, wxEmptyString,
+                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
+                                            wxConvAuto());
+  wxConfigBase::Set(m_config.get());
+  // Every reader and writer goes through this one store; none may make a
+  // second one behind its back after OnExit.
+  wxConfigBase::DontCreateOnDemand();
+
+  AddImageHandler<wxXPMHandler>(wxBITMAP_TYPE_XPM);
+  AddImageHandler<wxPNGHandler>(wxBITMAP_TYPE_PNG);
+  AddImageHandler<wxJPEGHandler>(wxBITMAP_TYPE_JPEG);
+  AddImageHandler<wxGIFHandler>(wxBITMAP_TYPE_GIF);
+  InitResourceHandlers();
+  return true;
+}
+
+int CApplication::OnExit() {
+  if (wxConfigBase::Get(false) == m_config.get()) {
+    wxConfigBase::Set(nullptr);
+  }
+  m_config.reset();  // writes the file if anything changed through the store
+  CArtProvider::Destroy();
+  return wxApp::OnExit();
+}
+
+void CApplication::InitResourceHandlers() {
+  static bool done = false;
+  if (!done) {
+    wxXmlResource::Get()->InitAllHandlers();
+    done = true;
+  }
+}
+
+void CApplication::SetMinSize(const wxSize& size) {
+  m_minWidth = size.x;
+  m_minHeight = size.y;
+}
+
+void CApplication::SetDefaultSize(const wxSize& size) {
+  m_defaultWidth = size.x;
+  m_defaultHeight = size.y;
+}
+
+void CApplication::SetDefaultPosition(const wxPoint& point) {
+  m_defaultX = point.x;
+  m_defaultY = point.y;
+}
+
+void CApplication::RestrictPosToScreen(int* x, int* y) const {
+  int width = 0;
+  int height = 0;
+  if (!GetScreenSize(&width, &height)) {
+    return;
+  }
+  if (*x > width - 50) {
+    *x = width - 50;
+  }
+  if (*x < 0) {
+    *x = 0;
+  }
+  if (*y > height - 50) {
+    *y = height - 50;
+  }
+  // Keeps the caption below a menu bar at the top of the screen.
+  if (*y < 30) {
+    *y = 30;
+  }
+}
+
+void CApplication::RestrictSizeToScreen(int* w, int* h) const {
+  int width = 0;
+  int height = 0;
+  if (!GetScreenSize(&width, &height)) {
+    return;
+  }
+  if (*w > width) {
+    *w = width;
+  } else if (*w < m_minWidth) {
+    *w = m_minWidth;
+  }
+  if (*h > height) {
+    *h = height;
+  } else if (*h < m_minHeight) {
+    *h = m_minHeight;
+  }
+}
+
+void CApplication::LoadWindowPosition(wxPoint* point) const {
+  point->x = m_config ? m_config->ReadLong("/WindowPosX", m_defaultX) : m_defaultX;
+  point->y = m_config ? m_config->ReadLong("/WindowPosY", m_defaultY) : m_defaultY;
+  RestrictPosToScreen(&point->x, &point->y);
+}
+
+void CApplication::LoadWindowSize(wxSize* size) const {
+  int w = m_config ? m_config->ReadLong("/WindowSizeX", m_defaultWidth) : m_defaultWidth;
+  int h = m_config ? m_config->ReadLong("/WindowSizeY", m_defaultHeight) : m_defaultHeight;
+  RestrictSizeToScreen(&w, &h);
+  *size = wxSize(w, h);
+}
+
+void CApplication::SaveWindowPosition(const wxPoint& point) {
+  int x = point.x;
+  int y = point.y;
+  RestrictPosToScreen(&x, &y);
+  if (m_config) {
+    m_config->Write("/WindowPosX", x);
+    m_config->Write("/WindowPosY", y);
+  }
+}
+
+void CApplication::SaveWindowSize(const wxSize& size) {
+  int w = size.x;
+  int h = size.y;
+  RestrictSizeToScreen(&w, &h);
+  if (m_config) {
+    m_config->Write("/WindowSizeX", w);
+    m_config->Write("/WindowSizeY", h);
+  }
+}
+
+}  // namespace Ivra

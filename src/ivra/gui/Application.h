@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+class wxFileConfig;
+
+namespace Ivra {
+
+// The application base of the in-house library: the configuration store, the
+// image and resource handlers, and the default and minimum window geometry.
+// It knows nothing of the drum.
+class CApplication : public wxApp {
+public:
+  CApplication();
+  explicit CApplication(const wxString& name);
+  ~CApplication() override;
+
+  // Opens the configuration store and installs it as the toolkit's global
+  // configuration object, registers the image and resource handlers. True.
+  bool OnInit() override;
+  // Writes the store if anything changed through it, deletes it and releases
+  // the art provider's pictures.
+  int OnExit() override;
+
+  // The store; null before OnInit and after OnExit. Not owned by the caller.
+  wxFileConfig* GetConfig() const { return m_config.get(); }
+
+  wxSize GetMinSize() const { return wxSize(m_minWidth, m_minHeight); }
+  void SetMinSize(const wxSize& size);
+  void SetDefaultSize(const wxSize& size);
+  void SetDefaultPosition(const wxPoint& point);
+  wxString GetName() const { return m_name; }
+
+  // Window geometry kept in the store at the root ("WindowPosX", "WindowPosY",
+  // "WindowSizeX", "WindowSizeY"), pulled onto the screen.
+  void LoadWindowPosition(wxPoint* point) const;
+  void LoadWindowSize(wxSize* size) const;
+  void SaveWindowPosition(const wxPoint& point);
+  void SaveWindowSize(const wxSize& size);
+  void RestrictPosToScreen(int* x, int* y) const;
+  void RestrictSizeToScreen(int* w, int* h) const;
+
+protected:
+  // The resource handlers live as long as the process; this adds them once.
+  static void InitResourceHandlers();
+
+private:
+  std::unique_ptr<wxFileConfig> m_config;
+  wxString m_name;
+  int m_defaultX = 0;
+  int m_defaultY = 0;
+  int m_defaultWidth = 0;
+  int m_defaultHeight = 0;
+  int m_minWidth = 0;
+  int m_minHeight = 0;
+
+  wxDECLARE_DYNAMIC_CLASS(CApplication);
+  wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace Ivra

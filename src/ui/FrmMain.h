@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/frame.h>
+
+#include "app/CmdLine.h"
+#include "transfer/IProgress.h"
+#include "ui/IEngine.h"
+
+class wxBitmap;
+class wxButton;
+class wxGauge;
+class wxStaticBitmap;
+class wxStaticText;
+class CMenuHandler;
+class CToolBarHandler;
+
+// The only top-level window: a fixed backdrop with the command buttons, the
+// status line, the progress bar with its Cancel button and the connection
+// lamp. It owns the command state, the MIDI side and the engine, takes a bank
+// file dropped anywhere on it, and is where the rest of the system reports to
+// the user.
+class CFrmMain : public wxFrame, public IProgress, public IEngine {
+public:
+  CFrmMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+           const wxSize& size, long style);
+  ~CFrmMain() override;
+
+  // Loads the frame "ID_CFRMMAIN" from the resource into this object. Its
+  // style and size come from there; id and style are not used.
+  bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+              const wxSize& size, long style);
+
+  // A single file was dropped: the Send Bank flow with it, while connected
+  // and idle; otherwise nothing.
+  void IEngine_OnDropBank(const wxString& file) override;
+
+  void SetStatusLabel(const wxString& text) override;
+  void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
+  // The gauge shows percent (0 to 100); true once per Cancel click.
+  bool SetProgress(float percent) override;
+  void OnConnect(bool connected) override;
+  void OnBusy() override;
+  void OnReady() override;
+
+  void SetConfig(const CCmdLine::SConfig& config);
+  // The initial command state: Get and Send off, the gauge at 0.
+  void PreRun();
+  // Opens the MIDI side and starts the first connection, or asks for ports.
+  void Run();
+  // A fresh engine for the current port pair; false when there is none.
+  bool EngineCreate();
+  void EngineDelete();
+  void AssignDropTarget(wxWindow* window);
+  void Dispose();
+
+private:
+  // Whether the MIDI side has a usable port pair open.
+  bool IsPortSelected() const;
+
+  void OnBankUpload(wxCommandEvent& event);
+  void OnBankDownload(wxCommandEvent& event);
+  void OnSelectMIDIPorts(wxCommandEvent& event);
+  void OnTestMIDIConnection(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnMenuExit(wxCommandEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnButtonCancel(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+
+  std::unique_ptr<CMenuHandler> m_menuHandler;
+  std::unique_ptr<CToolBarHandler> m_toolBarHandler;
+  // TODO(midi, engine): the MIDI handler (CMIDIHandler) and the engine
+  // (CEngine) go here, in that order, owned as the two handlers above.
+  wxGauge* m_gauge = nullptr;
+  wxButton* m_buttonCancel = nullptr;
+  wxStaticText* m_textStatus = nullptr;
+  wxStaticText* m_textConnected = nullptr;
+  wxStaticBitmap* m_bitmapConnected = nullptr;
+  wxStaticBitmap* m_bitmapNotConnected = nullptr;
+  std::unique_ptr<wxBitmap> m_backdrop;
+  bool m_cancelRequested = false;
+  bool m_connected = false;
+  bool m_busy = false;
+  CCmdLine::SConfig m_config;
+
+  wxDECLARE_CLASS(CFrmMain);
+  wxDECLARE_EVENT_TABLE();
+};

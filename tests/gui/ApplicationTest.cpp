@@ -1,0 +1,233 @@
+// The application object: its store in the XDG configuration folder, the
+// window geometry rules, and, with the real program running beside the test,
+// the single-instance lock and the title's option summary.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/settings.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "app/App.h"
+#include "support/ChildProcess.h"
+#include "support/GuiTest.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ConfigFolder() {
+  return (TamvexTest::TestHome() + "/config").utf8_string();
+}
+
+std::string StoreFile() {
+  return ConfigFolder() + "/Tamvex Manager.conf";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The tests here end and restart the application's store, as a run and the
+// next one do; the test main's start-up is restored afterwards.
+class ApplicationTest : public TamvexTest::GuiTest {
+protected:
+  void TearDownOnDisplay() override {
+    if (!wxGetApp().GetConfig()) {
+      NextRun();
+    }
+  }
+
+  static void EndRun() { wxGetApp().Ivra::CApplication::OnExit(); }
+  static void NextRun() { wxGetApp().Ivra::CApplication::OnInit(); }
+  // A run that starts with no file, whatever ran before in this process.
+  static void FreshRun() {
+    EndRun();
+    std::filesystem::remove(StoreFile());
+    NextRun();
+  }
+};
+
+TEST_F(ApplicationTest, WorkingFolderAndPortsReachTheXdgFileAtExit) {
+  FreshRun();
+  ASSERT_EQ(wxConfigBase::Get(false), wxGetApp().GetConfig());
+  EXPECT_TRUE(wxGetApp().LoadWorkingDir().empty());  // nothing stored yet
+
+  // The port selection writes its groups through the global store and
+  // leaves the current group as it found it.
+  wxGetApp().SaveWorkingDir("/data/banks");
+  wxConfigBase* store = wxConfigBase::Get(false);
+  store->SetPath("/MIDI/In/");
+  store->Write("Name", "Tamvex Emulator");
+  store->Write("BufferCnt", 8);
+  store->Write("BufferSize", 2048);
+  store->SetPath("/MIDI/Out/");
+  store->Write("Name", "Tamvex Emulator");
+  store->SetPath("/");
+  EXPECT_FALSE(std::filesystem::exists(StoreFile())) << "written before exit";
+
+  EndRun();
+  EXPECT_EQ(wxConfigBase::Get(false), nullptr);
+  const std::string text = ReadFile(StoreFile());
+  const size_t firstGroup = text.find('[');
+  EXPECT_LT(text.find("WorkingDir=/data/banks\n"), firstGroup) << text;
+  const size_t in = text.find("[MIDI/In]\n");
+  const size_t out = text.find("[MIDI/Out]\n");
+  ASSERT_NE(in, std::string::npos) << text;
+  ASSERT_NE(out, std::string::npos) << text;
+  const std::string inGroup = text.substr(in, out > in ? out - in : std::string::npos);
+  EXPECT_NE(inGroup.find("Name=Tamvex Emulator\n"), std::string::npos) << text;
+  EXPECT_NE(inGroup.find("BufferCnt=8\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Name=Tamvex Emulator\n", out), std::string::npos) << text;
+  // A folder the store made itself is the user's alone.
+  struct stat info {};
+  ASSERT_EQ(stat(ConfigFolder().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  NextRun();
+  EXPECT_EQ(wxGetApp().LoadWorkingDir(), "/data/banks");
+  EXPECT_EQ(wxConfigBase::Get(false)->Read("/MIDI/Out/Name", wxString()), "Tamvex Emulator");
+}
+
+TEST_F(ApplicationTest, StoreIsWrittenOnlyWhenSomethingChanged) {
+  FreshRun();
+  EndRun();
+  EXPECT_FALSE(std::filesystem::exists(StoreFile()));
+
+  NextRun();
+  wxGetApp().SaveWorkingDir("/first");
+  EndRun();
+  const auto written = std::filesystem::last_write_time(StoreFile());
+  std::filesystem::last_write_time(StoreFile(), written - 10s);
+
+  NextRun();
+  EXPECT_EQ(wxGetApp().LoadWorkingDir(), "/first");
+  EndRun();
+  EXPECT_EQ(std::filesystem::last_write_time(StoreFile()), written - 10s);
+}
+
+TEST_F(ApplicationTest, GeometryIsPulledOntoTheScreen) {
+  const int w = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+  const int h = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+  ASSERT_GT(w, 200);
+  ASSERT_GT(h, 200);
+  const CApp& app = wxGetApp();
+  EXPECT_EQ(app.GetMinSize(), wxSize(100, 50));
+
+  const struct {
+    wxPoint in, out;
+  } positions[] = {
+      {{2000, 5}, {w - 50, 30}}, {{-10, 2000}, {0, h - 50}}, {{40, 60}, {40, 60}},
+      {{w - 50, h - 50}, {w - 50, h - 50}},
+  };
+  for (const auto& p : positions) {
+    int x = p.in.x;
+    int y = p.in.y;
+    app.RestrictPosToScreen(&x, &y);
+    EXPECT_EQ(wxPoint(x, y), p.out) << p.in.x << "," << p.in.y;
+  }
+  const struct {
+    wxSize in, out;
+  } sizes[] = {
+      {{2000, 20}, {w, 50}}, {{20, 5000}, {100, h}}, {{640, 480}, {640, 480}},
+  };
+  for (const auto& s : sizes) {
+    int width = s.in.x;
+    int height = s.in.y;
+    app.RestrictSizeToScreen(&width, &height);
+    EXPECT_EQ(wxSize(width, height), s.out) << s.in.x << "x" << s.in.y;
+  }
+
+  // Absent keys give the defaults, pulled onto the screen; saved values are
+  // restricted before they are written.
+  wxPoint position;
+  wxSize size;
+  wxGetApp().LoadWindowPosition(&position);
+  wxGetApp().LoadWindowSize(&size);
+  EXPECT_EQ(position, wxPoint(0, 30));
+  EXPECT_EQ(size, wxSize(std::min(800, w), std::min(600, h)));
+  wxGetApp().SaveWindowPosition(wxPoint(-10, 2000));
+  wxGetApp().SaveWindowSize(wxSize(2000, 20));
+  EXPECT_EQ(wxGetApp().GetConfig()->ReadLong("/WindowPosY", 0), h - 50);
+  EXPECT_EQ(wxGetApp().GetConfig()->ReadLong("/WindowSizeX", 0), w);
+  wxGetApp().LoadWindowPosition(&position);
+  wxGetApp().LoadWindowSize(&size);
+  EXPECT_EQ(position, wxPoint(0, h - 50));
+  EXPECT_EQ(size, wxSize(w, 50));
+}
+
+// The real program, started with options and a file name; it shares this
+// test's home, so its lock is the one this process would take.
+class RunningProgramTest : public ApplicationTest {
+protected:
+  void SetUpOnDisplay() override {
+    program = std::make_unique<TamvexTest::ChildProcess>(
+        TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", "--multiple", "notes.tvx_bank"});
+    ASSERT_TRUE(program->Started());
+    // The lock is taken before the window is made.
+    const bool up = TamvexTest::RunEventLoopUntil(
+        [&] { return !program->Running() || TitleShown("^Tamvex Manager"); }, 60s);
+    ASSERT_TRUE(up && program->Running()) << "the program did not come up";
+  }
+
+  void TearDownOnDisplay() override {
+    program.reset();
+    ApplicationTest::TearDownOnDisplay();
+  }
+
+  // A window of the program (other tests' windows share the display) whose
+  // title matches pattern.
+  bool TitleShown(const std::string& pattern) const {
+    return TamvexTest::RunCommand("xdotool search --all --pid " + std::to_string(program->Pid()) +
+                                  " --name '" + pattern + "' >/dev/null 2>&1") == 0;
+  }
+
+  std::unique_ptr<TamvexTest::ChildProcess> program;
+};
+
+TEST_F(RunningProgramTest, TitleCarriesTheOptionSummary) {
+  // The window may come up with the resource's title before it gets its own.
+  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return TitleShown("^Tamvex Manager \\[-agrm\\]$"); }, 20s));
+}
+
+TEST_F(RunningProgramTest, ClosingTheWindowEndsTheProgramAndFreesTheLock) {
+  ASSERT_TRUE(TamvexTest::CloseWindowsOf(program->Pid()));
+  const int status = program->WaitForExit(30);
+  ASSERT_NE(status, -1) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_FALSE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
+}
+
+TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
+  // Named after the application and the login name.
+  EXPECT_TRUE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
+
+  // This process starting up as a second copy.
+  EndRun();
+  TamvexTest::SMessageSeen seen;
+  bool started = true;
+  wxTEST_DIALOG(started = wxGetApp().OnInit(), TamvexTest::AnswerMessage(wxID_OK, &seen));
+  EXPECT_FALSE(started);
+  EXPECT_EQ(seen.message, "Tamvex Manager is already running.");
+  EXPECT_EQ(seen.caption, "Tamvex Manager");
+  EXPECT_TRUE(seen.style & wxICON_INFORMATION);
+  EXPECT_EQ(seen.parent, nullptr);
+  // It cleaned up after itself, and made no window.
+  EXPECT_EQ(wxGetApp().GetConfig(), nullptr);
+  EXPECT_EQ(wxGetApp().GetTopWindow(), nullptr);
+  EXPECT_TRUE(program->Running());
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The bank dialogs on the real toolkit; the file chooser and the message
+// boxes are answered through the toolkit's modal-dialog test hooks.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include "support/GuiTest.h"
+#include "ui/DialogBankDownload.h"
+#include "ui/DialogBankUpload.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TamvexTest::AnswerMessage;
+using TamvexTest::ChooseFile;
+using TamvexTest::SChooserSeen;
+using TamvexTest::SMessageSeen;
+
+class DialogBankTest : public TamvexTest::GuiTest {
+protected:
+  void SetUpOnDisplay() override {
+    folder = TamvexTest::TestHome() + "/banks";
+    std::filesystem::create_directories(folder.utf8_string());
+  }
+
+  wxString InFolder(const wxString& name) const { return folder + "/" + name; }
+
+  void MakeFile(const wxString& name) const {
+    std::ofstream(InFolder(name).utf8_string()) << "PK";
+  }
+
+  template <class T>
+  static T* Control(wxWindow& dialog, const char* name) {
+    return dynamic_cast<T*>(dialog.FindWindow(XRCID(name)));
+  }
+
+  // Runs the dialog modally for real; once it runs, action plays the user.
+  static int RunModal(wxDialog& dialog, const std::function<void()>& action) {
+    dialog.CallAfter(action);
+    return dialog.ShowModal();
+  }
+
+  static void Click(wxWindow& dialog, const char* name) {
+    wxWindow* button = dialog.FindWindow(XRCID(name));
+    ASSERT_NE(button, nullptr) << name;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+  }
+
+  wxString folder;
+};
+
+TEST_F(DialogBankTest, SaveChooserProposesTheSelectedBankInTheWorkingFolder) {
+  CDialogBankUpload dialog;
+  dialog.SetWorkingDir(folder);
+  dialog.SetBank(2);
+  SChooserSeen seen;
+  bool chosen = false;
+  wxTEST_DIALOG(chosen = dialog.BrowseForFile(CDialogBase::kBrowseSave, "Save file as..."),
+                ChooseFile(InFolder("mybank"), &seen));
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(seen.filename, "Bank 3.tvx_bank");
+  EXPECT_EQ(seen.directory, folder);
+  EXPECT_EQ(seen.message, "Save file as...");
+  EXPECT_EQ(seen.wildcard, "Tamvex Program Bank (*.tvx_bank)|*.tvx_bank");
+  EXPECT_TRUE(seen.style & wxFD_SAVE);
+  EXPECT_TRUE(seen.style & wxFD_OVERWRITE_PROMPT);
+}
+
+TEST_F(DialogBankTest, SaveNameGetsTheBankExtensionUnlessItHasItExactly) {
+  const struct {
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {"mybank", "mybank.tvx_bank"},
+      {"mybank.zip", "mybank.zip.tvx_bank"},
+      {"mybank.TVX_BANK", "mybank.TVX_BANK.tvx_bank"},
+      {"mybank.tvx_bank", "mybank.tvx_bank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CDialogBankUpload dialog;
+    dialog.SetWorkingDir(TamvexTest::TestHome());
+    bool chosen = false;
+    wxTEST_DIALOG(chosen = dialog.BrowseForFile(CDialogBase::kBrowseSave, "Save file as..."),
+                  ChooseFile(InFolder(c.typed)));
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(dialog.GetFile(), InFolder(c.saved));
+    // The next chooser starts where this file went.
+    EXPECT_EQ(dialog.GetPath(), folder);
+  }
+}
+
+TEST_F(DialogBankTest, ExistingFileIsReplacedOnlyAfterYes) {
+  MakeFile("Bank 1.tvx_bank");
+  CDialogBankUpload dialog;
+  dialog.SetWorkingDir(folder);
+
+  // No: the chooser comes again with the same proposal; then a new name.
+  SMessageSeen question;
+  SChooserSeen again;
+  bool chosen = false;
+  wxTEST_DIALOG(chosen = dialog.BrowseForFile(CDialogBase::kBrowseSave, "Save file as..."),
+                ChooseFile(InFolder("Bank 1")), AnswerMessage(wxID_NO, &question),
+                ChooseFile(InFolder("other"), &again));
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(dialog.GetFile(), InFolder("other.tvx_bank"));
+  EXPECT_EQ(question.caption, "File Exists");
+  EXPECT_EQ(question.message, "\"Bank 1.tvx_bank\" already exists. Do you want to replace it?");
+  EXPECT_EQ(question.style & (wxYES_NO | wxICON_QUESTION), wxYES_NO | wxICON_QUESTION);
+  EXPECT_EQ(question.parent, nullptr);
+  EXPECT_EQ(again.directory, folder);
+  EXPECT_EQ(again.filename, "Bank 1.tvx_bank");
+
+  // Yes: that very file.
+  wxTEST_DIALOG(chosen = dialog.BrowseForFile(CDialogBase::kBrowseSave, "Save file as..."),
+                ChooseFile(InFolder("Bank 1.tvx_bank")), AnswerMessage(wxID_YES));
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(dialog.GetFile(), InFolder("Bank 1.tvx_bank"));
+}
+
+TEST_F(DialogBankTest, GivingUpInTheChooserClearsTheFile) {
+  CDialogBankUpload dialog;
+  dialog.SetWorkingDir(folder);
+  dialog.SetFile(InFolder("earlier.tvx_bank"));
+  bool chosen = true;
+  wxTEST_DIALOG(chosen = dialog.BrowseForFile(CDialogBase::kBrowseSave, "Save file as..."),
+                ChooseFile(wxString(), nullptr, wxID_CANCEL));
+  EXPECT_FALSE(chosen);
+  EXPECT_TRUE(dialog.GetFile().empty());
+  EXPECT_EQ(dialog.GetPath(), folder);
+}
+
+TEST_F(DialogBankTest, GetBankRunEndsWithZeroOnlyWhenAFileWasChosen) {
+  const struct {
+    const char* what;
+    int chooser;
+    int result;
+  } cases[] = {{"file chosen", wxID_OK, 0}, {"chooser cancelled", wxID_CANCEL, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDialogBankUpload dialog;
+    dialog.SetWorkingDir(folder);
+    dialog.SetBank(7);
+    const int result = RunModal(dialog, [&] {
+      wxTEST_DIALOG(Click(dialog, "ID_BUTTON_UPLOAD"),
+                    ChooseFile(InFolder("eighth"), nullptr, c.chooser));
+    });
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(dialog.GetBank(), 7);
+    EXPECT_EQ(dialog.GetFile(), c.result == 0 ? InFolder("eighth.tvx_bank") : wxString());
+  }
+}
+
+TEST_F(DialogBankTest, CancelAndCloseEndTheRunWithOne) {
+  {
+    CDialogBankUpload dialog;
+    EXPECT_EQ(dialog.GetEscapeId(), XRCID("ID_BUTTON_CANCEL"));
+    EXPECT_EQ(RunModal(dialog, [&] { Click(dialog, "ID_BUTTON_CANCEL"); }), 1);
+    EXPECT_EQ(RunModal(dialog, [&] { dialog.Close(); }), 1);
+  }
+  {
+    CDialogBankDownload dialog;
+    dialog.SetFile(InFolder("Bank 1.tvx_bank"));
+    EXPECT_EQ(dialog.GetEscapeId(), XRCID("ID_BUTTON_CANCEL"));
+    EXPECT_EQ(RunModal(dialog, [&] { Click(dialog, "ID_BUTTON_CANCEL"); }), 1);
+    EXPECT_EQ(RunModal(dialog, [&] { dialog.Close(); }), 1);
+    EXPECT_EQ(RunModal(dialog, [&] { Click(dialog, "ID_BUTTON_DOWNLOAD"); }), 0);
+  }
+}
+
+TEST_F(DialogBankTest, SendIsEnabledExactlyWhileAFileIsSet) {
+  MakeFile("Bank 2.tvx_bank");
+  CDialogBankDownload dialog;
+  dialog.SetWorkingDir(folder);
+  auto* send = Control<wxButton>(dialog, "ID_BUTTON_DOWNLOAD");
+  auto* label = Control<wxStaticText>(dialog, "ID_STATIC_FILE");
+  EXPECT_FALSE(send->IsEnabled());
+  EXPECT_EQ(label->GetLabel(), "No file selected");
+
+  // A dropped file is preset whatever its name.
+  dialog.SetFile(InFolder("notes.txt"));
+  EXPECT_TRUE(send->IsEnabled());
+  EXPECT_EQ(label->GetLabel(), "notes.txt");
+  EXPECT_EQ(dialog.GetFile(), InFolder("notes.txt"));
+
+  SChooserSeen seen;
+  wxTEST_DIALOG(Click(dialog, "ID_BUTTON_SELECT_FILE"),
+                ChooseFile(InFolder("Bank 2.tvx_bank"), &seen));
+  EXPECT_EQ(label->GetLabel(), "Bank 2.tvx_bank");
+  EXPECT_TRUE(send->IsEnabled());
+  EXPECT_EQ(seen.message, "Please select a bank file to send");
+  EXPECT_EQ(seen.filename, ".tvx_bank");
+  EXPECT_TRUE(seen.style & wxFD_OPEN);
+  EXPECT_TRUE(seen.style & wxFD_FILE_MUST_EXIST);
+
+  // Giving up in the chooser drops the file chosen before.
+  wxTEST_DIALOG(Click(dialog, "ID_BUTTON_SELECT_FILE"),
+                ChooseFile(wxString(), nullptr, wxID_CANCEL));
+  EXPECT_EQ(label->GetLabel(), "No file selected");
+  EXPECT_FALSE(send->IsEnabled());
+  EXPECT_TRUE(dialog.GetFile().empty());
+}
+
+TEST_F(DialogBankTest, BothDialogsListEightBanksAndKeepTheProgramsHidden) {
+  CDialogBankUpload upload;
+  CDialogBankDownload download;
+  const struct {
+    wxDialog& dialog;
+    CDialogBase& base;
+    const char* title;
+  } dialogs[] = {{upload, upload, "Get Bank from Drum"}, {download, download, "Send Bank to Drum"}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    EXPECT_EQ(d.dialog.GetTitle(), d.title);
+    auto* banks = Control<wxComboBox>(d.dialog, "ID_COMBOBOX_BANK");
+    ASSERT_NE(banks, nullptr);
+    ASSERT_EQ(banks->GetCount(), 8u);
+    EXPECT_EQ(banks->GetString(0), "Bank 1");
+    EXPECT_EQ(banks->GetString(7), "Bank 8");
+    EXPECT_EQ(d.base.GetBank(), 0);
+    EXPECT_GE(banks->GetMinSize().x, 185);
+    d.base.SetBank(7);
+    EXPECT_EQ(d.base.GetBank(), 7);
+    d.base.SetBank(8);  // past the list: ignored
+    EXPECT_EQ(d.base.GetBank(), 7);
+
+    auto* programs = Control<wxComboBox>(d.dialog, "ID_COMBOBOX_PROGRAM");
+    ASSERT_NE(programs, nullptr);
+    EXPECT_EQ(programs->GetCount(), 50u);
+    EXPECT_EQ(programs->GetString(49), "Program 50");
+    EXPECT_FALSE(programs->IsShown());
+    EXPECT_FALSE(Control<wxWindow>(d.dialog, "ID_STATIC_PROGRAM")->IsShown());
+    EXPECT_EQ(d.base.GetProgram(), 0);
+  }
+}
+
+// Every shown control, in screen coordinates, below window (static boxes
+// frame others and are looked at apart).
+void CollectControls(wxWindow* window, std::vector<wxWindow*>* controls) {
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsShown()) {
+      continue;
+    }
+    if (!dynamic_cast<wxStaticBox*>(child)) {
+      controls->push_back(child);
+    }
+    CollectControls(child, controls);
+  }
+}
+
+TEST_F(DialogBankTest, LayoutShowsEveryControlWholeAndApart) {
+  CDialogBankUpload upload;
+  CDialogBankDownload download;
+  // The longest label the file label shows by itself.
+  download.SetFile(wxString());
+  for (wxDialog* dialog : {static_cast<wxDialog*>(&upload), static_cast<wxDialog*>(&download)}) {
+    SCOPED_TRACE(dialog->GetTitle().ToStdString());
+    dialog->Show();
+    TamvexTest::RunEventLoopUntil([&] { return dialog->IsShownOnScreen(); }, 5s);
+    TamvexTest::RunEventLoopFor(200ms);
+    const wxRect client(dialog->ClientToScreen(wxPoint(0, 0)), dialog->GetClientSize());
+    std::vector<wxWindow*> controls;
+    CollectControls(dialog, &controls);
+    ASSERT_FALSE(controls.empty());
+    for (size_t i = 0; i < controls.size(); ++i) {
+      wxWindow* control = controls[i];
+      const wxRect rect = control->GetScreenRect();
+      SCOPED_TRACE((control->GetName() + " " + control->GetLabel()).ToStdString());
+      EXPECT_TRUE(client.Contains(rect));
+      EXPECT_GE(rect.width, control->GetBestSize().x);
+      EXPECT_GE(rect.height, control->GetBestSize().y);
+      for (size_t j = 0; j < i; ++j) {
+        EXPECT_FALSE(rect.Intersects(controls[j]->GetScreenRect()))
+            << "overlaps " << controls[j]->GetName() << " " << controls[j]->GetLabel();
+      }
+    }
+    dialog->Hide();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,318 @@
+// The main window on the real toolkit: its command state, progress sink,
+// drop targets, About box and layout.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/CmdLine.h"
+#include "support/GuiTest.h"
+#include "ui/DropTarget.h"
+#include "ui/FrmMain.h"
+#include "ui/MenuHandler.h"
+#include "ui/ToolBarHandler.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FrmMainTest : public TamvexTest::GuiTest {
+protected:
+  void SetUpOnDisplay() override {
+    // As the application builds it, short of Run (the MIDI side).
+    frame = new CFrmMain(nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition, wxDefaultSize,
+                         wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
+    wxTheApp->SetTopWindow(frame);
+    frame->PreRun();
+  }
+
+  void TearDownOnDisplay() override {
+    if (frame && !wxTheApp->IsScheduledForDestruction(frame)) {
+      delete frame;
+    }
+    wxTheApp->ProcessIdle();  // deletes a frame that destroyed itself
+  }
+
+  template <class T>
+  T* Control(const char* name) {
+    return dynamic_cast<T*>(frame->FindWindow(XRCID(name)));
+  }
+
+  bool ButtonEnabled(const char* name) { return Control<wxWindow>(name)->IsEnabled(); }
+  bool MenuEnabled(const char* name) { return frame->GetMenuBar()->IsEnabled(XRCID(name)); }
+
+  void ShowAndWait() {
+    frame->Show();
+    TamvexTest::RunEventLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s);
+    TamvexTest::RunEventLoopFor(200ms);
+  }
+
+  CFrmMain* frame = nullptr;
+};
+
+struct SStep {
+  const char* moment;
+  std::function<void(CFrmMain&)> action;
+  bool green;
+  const char* connection;
+  bool device;  // Get and Send
+  bool midi;    // Setup and Test
+  bool cancel;
+};
+
+TEST_F(FrmMainTest, CommandStateFollowsConnectionAndTransfers) {
+  const std::vector<SStep> steps = {
+      {"after PreRun", [](CFrmMain&) {}, false, "Disconnected", false, true, false},
+      {"handshake found the drum fit", [](CFrmMain& f) { f.OnConnect(true); }, true, "Connected",
+       true, true, false},
+      {"transfer starts", [](CFrmMain& f) { f.OnBusy(); }, true, "Connected", false, false, true},
+      {"transfer ends", [](CFrmMain& f) { f.OnReady(); }, true, "Connected", true, true, false},
+      {"drum found too old", [](CFrmMain& f) { f.OnConnect(false); }, false, "Disconnected",
+       false, true, false},
+      {"connected again", [](CFrmMain& f) { f.OnConnect(true); }, true, "Connected", true, true,
+       false},
+      {"Test: a new connection attempt", [](CFrmMain& f) { f.EngineCreate(); }, false,
+       "Disconnected", false, true, false},
+      // A transfer ends enabling everything, whatever the lamp says.
+      {"transfer ends while disconnected", [](CFrmMain& f) { f.OnReady(); }, false,
+       "Disconnected", true, true, false},
+      {"new attempt while busy leaves Cancel",
+       [](CFrmMain& f) {
+         f.OnBusy();
+         f.EngineCreate();
+       },
+       false, "Disconnected", false, true, true},
+  };
+  for (const SStep& step : steps) {
+    SCOPED_TRACE(step.moment);
+    step.action(*frame);
+    EXPECT_EQ(Control<wxStaticBitmap>("ID_BITMAP_CONNECTED")->IsShown(), step.green);
+    EXPECT_EQ(Control<wxStaticBitmap>("ID_BITMAP_NOT_CONNECTED")->IsShown(), !step.green);
+    EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), step.connection);
+    for (const char* name : {"ID_MENUITEM_BANK_UPLOAD", "ID_MENUITEM_BANK_DOWNLOAD"}) {
+      EXPECT_EQ(MenuEnabled(name), step.device) << name;
+    }
+    for (const char* name : {"ID_TOOL_BANK_UPLOAD", "ID_TOOL_BANK_DOWNLOAD"}) {
+      EXPECT_EQ(ButtonEnabled(name), step.device) << name;
+    }
+    for (const char* name : {"ID_MENUITEM_MIDI_PORTS", "ID_MENUITEM_MIDI_TEST"}) {
+      EXPECT_EQ(MenuEnabled(name), step.midi) << name;
+    }
+    for (const char* name : {"ID_TOOL_MIDI_PORTS", "ID_TOOL_MIDI_TEST"}) {
+      EXPECT_EQ(ButtonEnabled(name), step.midi) << name;
+    }
+    EXPECT_EQ(ButtonEnabled("ID_BUTTON_CANCEL"), step.cancel);
+  }
+}
+
+TEST_F(FrmMainTest, ConnectionAttemptWithoutPortsAsksForThem) {
+  frame->OnConnect(true);
+  EXPECT_FALSE(frame->EngineCreate());
+  EXPECT_EQ(Control<wxStaticText>("ID_TEXT_STATUS")->GetLabel(),
+            "Please select MIDI ports to get started");
+  EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Disconnected");
+}
+
+TEST_F(FrmMainTest, MenuHandlerStartLeavesTheMidiCommandsAsTheyAre) {
+  CToolBarHandler toolBar;
+  CMenuHandler handler(frame->GetMenuBar(), &toolBar, CCmdLine::SConfig());
+  handler.Enable_MIDI(false);
+  handler.OnInit();
+  EXPECT_FALSE(MenuEnabled("ID_MENUITEM_MIDI_TEST"));
+  EXPECT_FALSE(ButtonEnabled("ID_TOOL_MIDI_PORTS"));
+  EXPECT_FALSE(MenuEnabled("ID_MENUITEM_BANK_UPLOAD"));
+}
+
+TEST_F(FrmMainTest, GaugeShowsWholePercentsWithinItsRange) {
+  const struct {
+    float percent;
+    int gauge;
+  } cases[] = {
+      {37.9f, 37}, {0.0f, 0}, {100.0f, 100}, {0.99f, 0},
+      {-5.0f, 0},                                          // below the range
+      {250.0f, 100},                                       // past the range
+      {std::numeric_limits<float>::quiet_NaN(), 0},        // not a number
+      {std::numeric_limits<float>::infinity(), 100},
+  };
+  wxGauge* gauge = Control<wxGauge>("ID_GAUGE");
+  ASSERT_EQ(gauge->GetRange(), 100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    EXPECT_FALSE(frame->SetProgress(c.percent));
+    EXPECT_EQ(gauge->GetValue(), c.gauge);
+  }
+}
+
+TEST_F(FrmMainTest, CancelClickIsReportedOnceByTheNextProgress) {
+  // Away from the middle of the screen, where the windows of other tests on
+  // the same display come up.
+  frame->Move(8, 8);
+  ShowAndWait();
+  frame->Raise();
+  frame->OnBusy();
+  wxButton* cancel = Control<wxButton>("ID_BUTTON_CANCEL");
+  int clicks = 0;
+  cancel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+    ++clicks;
+    event.Skip();  // on to the window's own handler
+  });
+
+  // A real click on the screen; the request waits for the next report.
+  wxUIActionSimulator mouse;
+  mouse.MouseMove(cancel->GetScreenRect().GetPosition() + wxPoint(10, 10));
+  mouse.MouseClick();
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return clicks == 1; }, 5s));
+  TamvexTest::RunEventLoopFor(100ms);
+
+  EXPECT_TRUE(frame->SetProgress(37.9f));
+  EXPECT_EQ(Control<wxGauge>("ID_GAUGE")->GetValue(), 37);
+  EXPECT_FALSE(frame->SetProgress(40.0f));
+  // OnReady does not clear a pending request.
+  wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+  click.SetEventObject(cancel);
+  cancel->GetEventHandler()->ProcessEvent(click);
+  frame->OnReady();
+  EXPECT_TRUE(frame->SetProgress(0.0f));
+  EXPECT_FALSE(frame->SetProgress(0.0f));
+}
+
+TEST_F(FrmMainTest, EveryPartOfTheWindowTakesDroppedFiles) {
+  std::vector<wxWindow*> windows = {frame};
+  for (const char* name :
+       {"ID_GAUGE", "ID_BUTTON_CANCEL", "ID_TEXT_STATUS", "ID_TEXT_CONNECTED",
+        "ID_BITMAP_CONNECTED", "ID_BITMAP_NOT_CONNECTED", "ID_TOOL_BANK_DOWNLOAD",
+        "ID_TOOL_BANK_UPLOAD", "ID_TOOL_MIDI_PORTS", "ID_TOOL_MIDI_TEST"}) {
+    windows.push_back(Control<wxWindow>(name));
+  }
+  for (wxWindow* window : windows) {
+    ASSERT_NE(window, nullptr);
+    SCOPED_TRACE(window->GetName().ToStdString());
+    auto* target = dynamic_cast<CDropTarget*>(window->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    // While disconnected a single file is taken and ignored; two are refused.
+    wxArrayString one;
+    one.Add("/tmp/Bank 1.tvx_bank");
+    wxArrayString two = one;
+    two.Add("/tmp/Bank 2.tvx_bank");
+    EXPECT_TRUE(target->OnDropFiles(0, 0, one));
+    EXPECT_FALSE(target->OnDropFiles(0, 0, two));
+  }
+}
+
+TEST_F(FrmMainTest, AboutNamesProgramVersionBuildAndYear) {
+  ShowAndWait();  // message boxes take a parent that is on the screen
+  TamvexTest::SMessageSeen seen;
+  wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(about), TamvexTest::AnswerMessage(wxID_OK, &seen));
+  EXPECT_EQ(seen.caption, "About Tamvex Manager");
+  EXPECT_TRUE(seen.message.StartsWith("Tamvex Manager v1.02 build 40.\n\n")) << seen.message;
+  const wxString rights = seen.message.AfterFirst('\n').AfterFirst('\n').BeforeFirst('\n');
+  EXPECT_TRUE(rights.Contains(wxString(__DATE__).Right(4))) << rights;
+  EXPECT_FALSE(seen.message.AfterLast('\n').empty());
+  EXPECT_EQ(seen.style & (wxOK | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);
+  EXPECT_EQ(seen.parent, frame);
+}
+
+TEST_F(FrmMainTest, ShowDialogPicksTheIconByMode) {
+  const struct {
+    IProgress::EDlgMode mode;
+    long icon;
+  } cases[] = {{IProgress::kDlgError, wxICON_ERROR}, {IProgress::kDlgInfo, wxICON_INFORMATION}};
+  ShowAndWait();
+  for (const auto& c : cases) {
+    TamvexTest::SMessageSeen seen;
+    wxTEST_DIALOG(frame->ShowDialog("Get Bank", "Get Bank failed: No reply", c.mode),
+                  TamvexTest::AnswerMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Get Bank");
+    EXPECT_EQ(seen.message, "Get Bank failed: No reply");
+    EXPECT_EQ(seen.style & (wxICON_ERROR | wxICON_INFORMATION), c.icon);
+    EXPECT_EQ(seen.parent, frame);
+  }
+}
+
+TEST_F(FrmMainTest, ClosingIsNeverRefusedEvenDuringATransfer) {
+  frame->OnConnect(true);
+  frame->OnBusy();
+  EXPECT_TRUE(frame->Close());
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+TEST_F(FrmMainTest, ExitCommandDestroysTheWindow) {
+  wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+  frame->ProcessWindowEvent(exit);
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+// The rectangles of the backdrop's dark panels, in client coordinates.
+const wxRect kLeftPanel(wxPoint(19, 151), wxPoint(132, 269));
+const wxRect kRightPanel(wxPoint(155, 85), wxPoint(489, 270));
+
+TEST_F(FrmMainTest, LayoutFitsTheBackdropWithNothingOverlappingOrCut) {
+  ShowAndWait();
+  EXPECT_EQ(frame->GetClientSize(), wxSize(510, 290));
+  EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+  EXPECT_EQ(frame->GetMinSize(), wxSize(100, 50));
+
+  const struct {
+    const char* name;
+    const wxRect& panel;
+  } controls[] = {
+      {"ID_TOOL_MIDI_PORTS", kLeftPanel},       {"ID_TOOL_MIDI_TEST", kLeftPanel},
+      {"ID_BITMAP_NOT_CONNECTED", kLeftPanel},  {"ID_TEXT_CONNECTED", kLeftPanel},
+      {"ID_TOOL_BANK_DOWNLOAD", kRightPanel},   {"ID_TOOL_BANK_UPLOAD", kRightPanel},
+      {"ID_TEXT_STATUS", kRightPanel},          {"ID_GAUGE", kRightPanel},
+      {"ID_BUTTON_CANCEL", kRightPanel},
+  };
+  std::vector<std::pair<const char*, wxRect>> placed;
+  for (const auto& c : controls) {
+    SCOPED_TRACE(c.name);
+    wxWindow* window = Control<wxWindow>(c.name);
+    const wxRect rect = window->GetRect();
+    EXPECT_TRUE(c.panel.Contains(rect)) << "at " << rect.x << "," << rect.y << " size "
+                                        << rect.width << "x" << rect.height;
+    // Buttons show their label whole: never below the toolkit's own height.
+    if (dynamic_cast<wxButton*>(window)) {
+      EXPECT_GE(rect.height, window->GetBestSize().y);
+    }
+    for (const auto& [other, otherRect] : placed) {
+      EXPECT_FALSE(rect.Intersects(otherRect)) << "overlaps " << other;
+    }
+    placed.emplace_back(c.name, rect);
+  }
+  // The lamps lie on each other, the one shown at the other's place.
+  EXPECT_EQ(Control<wxWindow>("ID_BITMAP_CONNECTED")->GetRect(),
+            Control<wxWindow>("ID_BITMAP_NOT_CONNECTED")->GetRect());
+
+  // Texts fit their boxes: both connection labels, and the status lines of a
+  // connection attempt.
+  const struct {
+    const char* name;
+    std::vector<const char*> labels;
+  } texts[] = {
+      {"ID_TEXT_CONNECTED", {"Disconnected", "Connected"}},
+      {"ID_TEXT_STATUS",
+       {"Please select MIDI ports to get started", "Handshaking...", "Ready to roll",
+        "No reply from drum. Please check MIDI setup.",
+        "The OS in your drum is too old. Please upgrade."}},
+  };
+  for (const auto& t : texts) {
+    wxWindow* window = Control<wxWindow>(t.name);
+    for (const char* label : t.labels) {
+      const wxSize extent = window->GetTextExtent(label);
+      EXPECT_LE(extent.x, window->GetSize().x) << t.name << ": " << label;
+      EXPECT_LE(extent.y, window->GetSize().y) << t.name << ": " << label;
+    }
+  }
+}
+
+}  // namespace

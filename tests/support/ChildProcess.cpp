@@ -1,0 +1,102 @@
+#include "support/ChildProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <X11/Xlib.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace TamvexTest {
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  if (posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    m_pid = -1;
+  }
+}
+
+ChildProcess::~ChildProcess() {
+  Stop();
+}
+
+bool ChildProcess::Running() {
+  if (m_pid <= 0) {
+    return false;
+  }
+  const pid_t done = waitpid(m_pid, &m_status, WNOHANG);
+  if (done == m_pid) {
+    m_pid = -1;
+    return false;
+  }
+  return true;
+}
+
+int ChildProcess::Stop() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, &m_status, 0);
+    m_pid = -1;
+  }
+  return m_status;
+}
+
+int ChildProcess::WaitForExit(int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (Running()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return m_status;
+}
+
+int RunCommand(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool CloseWindowsOf(pid_t pid) {
+  // xdotool finds the windows by the _NET_WM_PID the toolkit sets; --all,
+  // or any one condition would do and other processes' windows would match.
+  const std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                              " --name . 2>/dev/null";
+  FILE* list = popen(command.c_str(), "r");
+  if (!list) {
+    return false;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  bool any = false;
+  unsigned long window = 0;
+  while (display && std::fscanf(list, "%lu", &window) == 1) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    any = true;
+  }
+  pclose(list);
+  if (display) {
+    XFlush(display);
+    XCloseDisplay(display);
+  }
+  return any;
+}
+
+}  // namespace TamvexTest
