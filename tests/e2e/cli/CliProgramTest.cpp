@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "emulator/Memory.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/DrumProcess.h"
+#include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
@@ -252,7 +254,18 @@ class CliOverJack : public CliProgram {
 protected:
   void SetUp() override {
     TAMVEX_REQUIRE_JACK();
+    ASSERT_TRUE(m_watch.IsOk());
     m_api = "jack";
+  }
+  // Runs the command line until its outcome passes the check, again only
+  // when the server lost messages in an xrun.
+  Outcome CliUntil(const std::vector<std::string>& arguments, const std::function<bool(const Outcome&)>& check) {
+    Outcome outcome;
+    m_watch.Retry([&] {
+      outcome = Cli(arguments);
+      return check(outcome);
+    });
+    return outcome;
   }
   bool StartDrum(std::vector<std::string> options) {
     options.insert(options.begin(), {"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-cli")});
@@ -263,12 +276,30 @@ protected:
     return true;
   }
   std::vector<std::string> Ports() const { return {"--in", m_drum.OutName(), "--out", m_drum.InName()}; }
+  // Runs the command on the drum and sends it SIGINT once its output shows
+  // cue; again when the run was spoilt by an xrun.
+  Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue) {
+    Outcome outcome;
+    m_watch.Retry([&] {
+      CCliProcess process;
+      if (!process.Start(With(arguments), Environment())) {
+        return false;
+      }
+      const bool seen = process.WaitForOutput(
+          [&](const std::string& out) { return out.find(cue) != std::string::npos; }, milliseconds(20000));
+      process.Signal(SIGINT);
+      outcome = process.Wait(milliseconds(20000));
+      return seen && outcome.exit == 130;
+    });
+    return outcome;
+  }
   std::vector<std::string> With(std::vector<std::string> arguments) const {
     const std::vector<std::string> ports = Ports();
     arguments.insert(arguments.end(), ports.begin(), ports.end());
     return arguments;
   }
 
+  TamvexTest::CJackWatch m_watch;
   TamvexTest::CDrumProcess m_drum;
 };
 
@@ -290,7 +321,8 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
     SCOPED_TRACE(c.drum.empty() ? "a fit drum" : c.drum[0]);
     ASSERT_TRUE(StartDrum(c.drum));
     const auto start = std::chrono::steady_clock::now();
-    const Outcome r = Cli(With({"test"}));
+    const Outcome r =
+        CliUntil(With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == c.err; });
     EXPECT_EQ(r.exit, c.exit);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -304,8 +336,8 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
 TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
   ASSERT_TRUE(StartDrum({}));
   StorePorts(m_drum.OutName().c_str(), m_drum.InName().c_str());
-  const Outcome r = Cli({"get-bank", "--bank", "2", File("Jack")});
-  EXPECT_EQ(r.exit, 0) << r.err;
+  const Outcome r = CliUntil({"get-bank", "--bank", "2", File("Jack")}, [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(Lines(r.out).back(), "Bank 2 saved to file Jack.");
   const auto programs = TamvexTest::ReadBank(File("Jack.tvx_bank"));
   for (const auto& [name, file] : programs) {
@@ -320,35 +352,24 @@ TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
 // answered, the run stops before the next program, and nothing is left.
 TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   ASSERT_TRUE(StartDrum({"--latency", "100"}));
-  CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Cancelled")}), Environment()));
-  ASSERT_TRUE(process.WaitForOutput(
-      [](const std::string& out) { return out.find("Getting bank... 9%\n") != std::string::npos; },
-      milliseconds(20000)));
-  process.Signal(SIGINT);
-  const Outcome r = process.Wait(milliseconds(20000));
+  const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")}, "Getting bank... 9%\n");
   EXPECT_EQ(r.exit, 130);
   EXPECT_EQ(r.err, "Get Bank cancelled\n");
   // One more program at most: the one that was out when Ctrl-C came.
   const size_t reports = CountStartingWith(r.out, "Getting bank... ");
   EXPECT_GE(reports, 6u);
   EXPECT_LE(reports, 7u);
-  EXPECT_EQ(r.out.find("Getting bank... 15%"), std::string::npos);
   EXPECT_FALSE(fs::exists(File("Cancelled.tvx_bank")));
   ExpectNoTemporaryFolder();
 
   // Send Bank alike.
-  const Outcome got = Cli(With({"get-bank", "--bank", "1", File("Whole")}));
+  const Outcome got =
+      CliUntil(With({"get-bank", "--bank", "1", File("Whole")}), [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(got.exit, 0) << got.err;
-  CCliProcess sending;
-  ASSERT_TRUE(sending.Start(With({"send-bank", "--bank", "8", File("Whole.tvx_bank")}), Environment()));
-  ASSERT_TRUE(sending.WaitForOutput(
-      [](const std::string& out) { return out.find("Sending bank... 8%\n") != std::string::npos; },
-      milliseconds(20000)));
-  sending.Signal(SIGINT);
-  const Outcome sent = sending.Wait(milliseconds(20000));
+  const Outcome sent = InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")}, "Sending bank... 8%\n");
   EXPECT_EQ(sent.exit, 130);
   EXPECT_EQ(sent.err, "Send Bank cancelled\n");
+  EXPECT_LE(CountStartingWith(sent.out, "Sending bank... "), 6u);
   ExpectNoTemporaryFolder();
 }
 
@@ -356,7 +377,13 @@ TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
   ASSERT_TRUE(StartDrum({"--silent", "all"}));
   CCliProcess process;
   ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Never")}), Environment()));
-  ::usleep(500000);
+  // Once its ports are connected it handshakes (and waits in vain).
+  const auto connected = std::chrono::steady_clock::now() + milliseconds(10000);
+  while (!m_watch.IsConnected(m_drum.InName()) && std::chrono::steady_clock::now() < connected) {
+    ::usleep(20000);
+  }
+  ASSERT_TRUE(m_watch.IsConnected(m_drum.InName()));
+  ::usleep(200000);
   const auto start = std::chrono::steady_clock::now();
   process.Signal(SIGINT);
   const Outcome r = process.Wait(milliseconds(10000));
