@@ -126,7 +126,7 @@ private:
 };
 
 // The control protocol: version and protocol list, serial number.
-class CResponder::CCtrl : public Ctrl::CCtrlBase {
+class CResponder::CCtrl final : public Ctrl::CCtrlBase {
 public:
   CCtrl(CPort& port) : CCtrlBase(port), m_port(port) { port.RegisterProtocol(this); }
   ~CCtrl() { m_port.UnregisterProtocol(this); }
@@ -232,7 +232,7 @@ private:
 };
 
 // The program-dump protocol: performance files in 8 banks of 50 locations.
-class CResponder::CProgDump : public ProgDump::CProgDumpBase {
+class CResponder::CProgDump final : public ProgDump::CProgDumpBase {
 public:
   CProgDump(CPort& port, uint32_t version)
       : CProgDumpBase(port, kSharedBufferSize, kHeaderFlags, version), m_port(port) {
