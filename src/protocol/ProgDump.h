@@ -2,16 +2,11 @@
 
 #include <wx/string.h>
 
+#include "ivra/port/PortMIDI.h"
 #include "protocol/IProgDump.h"
 #include "protocol/TransmitBase.h"
 #include "quor/protocol/progdump/ProgDumpBase.h"
 #include "quor/protocol/progdump/Result.h"
-
-namespace Ivra {
-namespace Port {
-class CPortMIDI;
-}
-}  // namespace Ivra
 
 namespace Protocol {
 namespace ProgDump {
