@@ -55,6 +55,8 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
       Ivra::MIDI::CStreamSpec(drum.OutName().c_str(), drum.InName().c_str(), 8, 2048), &port, -1);
   ASSERT_TRUE(stream->IsOpen());
   port.SetOutStream(*stream);
+  ASSERT_TRUE(watch.IsConnected(drum.InName()) && watch.IsConnected(drum.OutName()))
+      << "the stream's ports are not connected to tamvex-drum's";
   {
     CHandshakeSink sink;
     Protocol::CCtrl ctrl(port, sink);
