@@ -82,14 +82,18 @@ function(tamvex_add_subdirs)
 endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
-#                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
+#                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
+#                  [RESOURCE_LOCK name])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
 # GUI: main starts the application object on the display, with its store and
 # resources but without its main window (tests/support/GuiTestMain.cpp).
+# RESOURCE_LOCK: cases of all executables with the same lock run one at a
+# time (the private JACK server's dummy driver misses cycles when several
+# test programs load its graph at once: RESOURCE_LOCK jack).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
@@ -103,11 +107,15 @@ function(tamvex_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "${T_ENVIRONMENT}")
+               ENVIRONMENT "${T_ENVIRONMENT}" ${lock})
 endfunction()
 
 # tamvex_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ... CORPUS dir)

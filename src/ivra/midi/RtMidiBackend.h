@@ -3,17 +3,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ivra/midi/MIDIBackend.h"
 
 class RtMidiIn;
 class RtMidiOut;
+struct _jack_client;
 
 namespace Ivra {
 namespace MIDI {
 namespace Service {
 
-// The ALSA sequencer or a JACK server, through RtMidi. RtMidi is set up so that
+// The ALSA sequencer or a JACK server, through RtMidi (and libjack for making
+// JACK connections by name). RtMidi is set up so that
 // it neither throws nor prints after construction: every RtMidi object gets an
 // error callback at once, and the transport is probed quietly before any RtMidi
 // object is made for it, because RtMidi's constructors complain on the console
@@ -44,12 +47,31 @@ public:
   static std::string DisplayName(EMIDIApi api, const std::string& rtMidiName);
 
 private:
-  CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> lister, std::unique_ptr<RtMidiOut> listerOut);
+  CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn, std::unique_ptr<RtMidiOut> listerOut,
+                 _jack_client* jack);
+  // Returns once a connection just made carries data.
+  void Settle() const;
+  void List(bool sources, std::vector<std::string>* names);
+  bool Listed(const std::vector<std::string>& names, uint32_t index, std::string* full);
+  bool IsOwnPort(const std::string& name) const;
+  std::string OwnClientName(const std::string& clientName);
+  bool Connect(const std::string& from, const std::string& to) const;
 
   EMIDIApi m_api;
-  std::mutex m_mutex;  // guards the listers
+  std::mutex m_mutex;  // guards the listers and the listings
+  // ALSA only: RtMidi objects that list the ports.
   std::unique_ptr<RtMidiIn> m_listerIn;
   std::unique_ptr<RtMidiOut> m_listerOut;
+  // The full RtMidi names as the last count listed them; an index means
+  // the same port from that count until the next.
+  std::vector<std::string> m_sources;
+  std::vector<std::string> m_destinations;
+  // JACK only: an inactive client without ports that lists the ports,
+  // makes the connections and knows the cycle's length.
+  _jack_client* m_jack;
+  // Our JACK clients are "<name>#<pid>.<n>"; their ports are not listed.
+  const std::string m_ownTag;
+  unsigned m_ownCount = 0;
 };
 
 }  // namespace Service
