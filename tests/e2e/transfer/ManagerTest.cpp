@@ -19,8 +19,8 @@
 #include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
+#include "support/transfer/TransferFixture.h"
 #include "transfer/Manager.h"
-#include "TransferFixture.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "support/DrumProcess.h"
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/ScratchDir.h"
+#include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
+#include "support/transfer/TransferFixture.h"
 #include "transfer/Manager.h"
-#include "TransferFixture.h"
 
 namespace {
 
