@@ -50,7 +50,8 @@ public:
   void OnTimeout() override;
   int SendAsync(const Quor::CBitStreamO& stream) override;
 
-  // Only the performance-file data and acknowledgement answer this client;
+  // Only the performance-file data and acknowledgement answer this client,
+  // and only when they are about the pending request's bank and location;
   // the drum's other messages mean nothing to it.
   void OnRequest(const Quor::Protocol::ProgDump::CReqSendCC&) override {}
   void OnQuery(const Quor::Protocol::ProgDump::CQryPatch_EditBuffer&) override {}
@@ -70,9 +71,16 @@ private:
     kDownload = 2,
   };
 
+  // Whether a message from the drum answers the pending request: a reply
+  // names the bank code and location it is about.
+  [[nodiscard]] bool IsAnswer(unsigned bankCode, unsigned location) const;
+
   EState m_state;
   IProgDump& m_sink;
   wxString m_detail;
+  // The bank code and location of the pending request.
+  unsigned m_pendingBank = 0;
+  unsigned m_pendingProgram = 0;
 };
 
 }  // namespace ProgDump

@@ -23,27 +23,37 @@ public:
   unsigned Xruns() const { return m_xruns.load(); }
   bool IsConnected(const std::string& port) const;
 
-  // Runs attempt() until it succeeds, at most three times; another try is
+  // Runs attempt() until it succeeds, at most five times; another try is
   // made only when the server reported an xrun during the failed one.
   template <typename TAttempt>
   bool Retry(TAttempt attempt) {
-    for (int i = 0; i < 3; ++i) {
+    m_history.clear();
+    for (int i = 0; i < kAttempts; ++i) {
       const unsigned before = Xruns();
-      if (attempt()) {
+      const bool done = attempt();
+      const unsigned xruns = Xruns() - before;
+      m_history += "attempt " + std::to_string(i + 1) + (done ? " passed" : " failed") + " with " +
+                   std::to_string(xruns) + " xruns; ";
+      if (done) {
         return true;
       }
-      if (Xruns() == before) {
+      if (xruns == 0) {
         return false;
       }
     }
     return false;
   }
+  // What the last Retry saw, for a failure message.
+  const std::string& History() const { return m_history; }
 
 private:
+  static constexpr int kAttempts = 5;
+
   static int OnXrun(void* self);
 
   _jack_client* m_client = nullptr;
   std::atomic<unsigned> m_xruns{0};
+  std::string m_history;
 };
 
 }  // namespace TamvexTest

@@ -100,7 +100,7 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
     const auto start = std::chrono::steady_clock::now();
     const Outcome r =
         CliUntil(With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == c.err; });
-    EXPECT_EQ(r.exit, c.exit);
+    EXPECT_EQ(r.exit, c.exit) << m_watch.History();
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     if (c.exit != 0 && std::string(c.err).find("No reply") != std::string::npos) {
@@ -114,7 +114,7 @@ TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
   ASSERT_TRUE(StartDrum({}));
   StorePorts(m_drum.OutName().c_str(), m_drum.InName().c_str());
   const Outcome r = CliUntil({"get-bank", "--bank", "2", File("Jack")}, [](const Outcome& o) { return o.exit == 0; });
-  ASSERT_EQ(r.exit, 0) << r.err;
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
   EXPECT_EQ(Lines(r.out).back(), "Bank 2 saved to file Jack.");
   const auto programs = TamvexTest::ReadBank(File("Jack.tvx_bank"));
   for (const auto& [name, file] : programs) {
@@ -130,7 +130,7 @@ TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
 TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   ASSERT_TRUE(StartDrum({"--latency", "100"}));
   const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")}, "Getting bank... 9%\n");
-  EXPECT_EQ(r.exit, 130);
+  EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
   EXPECT_EQ(r.err, "Get Bank cancelled\n");
   // One more program at most: the one that was out when Ctrl-C came.
   const size_t reports = CountStartingWith(r.out, "Getting bank... ");
@@ -142,9 +142,9 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   // Send Bank alike.
   const Outcome got =
       CliUntil(With({"get-bank", "--bank", "1", File("Whole")}), [](const Outcome& o) { return o.exit == 0; });
-  ASSERT_EQ(got.exit, 0) << got.err;
+  ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
   const Outcome sent = InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")}, "Sending bank... 8%\n");
-  EXPECT_EQ(sent.exit, 130);
+  EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
   EXPECT_EQ(sent.err, "Send Bank cancelled\n");
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank... "), 6u);
   ExpectNoTemporaryFolder();

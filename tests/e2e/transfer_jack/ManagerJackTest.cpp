@@ -65,7 +65,7 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
       ctrl.HandshakeAsync();
       return TamvexTest::RunEventLoopUntil([&] { return !sink.m_results.empty(); }, milliseconds(10000)) &&
              sink.m_results[0] == Protocol::ICtrl::Success;
-    }));
+    })) << watch.History();
     EXPECT_TRUE(ctrl.ProgDump_IsSupported());
     EXPECT_EQ(ctrl.ProgDump_GetVersion(), 3);
   }
@@ -82,7 +82,8 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
   };
 
   const fs::path demo = files.Path() / "Demo.tvx_bank";
-  ASSERT_TRUE(run([&] { manager->BankUpload(0, ToWx(demo)); })) << progress.LastStatus();
+  ASSERT_TRUE(run([&] { manager->BankUpload(0, ToWx(demo)); }))
+      << progress.LastStatus() << "; " << watch.History();
   EXPECT_EQ(progress.LastStatus(), "Bank 1 saved to file Demo.");
   EXPECT_TRUE(progress.m_dialogs.empty());
   const auto got = TamvexTest::ReadBank(demo);
@@ -99,16 +100,19 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
     ++occupied;
     ASSERT_NE(it, got.end()) << name;
     EXPECT_TRUE(it->second.valid);
+    EXPECT_EQ(it->second.program, static_cast<int32_t>(location)) << name;
     EXPECT_EQ(it->second.data, expected.data) << name;
     EXPECT_EQ(it->second.extra, expected.extra) << name;
   }
   EXPECT_EQ(got.size(), occupied);
 
   // The drum's empty bank 8 gets the demonstration bank, and gives it back.
-  ASSERT_TRUE(run([&] { manager->BankDownload(ToWx(demo), 7); })) << progress.LastStatus();
+  ASSERT_TRUE(run([&] { manager->BankDownload(ToWx(demo), 7); }))
+      << progress.LastStatus() << "; " << watch.History();
   EXPECT_EQ(progress.LastStatus(), "File Demo sent to Bank 8.");
   const fs::path copy = files.Path() / "Copy.tvx_bank";
-  ASSERT_TRUE(run([&] { manager->BankUpload(7, ToWx(copy)); })) << progress.LastStatus();
+  ASSERT_TRUE(run([&] { manager->BankUpload(7, ToWx(copy)); }))
+      << progress.LastStatus() << "; " << watch.History();
   EXPECT_EQ(progress.LastStatus(), "Bank 8 saved to file Copy.");
   const auto copied = TamvexTest::ReadBank(copy);
   ASSERT_EQ(copied.size(), got.size());
