@@ -83,7 +83,7 @@ endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
 #                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
-#                  [RESOURCE_LOCK name])
+#                  [RESOURCE_LOCK name] [SERIAL])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
@@ -92,8 +92,11 @@ endfunction()
 # RESOURCE_LOCK: cases of all executables with the same lock run one at a
 # time (the private JACK server's dummy driver misses cycles when several
 # test programs load its graph at once: RESOURCE_LOCK jack).
+# SERIAL: each case runs alone, with no other test beside it (a dummy JACK
+# server that the machine's load starves misses every cycle and drops the MIDI
+# of its clients).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
@@ -110,6 +113,9 @@ function(tamvex_add_gtest name)
   set(lock "")
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  if(T_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
