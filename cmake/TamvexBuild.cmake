@@ -110,18 +110,22 @@ function(tamvex_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(lock "")
+  # An empty value would vanish from the list and the next word would become
+  # the value of the property before it: only what is given is passed.
+  set(extra "")
+  if(T_ENVIRONMENT)
+    list(APPEND extra ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
   if(T_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+    list(APPEND extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   if(T_SERIAL)
-    list(APPEND lock RUN_SERIAL TRUE)
+    list(APPEND extra RUN_SERIAL TRUE)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "${T_ENVIRONMENT}" ${lock})
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${extra})
 endfunction()
 
 # tamvex_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ... CORPUS dir)
