@@ -38,22 +38,15 @@ RtMidi::Api ToRtMidi(EMIDIApi api) {
   return api == EMIDIApi::kAlsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 
-// With an error callback set, RtMidi reports through it instead of throwing or
-// printing. ALSA may call it on its input thread, hence the atomic.
-struct SErrorRecord {
-  std::atomic<bool> failed{false};
-};
-
 void OnRtMidiError(RtMidiError::Type type, const std::string&, void* user) {
   if (type != RtMidiError::DEBUG_WARNING) {
-    static_cast<SErrorRecord*>(user)->failed.store(true);
+    static_cast<CRtMidiBackend::SErrorRecord*>(user)->failed.store(true);
   }
 }
 
 // Finds the port by its full RtMidi name in the listing of a freshly made
 // RtMidi object, whose numbering may differ from the lister's.
-template <typename T>
-bool FindPort(T& midi, const std::string& name, unsigned* index) {
+bool FindPort(RtMidi& midi, const std::string& name, unsigned* index) {
   const unsigned count = midi.getPortCount();
   for (unsigned i = 0; i < count; ++i) {
     if (midi.getPortName(i) == name) {
@@ -81,7 +74,7 @@ public:
   }
 
   CPacketRelay m_relay;
-  SErrorRecord m_error;
+  CRtMidiBackend::SErrorRecord m_error;
   std::unique_ptr<RtMidiIn> m_input;
 };
 
@@ -96,7 +89,7 @@ public:
   }
 
   std::mutex m_mutex;  // RtMidi's output is not safe to share between threads
-  SErrorRecord m_error;
+  CRtMidiBackend::SErrorRecord m_error;
   std::unique_ptr<RtMidiOut> m_output;
 };
 
@@ -299,6 +292,27 @@ bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) con
   return jack_connect(m_jack, from.c_str(), to.c_str()) == 0;
 }
 
+MIDIStatus CRtMidiBackend::OpenPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
+                                    const std::string& client, const std::string& portName, bool source) {
+  if (m_api == EMIDIApi::kJack) {
+    // RtMidi would look the port up again by its index, and with ports
+    // coming and going that can be another port by then: connect by name.
+    midi.openVirtualPort(portName);
+    const std::string own = client + ":" + portName;
+    if (error.failed.load() || !Connect(source ? full : own, source ? own : full)) {
+      return kMIDIStatusOpenFailed;
+    }
+    Settle();
+    return kMIDIStatusOK;
+  }
+  unsigned index = 0;
+  if (!FindPort(midi, full, &index)) {
+    return kMIDIStatusNoEndpoint;
+  }
+  midi.openPort(index, portName);
+  return error.failed.load() || !midi.isPortOpen() ? kMIDIStatusOpenFailed : kMIDIStatusOK;
+}
+
 MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
                                       const std::string& portName, IPacketSink& sink,
                                       std::unique_ptr<ISourceConnection>* connection) {
@@ -319,23 +333,9 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   // come through too and reach the listener as short messages.
   input.ignoreTypes(false, false, false);
   input.setCallback(&CSource::OnMessage, &source->m_relay);
-  if (m_api == EMIDIApi::kJack) {
-    // RtMidi would look the source up again by its index, and with ports
-    // coming and going that can be another port by then: connect by name.
-    input.openVirtualPort(portName);
-    if (source->m_error.failed.load() || !Connect(full, client + ":" + portName)) {
-      return kMIDIStatusOpenFailed;
-    }
-    Settle();
-  } else {
-    unsigned own = 0;
-    if (!FindPort(input, full, &own)) {
-      return kMIDIStatusNoEndpoint;
-    }
-    input.openPort(own, portName);
-    if (source->m_error.failed.load() || !input.isPortOpen()) {
-      return kMIDIStatusOpenFailed;
-    }
+  const MIDIStatus status = OpenPort(input, source->m_error, full, client, portName, true);
+  if (status != kMIDIStatusOK) {
+    return status;
   }
   *connection = std::move(source);
   return kMIDIStatusOK;
@@ -357,21 +357,9 @@ MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& cl
   }
   RtMidiOut& output = *destination->m_output;
   output.setErrorCallback(OnRtMidiError, &destination->m_error);
-  if (m_api == EMIDIApi::kJack) {
-    output.openVirtualPort(portName);
-    if (destination->m_error.failed.load() || !Connect(client + ":" + portName, full)) {
-      return kMIDIStatusOpenFailed;
-    }
-    Settle();
-  } else {
-    unsigned own = 0;
-    if (!FindPort(output, full, &own)) {
-      return kMIDIStatusNoEndpoint;
-    }
-    output.openPort(own, portName);
-    if (destination->m_error.failed.load() || !output.isPortOpen()) {
-      return kMIDIStatusOpenFailed;
-    }
+  const MIDIStatus status = OpenPort(output, destination->m_error, full, client, portName, false);
+  if (status != kMIDIStatusOK) {
+    return status;
   }
   *connection = std::move(destination);
   return kMIDIStatusOK;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "ivra/midi/MIDIBackend.h"
 
+class RtMidi;
 class RtMidiIn;
 class RtMidiOut;
 struct _jack_client;
@@ -42,6 +44,13 @@ public:
 
   EMIDIApi GetApi() const { return m_api; }
 
+  // With an error callback set, RtMidi reports through it instead of
+  // throwing or printing. ALSA may call it on its input thread, hence the
+  // atomic.
+  struct SErrorRecord {
+    std::atomic<bool> failed{false};
+  };
+
   // ALSA lists "client:port 128:0"; the numbers change with every replug, so
   // they are dropped to keep a stored choice valid. JACK names stand as they are.
   static std::string DisplayName(EMIDIApi api, const std::string& rtMidiName);
@@ -56,6 +65,9 @@ private:
   bool IsOwnPort(const std::string& name) const;
   std::string OwnClientName(const std::string& clientName);
   bool Connect(const std::string& from, const std::string& to) const;
+  // Opens midi's port and connects it to the port of that full name.
+  MIDIStatus OpenPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
+                      const std::string& client, const std::string& portName, bool source);
 
   EMIDIApi m_api;
   std::mutex m_mutex;  // guards the listers and the listings

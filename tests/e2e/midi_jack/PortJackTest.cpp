@@ -19,6 +19,7 @@
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
 #include "support/MIDIServices.h"
+#include "support/SendThrough.h"
 #include "support/quor/Frames.h"
 #include "support/quor/RecordingCtrl.h"
 #include "support/quor/RecordingProgDump.h"
@@ -32,16 +33,7 @@ using TamvexTest::Bytes;
 namespace Ctrl = Quor::Protocol::Ctrl;
 namespace ProgDump = Quor::Protocol::ProgDump;
 
-template <typename TMessage>
-int SendThrough(TMessage& message) {
-  unsigned char buffer[292];
-  Quor::CBitStreamO stream(buffer, sizeof buffer * 8);
-  if (message.Write(&stream) == 0) {
-    ADD_FAILURE() << "the message did not fit";
-    return -1;
-  }
-  return message.GetProtocol()->SendAsync(stream);
-}
+using TamvexTest::SendThrough;
 
 // The manager's side over JACK: the adapter, both protocols and a stream to
 // the given ports.
