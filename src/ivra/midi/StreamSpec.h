@@ -24,6 +24,14 @@ public:
   void SetInputName(const wxString& name) { m_inputName = name; }
   void SetOutputName(const wxString& name) { m_outputName = name; }
 
+  // The stored choice in the application's configuration store (the
+  // toolkit's global configuration object), groups "/MIDI/In/" and
+  // "/MIDI/Out/". Absent names read as "<no name>", which matches no device.
+  // Both leave the store's current group as they found it; without a store,
+  // reading gives the defaults and writing does nothing.
+  void ConfigRead();
+  void ConfigWrite() const;
+
 private:
   wxString m_inputName;
   wxString m_outputName;

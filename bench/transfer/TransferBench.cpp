@@ -1,0 +1,298 @@
+// Get Bank and Send Bank of 50 programs of 245 bytes against the emulated
+// drum, end to end through the manager, the clients, the port adapter and the
+// MIDI stream.
+//   zero latency (built-in drum): the manager's time per program, that is the
+//     main thread's CPU time over a whole run / 50. Goal: under 0.5 ms.
+//   wire rate (built-in drum pacing both directions at 31250 baud): the run's
+//     wall time over the wire time of its bytes at 3125 bytes a second. Goal:
+//     at most 1.02.
+//   JACK (tamvex-drum, when a JACK server runs): wall time per program.
+// Prints Google Benchmark's table, a summary table, then the key=value lines.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "emulator/Drum.h"
+#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/Stream.h"
+#include "ivra/port/PortMIDI.h"
+#include "support/ConsoleEventLoop.h"
+#include "support/DrumProcess.h"
+#include "support/MIDIServices.h"
+#include "support/PrivateTempDir.h"
+#include "support/ScratchDir.h"
+#include "transfer/IProgress.h"
+#include "transfer/Manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kPrograms = 50;
+constexpr size_t kProgramSize = 245;
+// Frames on the wire: a query 11 bytes, a program 292 (7 prolog, 3 header,
+// 280 packed, 2 epilog), an acknowledgement 12.
+constexpr size_t kQueryBytes = 11;
+constexpr size_t kProgramBytes = 292;
+constexpr size_t kAckBytes = 12;
+constexpr double kBytesPerSecond = 3125.0;
+
+class CQuietProgress : public IProgress {
+public:
+  void SetStatusLabel(const wxString& text) override { m_status = text; }
+  void ShowDialog(const wxString&, const wxString& message, EDlgMode) override { m_failure = message; }
+  bool SetProgress(float) override { return false; }
+  void OnConnect(bool) override {}
+  void OnBusy() override {}
+  void OnReady() override { m_ready = true; }
+
+  wxString m_status;
+  wxString m_failure;
+  bool m_ready = false;
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+struct SRun {
+  double wallMs = 0;
+  double cpuMs = 0;
+  bool ok = false;
+};
+
+struct SSummary {
+  unsigned runs = 0;
+  double wallMs = 0;
+  double cpuMs = 0;
+  double wireMs = 0;
+};
+std::map<std::string, SSummary> g_summary;
+
+// One port pair to a drum, and the work folders.
+class CBench {
+public:
+  CBench() {
+    fs::create_directories(m_scratch.Path());
+    const fs::path bank = m_scratch.Path() / "Full.tvx_bank";
+    m_sendFile = TamvexTest::ToWx(bank);
+  }
+
+  void Open(const std::string& in, const std::string& out) {
+    Close();
+    m_stream = std::make_unique<Ivra::MIDI::CStream>(Ivra::MIDI::CStreamSpec(in.c_str(), out.c_str(), 8, 2048),
+                                                     &m_port, -1);
+    m_port.SetOutStream(*m_stream);
+    m_manager = std::make_unique<CManager>(m_port, m_progress);
+  }
+  void Close() {
+    m_manager.reset();
+    m_port.ClearOutStream();
+    m_stream.reset();
+  }
+  bool IsOpen() const { return m_stream && m_stream->IsOpen(); }
+
+  SRun Get(unsigned bank) { return RunOne([&] { m_manager->BankUpload(bank, m_sendFile); }); }
+  SRun Send(unsigned bank) { return RunOne([&] { m_manager->BankDownload(m_sendFile, bank); }); }
+
+private:
+  template <typename TStart>
+  SRun RunOne(TStart start) {
+    m_progress = CQuietProgress();
+    SRun run;
+    const double cpu = ThreadCpuMs();
+    const auto wall = Clock::now();
+    start();
+    const bool ended =
+        TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready; }, std::chrono::milliseconds(60000));
+    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
+    run.cpuMs = ThreadCpuMs() - cpu;
+    run.ok = ended && m_progress.m_failure.empty();
+    if (!run.ok) {
+      std::fprintf(stderr, "transfer failed: %s\n", static_cast<const char*>(m_progress.m_failure.utf8_str()));
+    }
+    return run;
+  }
+
+  TamvexTest::CPrivateTempDir m_temp;
+  TamvexTest::CScratchDir m_scratch;
+  wxString m_sendFile;
+  CQuietProgress m_progress;
+  Ivra::Port::CPortMIDI m_port;
+  std::unique_ptr<Ivra::MIDI::CStream> m_stream;
+  std::unique_ptr<CManager> m_manager;
+};
+
+CBench* g_bench = nullptr;
+
+Emulator::CMemory FullBank() {
+  Emulator::CMemory memory;
+  uint32_t x = 0x2468ACE1u;
+  for (unsigned location = 0; location < kPrograms; ++location) {
+    Emulator::SProgram program;
+    program.extra = static_cast<uint8_t>(location);
+    program.data.resize(kProgramSize);
+    for (auto& b : program.data) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(x >> 24);
+    }
+    memory.Set(0, location, program);
+  }
+  return memory;
+}
+
+void Record(benchmark::State& state, const std::string& name, const SRun& run, double wireMs) {
+  if (!run.ok) {
+    state.SkipWithError("the transfer failed");
+    return;
+  }
+  state.SetIterationTime(run.wallMs / 1000.0);
+  SSummary& s = g_summary[name];
+  ++s.runs;
+  s.wallMs += run.wallMs;
+  s.cpuMs += run.cpuMs;
+  s.wireMs += wireMs;
+}
+
+void Finish(benchmark::State& state, const std::string& name) {
+  const SSummary& s = g_summary[name];
+  if (s.runs == 0) {
+    return;
+  }
+  state.counters["wall_ms_per_program"] = s.wallMs / s.runs / kPrograms;
+  state.counters["cpu_ms_per_program"] = s.cpuMs / s.runs / kPrograms;
+  if (s.wireMs > 0) {
+    state.counters["wire_ratio"] = s.wallMs / s.wireMs;
+  }
+}
+
+void UseBuiltinDrum(bool wireRate) {
+  Emulator::SSettings settings;
+  settings.wireRate = wireRate;
+  Ivra::MIDI::GetBuiltinDrum().Configure(settings);
+  Ivra::MIDI::GetBuiltinDrum().SetMemory(FullBank());
+  g_bench->Open(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName);
+}
+
+// Send Bank sends bank 1 as Get Bank saved it.
+void BM_Transfer(benchmark::State& state, bool send, bool wireRate) {
+  const std::string name = std::string(send ? "send" : "get") + (wireRate ? ", wire rate" : ", zero latency");
+  UseBuiltinDrum(false);
+  if (send && !g_bench->Get(0).ok) {
+    state.SkipWithError("no bank file to send");
+    return;
+  }
+  UseBuiltinDrum(wireRate);
+  const size_t bytes = send ? kProgramBytes + kAckBytes : kQueryBytes + kProgramBytes;
+  const double wireMs = wireRate ? kPrograms * bytes / kBytesPerSecond * 1000.0 : 0;
+  for (auto _ : state) {
+    Record(state, name, send ? g_bench->Send(1) : g_bench->Get(0), wireMs);
+  }
+  Finish(state, name);
+}
+
+void BM_OverJack(benchmark::State& state, bool send) {
+  const std::string name = send ? "send, JACK" : "get, JACK";
+  if (!TamvexTest::JackIsRunning()) {
+    state.SkipWithError("no JACK server runs");
+    return;
+  }
+  // The full bank file, from the built-in drum, is sent to tamvex-drum's
+  // bank 1 first, so both drums hold the same 50 programs.
+  UseBuiltinDrum(false);
+  if (!g_bench->Get(0).ok) {
+    state.SkipWithError("no bank file to send");
+    return;
+  }
+  TamvexTest::CDrumProcess drum;
+  if (!drum.Start({"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-bench"), "--empty"})) {
+    state.SkipWithError(drum.GetError().c_str());
+    return;
+  }
+  g_bench->Open(drum.OutName(), drum.InName());
+  if (!g_bench->Send(0).ok) {
+    state.SkipWithError("Send Bank over JACK failed");
+    return;
+  }
+  for (auto _ : state) {
+    Record(state, name, send ? g_bench->Send(7) : g_bench->Get(0), 0);
+  }
+  Finish(state, name);
+  g_bench->Close();
+}
+
+double PerProgram(const std::string& name, bool cpu) {
+  const SSummary& s = g_summary[name];
+  return s.runs == 0 ? -1 : (cpu ? s.cpuMs : s.wallMs) / s.runs / kPrograms;
+}
+
+double WireRatio(const std::string& name) {
+  const SSummary& s = g_summary[name];
+  return s.wireMs > 0 ? s.wallMs / s.wireMs : -1;
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_Transfer, get_zero_latency, false, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, send_zero_latency, true, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, get_wire_rate, false, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, send_wire_rate, true, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverJack, get, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverJack, send, true)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  wxApp::SetInstance(new wxAppConsole());
+  if (!wxEntryStart(argc, argv)) {
+    return 1;
+  }
+  wxTheApp->CallOnInit();
+  // The built-in drum is listed with every choice; JACK adds tamvex-drum.
+  (void)Ivra::MIDI::SelectMIDIApi(TamvexTest::JackIsRunning() ? Ivra::MIDI::EMIDIApi::kJack
+                                                              : Ivra::MIDI::EMIDIApi::kBuiltin);
+  {
+    CBench bench;
+    g_bench = &bench;
+    benchmark::RunSpecifiedBenchmarks();
+    bench.Close();
+    g_bench = nullptr;
+  }
+
+  std::printf("\n%-20s %5s %22s %22s %11s\n", "case", "runs", "wall ms per program", "manager ms per program",
+              "wire ratio");
+  for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate", "send, wire rate",
+                           "get, JACK", "send, JACK"}) {
+    const SSummary& s = g_summary[name];
+    if (s.runs == 0) {
+      std::printf("%-20s %5s\n", name, "-");
+      continue;
+    }
+    char ratio[32] = "-";
+    if (s.wireMs > 0) {
+      std::snprintf(ratio, sizeof ratio, "%.4f", WireRatio(name));
+    }
+    std::printf("%-20s %5u %22.4f %22.4f %11s\n", name, s.runs, PerProgram(name, false), PerProgram(name, true),
+                ratio);
+  }
+  std::printf("\nget_ms_per_program=%.4f\n", PerProgram("get, zero latency", true));
+  std::printf("send_ms_per_program=%.4f\n", PerProgram("send, zero latency", true));
+  std::printf("get_wire_ratio=%.4f\n", WireRatio("get, wire rate"));
+  std::printf("send_wire_ratio=%.4f\n", WireRatio("send, wire rate"));
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,7 @@
+#include "transfer/Dummy.h"
+
+namespace Queue {
+
+CDummy s_dummyProgress;
+
+}  // namespace Queue

@@ -1,0 +1,31 @@
+#include "transfer/FolderUnzip.h"
+
+#include "ivra/filesystem/FileSystem.h"
+#include "ivra/zip/Archive.h"
+#include "transfer/Dummy.h"
+#include "transfer/FolderFiles.h"
+
+namespace Queue {
+
+CFolderUnzip::CFolderUnzip(const wxString& bankFile, const wxString& folder)
+    : m_bankFile(bankFile), m_folder(folder) {}
+
+EResult CFolderUnzip::Execute() {
+  if (!Ivra::FileSystem::Fix_DoesDirExist(m_folder)) {
+    SetResultString("Destination folder does not exist");
+    return Error;
+  }
+  if (Ivra::Zip::CArchive(m_bankFile, s_dummyProgress).UnZip(m_folder) != 0) {
+    SetResultString("Unable to unzip archive");
+    return Error;
+  }
+  m_files.Clear();
+  ListFolderFiles(m_folder, m_files);
+  if (m_files.IsEmpty()) {
+    SetResultString("No files in archive");
+    return Error;
+  }
+  return Success;
+}
+
+}  // namespace Queue

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/string.h>
+
+#include "ivra/port/PortMIDI.h"
+#include "protocol/IProgDump.h"
+#include "protocol/ProgDump.h"
+#include "transfer/IProgress.h"
+
+class CTempDir;
+
+namespace Queue {
+class CQueue;
+}
+
+// Get Bank and Send Bank. Each operation becomes a queue of jobs; the first is
+// started at once and each following one when the program-dump client reports
+// that a program has arrived or has been stored, so nothing ever waits for the
+// drum. Everything runs on the main event loop, and everything the user sees
+// goes through the progress sink.
+class CManager final : public Protocol::ProgDump::IProgDump {
+public:
+  static constexpr unsigned kPrograms = 50;
+
+  // How a run ended: Completed (done or cancelled: no message box) or Failed
+  // (a job or the drum failed: an error box).
+  enum EQueueResult {
+    Completed = 0,
+    Failed = 1,
+  };
+
+  CManager(Ivra::Port::CPortMIDI& port, IProgress& progress);
+  // Makes no progress call, also when a run is in progress.
+  ~CManager();
+  CManager(const CManager&) = delete;
+  CManager& operator=(const CManager&) = delete;
+
+  // bank is 0-based, file the full path of the bank file to write. Returns
+  // at once; the run ends later.
+  void BankUpload(unsigned bank, const wxString& file);
+  // Returns once the archive has been unpacked and every program file in it
+  // checked; the programs are sent afterwards.
+  void BankDownload(const wxString& file, unsigned bank);
+
+  // Called by the program-dump client on the main event loop.
+  void ProgDump_OnData(Protocol::ProgDump::EResult result,
+                       const Protocol::ProgDump::IProgDump::SData& data) override;
+  void ProgDump_OnDone(Protocol::ProgDump::EResult result) override;
+
+  [[nodiscard]] Ivra::Port::CPortMIDI& GetPort() const { return m_port; }
+
+private:
+  void QueueCreate(const wxString& title, const wxString& completionText);
+  void QueueDelete();
+  void QueueStart();
+  void QueueProcess();
+  void QueueCompleted(const wxString& text, EQueueResult how);
+  void ShowError(const wxString& caption, const wxString& text);
+  [[nodiscard]] bool TempDirCreate();
+  void TempDirDelete();
+
+  Ivra::Port::CPortMIDI& m_port;
+  IProgress& m_progress;
+  std::unique_ptr<Protocol::ProgDump::CProgDump> m_progDump;
+  std::unique_ptr<Queue::CQueue> m_queue;
+  wxString m_title;
+  wxString m_completionText;
+  std::unique_ptr<CTempDir> m_tempDir;
+};

@@ -1,0 +1,41 @@
+#include "transfer/ProgramDownload.h"
+
+#include <vector>
+
+#include "file/File.h"
+#include "file/QBINFileStream.h"
+#include "protocol/ProgDump.h"
+
+namespace Queue {
+
+CProgramDownload::CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path, unsigned bank,
+                                   unsigned program)
+    : m_client(client), m_path(path), m_bank(bank), m_program(program) {}
+
+EResult CProgramDownload::Execute() {
+  File::CFile meta;
+  File::QBINFileInputStream in(m_path, &meta);
+  const File::EResult r = in.Init();
+  if (r != File::Success) {
+    SetResultString("Unable to open file " + m_path + ": " + File::GetErrorString(r));
+    return Error;
+  }
+  const size_t size = in.GetSize();
+  std::vector<unsigned char> buffer(size);
+  if (size > 0) {
+    in.Read(buffer.data(), size);
+    if (in.LastRead() != size) {
+      SetResultString("Unable to open file " + m_path + ": " + File::GetErrorString(File::StreamReadError));
+      return Error;
+    }
+  }
+  const Protocol::ProgDump::EResult sent = m_client.ProgramDownloadAsync(
+      buffer.data(), static_cast<unsigned>(size), meta.extra, m_bank, m_program);
+  if (sent == Protocol::ProgDump::Success) {
+    return Success;
+  }
+  SetResultString("Send failed: " + Protocol::ProgDump::CProgDump::GetResultString(sent));
+  return Error;
+}
+
+}  // namespace Queue

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+#include "protocol/ProgDump.h"
+#include "transfer/QueueEntryBase.h"
+
+namespace Queue {
+
+// Sends one program file into a location of the drum. The bank and the
+// location are the job's (the user's bank, the location from the file's
+// header); only the extra value is taken from the file here.
+class CProgramDownload : public CQueueEntryBase {
+public:
+  CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path, unsigned bank,
+                   unsigned program);
+
+  EResult Execute() override;
+  bool IsSynchronous() const override { return false; }
+
+private:
+  Protocol::ProgDump::CProgDump& m_client;
+  wxString m_path;
+  uint32_t m_bank;
+  uint32_t m_program;
+};
+
+}  // namespace Queue

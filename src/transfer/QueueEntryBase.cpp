@@ -1,0 +1,13 @@
+#include "transfer/QueueEntryBase.h"
+
+namespace Queue {
+
+CQueueEntryBase::CQueueEntryBase() : m_resultString("Unknown error") {}
+
+CQueueEntryBase::~CQueueEntryBase() = default;
+
+EResult CQueueEntryBase::OnData(const Protocol::ProgDump::IProgDump::SData&) { return Success; }
+
+wxString CQueueEntryBase::GetResultString() const { return m_resultString; }
+
+}  // namespace Queue

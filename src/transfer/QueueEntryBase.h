@@ -1,0 +1,44 @@
+#pragma once
+
+#include <wx/string.h>
+
+#include "protocol/IProgDump.h"
+
+namespace Queue {
+
+// The result of a job step. Jobs return Success or Error; the queue returns
+// QueueEmpty when no job is left.
+// Fixed underlying type, so that GetResultString can name any value.
+enum EResult : int {
+  Success = 0,
+  QueueEmpty = 1,
+  Error = 3,
+};
+
+// One job of a bank transfer. A job is started once (Execute) and either
+// finishes inside Execute (synchronous) or waits for the drum, whose answer
+// reaches it through the transfer manager.
+class CQueueEntryBase {
+public:
+  CQueueEntryBase();
+  virtual ~CQueueEntryBase();
+  CQueueEntryBase(const CQueueEntryBase&) = delete;
+  CQueueEntryBase& operator=(const CQueueEntryBase&) = delete;
+
+  [[nodiscard]] virtual EResult Execute() = 0;
+  // A program has arrived for this job; the base ignores it.
+  [[nodiscard]] virtual EResult OnData(const Protocol::ProgDump::IProgDump::SData& data);
+  // True when Execute does the whole job.
+  [[nodiscard]] virtual bool IsSynchronous() const = 0;
+
+  // The text of the last failure, which the transfer manager shows.
+  [[nodiscard]] wxString GetResultString() const;
+
+protected:
+  void SetResultString(const wxString& text) { m_resultString = text; }
+
+private:
+  wxString m_resultString;
+};
+
+}  // namespace Queue

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emulator/Memory.h"
+#include "support/ScratchDir.h"
+#include "support/ZipBytes.h"
+#include "support/cli/CliFixture.h"
+#include "support/transfer/BankFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using TamvexTest::CCliProcess;
+using TamvexTest::CliProgram;
+using TamvexTest::CountStartingWith;
+using TamvexTest::Lines;
+using Outcome = TamvexTest::CCliProcess::SOutcome;
+
+TEST_F(CliProgram, HelpVersionAndUsageErrors) {
+  Outcome r = Cli({"--help"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out.compare(0, 30, "Usage: tamvex-cli COMMAND [OPT"), 0);
+  r = Cli({"--version"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "tamvex-cli 1.0.0\n");
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {}, {"dance"}, {"get-bank", "--bank", "9", "b"}, {"get-bank", "b"}, {"test", "--emulator", "--in", "x"}};
+  for (const auto& arguments : wrong) {
+    r = Cli(arguments);
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Try 'tamvex-cli --help'."), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(CliProgram, PortsListsEveryDevice) {
+  const Outcome r = Cli({"ports"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "in: Tamvex Emulator\nout: Tamvex Emulator\n");
+}
+
+TEST_F(CliProgram, TestHandshakesWithTheNamedOrTheStoredPorts) {
+  Outcome r = Cli({"test", "--emulator"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "Ready to roll\n");
+  EXPECT_EQ(r.err, "");
+
+  // Nothing stored yet: no usable port.
+  r = Cli({"test"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("Please select MIDI ports to get started\n"), std::string::npos) << r.err;
+
+  StorePorts("Tamvex Emulator", "Tamvex Emulator");
+  r = Cli({"test"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "Ready to roll\n");
+
+  // A stored choice can be overridden one direction at a time.
+  StorePorts("<Disabled>", "Tamvex Emulator");
+  r = Cli({"test", "--in", "Tamvex Emulator"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "Ready to roll\n");
+  ExpectNoTemporaryFolder();
+}
+
+// What "done" means for the command line: Get Bank, then Send Bank and
+// Inspect of that file, on a clean machine.
+TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
+  Outcome r = Cli({"--emulator", "get-bank", "--bank", "1", File("b")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  ASSERT_FALSE(Lines(r.out).empty());
+  EXPECT_EQ(Lines(r.out).back(), "Bank 1 saved to file b.");
+  EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 52u);
+  EXPECT_EQ(Lines(r.out)[1], "Getting bank... 1%");
+  ASSERT_TRUE(fs::exists(File("b.tvx_bank")));
+  ExpectNoTemporaryFolder();
+
+  r = Cli({"send-bank", "--emulator", "--bank", "2", File("b.tvx_bank")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).back(), "File b sent to Bank 2.");
+  ExpectNoTemporaryFolder();
+
+  r = Cli({"inspect", File("b.tvx_bank")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  std::vector<std::string> expected;
+  for (unsigned location = 0; location < 50; ++location) {
+    Emulator::SProgram program;
+    if (Emulator::CMemory::MakeDemoProgram(0, location, &program)) {
+      char line[128];
+      std::snprintf(line, sizeof line, "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK",
+                    location, location + 1, program.extra, program.data.size());
+      expected.push_back(line);
+    }
+  }
+  EXPECT_EQ(Lines(r.out), expected);
+  ExpectNoTemporaryFolder();
+}
+
+TEST_F(CliProgram, GetBankReplacesAFileOnlyWithForce) {
+  TamvexTest::WriteBytes(File("Live.tvx_bank"), "the old bank");
+  Outcome r = Cli({"get-bank", "--emulator", "--bank", "3", File("Live")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "\"Live.tvx_bank\" already exists. Give --force to replace it.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(TamvexTest::ReadBytes(File("Live.tvx_bank")), "the old bank");
+
+  r = Cli({"get-bank", "--emulator", "--bank", "3", File("Live.tvx_bank"), "--force"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).back(), "Bank 3 saved to file Live.");
+  EXPECT_FALSE(TamvexTest::ReadBank(File("Live.tvx_bank")).empty());
+}
+
+TEST_F(CliProgram, GetBankNamesTheFileByTheSaveDialogsRule) {
+  for (const char* name : {"mybank.zip", "mybank.TVX_BANK"}) {
+    const Outcome r = Cli({"get-bank", "--emulator", "--bank", "2", File(name)});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(fs::exists(File(std::string(name) + ".tvx_bank"))) << name;
+    EXPECT_FALSE(fs::exists(File(name))) << name;
+    EXPECT_EQ(Lines(r.out).back(), std::string("Bank 2 saved to file ") + name + ".");
+  }
+}
+
+TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
+  // The demonstration leaves bank 8 empty.
+  Outcome r = Cli({"get-bank", "--emulator", "--bank", "8", File("Empty")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Get Bank failed: Bank does not contain any files\n");
+  EXPECT_FALSE(fs::exists(File("Empty.tvx_bank")));
+  ExpectNoTemporaryFolder();
+
+  TamvexTest::WriteBytes(File("notes.txt"), "not a bank");
+  r = Cli({"send-bank", "--emulator", "--bank", "1", File("notes.txt")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Bank archive seems corrupt\n");
+  ExpectNoTemporaryFolder();
+
+  r = Cli({"send-bank", "--emulator", "--bank", "1", File("missing.tvx_bank")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "No such file: " + File("missing.tvx_bank") + "\n");
+
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (int i = 0; i < 51; ++i) {
+    entries.push_back(TamvexTest::StoredEntry("p" + std::to_string(i) + ".tvxp",
+                                              TamvexTest::ProgramFileBytes(0x40, i % 50, 0, {})));
+  }
+  TamvexTest::WriteBytes(File("Many.tvx_bank"), TamvexTest::BuildZip(entries));
+  r = Cli({"send-bank", "--emulator", "--bank", "1", File("Many.tvx_bank")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Bank archive contains too many files (51, max is 50)\n");
+  r = Cli({"inspect", File("Many.tvx_bank")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(Lines(r.out).size(), 51u);
+  ExpectNoTemporaryFolder();
+}
+
+TEST_F(CliProgram, AProgressBarOnATerminal) {
+  CCliProcess process;
+  ASSERT_TRUE(process.Start({"get-bank", "--emulator", "--bank", "1", File("b")}, Environment(), true));
+  const Outcome r = process.Wait(milliseconds(30000));
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.out.find("\rGetting bank... [------------------------------]   0%"), std::string::npos);
+  EXPECT_NE(r.out.find("\rGetting bank... [##############################] 100%\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bank 1 saved to file b."), std::string::npos);
+  EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/Drum.h"
+#include "support/ConsoleEventLoop.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchDir.h"
+#include "support/ZipBytes.h"
+#include "support/protocol/BuiltinConnection.h"
+#include "support/protocol/ReplyTimeout.h"
+#include "support/transfer/BankFiles.h"
+#include "support/transfer/RecordingProgress.h"
+#include "support/transfer/TransferFixture.h"
+#include "transfer/Manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using TamvexTest::MakeProgram;
+using TamvexTest::ProgramFileBytes;
+using TamvexTest::ReadBank;
+using TamvexTest::StoredEntry;
+using TamvexTest::ToWx;
+
+std::string ProgramName(unsigned location) {
+  char name[32];
+  std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
+  return name;
+}
+
+// The manager on the port adapter to the built-in drum, with a progress sink
+// that records everything, and a private temporary folder.
+class Transfer : public ::testing::Test {
+protected:
+  Transfer() { fs::create_directories(m_files); }
+
+  bool RunToEnd(milliseconds limit = milliseconds(20000)) {
+    return TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready > 0; }, limit);
+  }
+  Emulator::CDrum& Drum() { return m_connection.Drum(); }
+  void Configure(const std::function<void(Emulator::SSettings&)>& change) {
+    Emulator::SSettings settings;
+    change(settings);
+    Drum().Configure(settings);
+  }
+  // Fills the bank, except the given locations, with programs of its own.
+  void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
+    for (unsigned location = 0; location < 50; ++location) {
+      Drum().EraseProgram(bank, location);
+      if (std::find(empty.begin(), empty.end(), location) == empty.end()) {
+        ASSERT_TRUE(Drum().SetProgram(bank, location, MakeProgram(bank, location)));
+      }
+    }
+  }
+  fs::path WriteBank(const std::string& name, const std::vector<TamvexTest::SZipEntry>& entries) {
+    const fs::path path = m_files / name;
+    TamvexTest::WriteBytes(path, TamvexTest::BuildZip(entries));
+    return path;
+  }
+  static TamvexTest::SZipEntry ProgramEntry(const std::string& name, int32_t location,
+                                            const Emulator::SProgram& program, uint32_t bank = 0x40) {
+    return StoredEntry(name, ProgramFileBytes(bank, location, program.extra, program.data));
+  }
+  // An early refusal of Send Bank: the text on the status line and in an
+  // error box, never busy, nothing sent to the drum.
+  void ExpectRefusedBeforeSending(const std::string& text) {
+    EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Sending bank...", text}));
+    ASSERT_EQ(m_progress.m_dialogs.size(), 1u);
+    EXPECT_EQ(m_progress.m_dialogs[0].caption, "Send Bank");
+    EXPECT_EQ(m_progress.m_dialogs[0].message, text);
+    EXPECT_EQ(m_progress.m_dialogs[0].mode, IProgress::kDlgError);
+    EXPECT_EQ(m_progress.m_busy, 0);
+    EXPECT_EQ(m_progress.m_ready, 0);
+    EXPECT_EQ(Drum().GetRequestCount(), 0u);
+  }
+  // A run that ended with a failure: the text on the status line and in an
+  // error box with the operation's caption, busy state left, no work folder.
+  void ExpectFailedRun(const std::string& caption, const std::string& text) {
+    EXPECT_EQ(m_progress.LastStatus(), text);
+    ASSERT_EQ(m_progress.m_dialogs.size(), 1u);
+    EXPECT_EQ(m_progress.m_dialogs[0].caption, caption);
+    EXPECT_EQ(m_progress.m_dialogs[0].message, text);
+    EXPECT_EQ(m_progress.m_busy, 1);
+    EXPECT_EQ(m_progress.m_ready, 1);
+    EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  }
+
+  TamvexTest::CPrivateTempDir m_temp;
+  TamvexTest::CScratchDir m_scratch;
+  fs::path m_files = m_scratch.Path() / "files";
+  TamvexTest::CReplyTimeout m_timeout{1000};
+  TamvexTest::CBuiltinConnection m_connection;
+  TamvexTest::CRecordingProgress m_progress;
+  std::unique_ptr<CManager> m_manager = std::make_unique<CManager>(m_connection.Port(), m_progress);
+};
+
+TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
+  FillBank(2);
+  const fs::path bank = m_files / "Live.tvx_bank";
+  m_manager->BankUpload(2, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+
+  const std::vector<float> expected = {0,  1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33,
+                                       35, 37, 39, 41, 43, 45, 47, 49, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68,
+                                       70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94, 96, 98, 100};
+  EXPECT_EQ(m_progress.m_progress, expected);
+  EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Getting bank...", "Bank 3 saved to file Live."}));
+  EXPECT_TRUE(m_progress.m_dialogs.empty());
+  std::vector<std::string> calls = {"status", "busy"};
+  calls.insert(calls.end(), 52, "progress");
+  calls.insert(calls.end(), {"status", "ready"});
+  EXPECT_EQ(m_progress.m_calls, calls);
+  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+
+  const auto programs = ReadBank(bank);
+  ASSERT_EQ(programs.size(), 50u);
+  unsigned location = 0;
+  for (const auto& [name, file] : programs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(name, ProgramName(location));
+    const auto held = Drum().GetProgram(2, location);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(file.valid);
+    EXPECT_EQ(file.contentTag, "tvxp");
+    EXPECT_EQ(file.bank, 0x42u);
+    EXPECT_EQ(file.program, static_cast<int32_t>(location));
+    EXPECT_EQ(file.extra, held->extra);
+    EXPECT_EQ(file.data, held->data);
+    ++location;
+  }
+}
+
+TEST_F(Transfer, GetBankLeavesEmptyLocationsOut) {
+  FillBank(4, {3, 7});
+  const fs::path bank = m_files / "Gaps.tvx_bank";
+  m_manager->BankUpload(4, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 5 saved to file Gaps.");
+  const auto programs = ReadBank(bank);
+  EXPECT_EQ(programs.size(), 48u);
+  EXPECT_EQ(programs.count(ProgramName(3)), 0u);
+  EXPECT_EQ(programs.count(ProgramName(7)), 0u);
+  EXPECT_EQ(programs.count(ProgramName(8)), 1u);
+}
+
+TEST_F(Transfer, GetBankOfAnEmptyBankWritesNoFileAndLeavesAnOldOneAlone) {
+  const fs::path bank = m_files / "Live.tvx_bank";
+  TamvexTest::WriteBytes(bank, "the old bank");
+  m_manager->BankUpload(7, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Get Bank", "Get Bank failed: Bank does not contain any files");
+  EXPECT_EQ(TamvexTest::ReadBytes(bank), "the old bank");
+  EXPECT_EQ(m_progress.m_progress.size(), 51u);
+}
+
+TEST_F(Transfer, CancelDuringTheTenthProgram) {
+  FillBank(0);
+  const fs::path bank = m_files / "Live.tvx_bank";
+  bool tenthWritten = false;
+  // The tenth program is requested after the tenth report; the answer to the
+  // next one is the first the manager sees after the press.
+  m_progress.m_cancelWhen = [&](size_t reports) {
+    if (reports == 11) {
+      tenthWritten = fs::exists(m_temp.WorkFolder() / ProgramName(9)) &&
+                     !fs::exists(m_temp.WorkFolder() / ProgramName(10));
+      return true;
+    }
+    return false;
+  };
+  m_manager->BankUpload(0, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(tenthWritten);
+  EXPECT_EQ(Drum().GetRequestCount(), 10u);
+  EXPECT_EQ(m_progress.LastStatus(), "Get Bank cancelled");
+  EXPECT_TRUE(m_progress.m_dialogs.empty());
+  EXPECT_EQ(m_progress.m_ready, 1);
+  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_FALSE(fs::exists(bank));
+}
+
+TEST_F(Transfer, TheDrumDoesNotAnswerAnUpload) {
+  Configure([](Emulator::SSettings& s) { s.silence = Emulator::SSettings::ESilence::kProgDump; });
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Get Bank", "Get Bank failed: No reply from drum");
+  EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
+}
+
+TEST_F(Transfer, TheDrumRefusesAnUploadPartWay) {
+  Configure([](Emulator::SSettings& s) {
+    s.fault = Emulator::SSettings::EFault::kAckCode;
+    s.faultAt = 3;
+    s.faultAckCode = 5;
+  });
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Get Bank", "Get Bank failed: Read error");
+  EXPECT_EQ(Drum().GetRequestCount(), 3u);
+}
+
+TEST_F(Transfer, AReceivedProgramThatCannotBeWrittenEndsTheRun) {
+  FillBank(1);
+  for (unsigned location = 0; location < 50; ++location) {
+    ASSERT_TRUE(Drum().SetProgram(1, location, MakeProgram(1, location, 245)));
+  }
+  // A disk that fills up after the first program file's header: the payload
+  // cannot be written whole.
+  std::optional<TamvexTest::CFileSizeLimit> full;
+  m_progress.m_cancelWhen = [&](size_t reports) {
+    if (reports == 1) {
+      full.emplace(100);
+    }
+    return false;
+  };
+  m_manager->BankUpload(1, ToWx(m_files / "Live.tvx_bank"));
+  const bool ended = RunToEnd();
+  full.reset();
+  ASSERT_TRUE(ended);
+  ExpectFailedRun("Get Bank", "Get Bank failed: File write error");
+  EXPECT_EQ(Drum().GetRequestCount(), 1u);
+  EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
+}
+
+TEST_F(Transfer, TheZipStepFails) {
+  m_manager->BankUpload(0, ToWx(m_files / "no such folder" / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Get Bank", "Get Bank failed: Unable to create archive");
+}
+
+TEST_F(Transfer, TheTemporaryFolderCannotBeMade) {
+  // Something of another kind already holds the work folder's name.
+  fs::create_symlink(m_scratch.Path(), m_temp.WorkFolder());
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  m_manager->BankDownload(ToWx(m_files / "Live.tvx_bank"), 0);
+  EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Getting bank...", "Unable to create temp dir",
+                                                           "Sending bank...", "Unable to create temp dir"}));
+  EXPECT_TRUE(m_progress.m_dialogs.empty());
+  EXPECT_EQ(m_progress.m_busy, 0);
+  EXPECT_EQ(Drum().GetRequestCount(), 0u);
+  EXPECT_TRUE(fs::is_symlink(m_temp.WorkFolder()));
+}
+
+TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
+  // Twelve files whose names, archive order and stored bank say nothing about
+  // where they go.
+  const std::vector<unsigned> locations = {17, 0, 49, 3, 22, 8, 31, 45, 12, 5, 38, 26};
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (size_t i = 0; i < locations.size(); ++i) {
+    entries.push_back(ProgramEntry(ProgramName(static_cast<unsigned>(i)), static_cast<int32_t>(locations[i]),
+                                   MakeProgram(6, locations[i]), 0x46));
+  }
+  for (unsigned location = 0; location < 50; ++location) {
+    Drum().EraseProgram(0, location);
+  }
+  const fs::path bank = WriteBank("Live.tvx_bank", entries);
+  m_manager->BankDownload(ToWx(bank), 0);
+  ASSERT_TRUE(RunToEnd());
+
+  EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Sending bank...", "File Live sent to Bank 1."}));
+  EXPECT_TRUE(m_progress.m_dialogs.empty());
+  EXPECT_EQ(m_progress.m_progress.size(), 13u);
+  EXPECT_EQ(m_progress.m_progress.back(), 100.0f);
+  EXPECT_EQ(Drum().GetRequestCount(), 12u);
+  for (unsigned location = 0; location < 50; ++location) {
+    const auto held = Drum().GetProgram(0, location);
+    const bool sent = std::find(locations.begin(), locations.end(), location) != locations.end();
+    EXPECT_EQ(held.has_value(), sent) << location;
+    if (sent && held) {
+      EXPECT_EQ(*held, MakeProgram(6, location)) << location;
+    }
+  }
+  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+}
+
+TEST_F(Transfer, GetBankThenSendBankIntoAnotherBankCopiesIt) {
+  FillBank(3, {0, 49});
+  const fs::path bank = m_files / "Copy.tvx_bank";
+  m_manager->BankUpload(3, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  m_progress = TamvexTest::CRecordingProgress();
+  for (unsigned location = 0; location < 50; ++location) {
+    Drum().EraseProgram(5, location);
+  }
+  m_manager->BankDownload(ToWx(bank), 5);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "File Copy sent to Bank 6.");
+  for (unsigned location = 0; location < 50; ++location) {
+    EXPECT_EQ(Drum().GetProgram(5, location), Drum().GetProgram(3, location)) << location;
+  }
+}
+
+TEST_F(Transfer, SendBankToProtectedMemory) {
+  Configure([](Emulator::SSettings& s) { s.memoryProtected = true; });
+  const fs::path bank = WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
+  m_manager->BankDownload(ToWx(bank), 0);
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Send Bank", "Send Bank failed: Memory is protected");
+}
+
+TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (unsigned location = 0; location < 6; ++location) {
+    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location), MakeProgram(7, location)));
+  }
+  for (unsigned location = 0; location < 50; ++location) {
+    Drum().EraseProgram(1, location);
+  }
+  Configure([](Emulator::SSettings& s) {
+    s.fault = Emulator::SSettings::EFault::kAckCode;
+    s.faultAt = 4;
+    s.faultAckCode = 3;
+  });
+  m_manager->BankDownload(ToWx(WriteBank("Live.tvx_bank", entries)), 1);
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Send Bank", "Send Bank failed: Checksum error");
+  unsigned stored = 0;
+  for (unsigned location = 0; location < 50; ++location) {
+    stored += Drum().GetProgram(1, location).has_value() ? 1 : 0;
+  }
+  EXPECT_EQ(stored, 3u);
+  EXPECT_EQ(Drum().GetRequestCount(), 4u);
+}
+
+// The one end-to-end run that waits for the real reply time-out.
+TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
+  const TamvexTest::CReplyTimeout real(5000);
+  Configure([](Emulator::SSettings& s) { s.silence = Emulator::SSettings::ESilence::kProgDump; });
+  const fs::path bank = WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
+  const auto start = std::chrono::steady_clock::now();
+  m_manager->BankDownload(ToWx(bank), 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
+  ExpectFailedRun("Send Bank", "Send Bank failed: No reply from drum");
+}
+
+TEST_F(Transfer, SendBankOfAFileThatIsNoArchive) {
+  const fs::path notes = m_files / "notes.txt";
+  TamvexTest::WriteBytes(notes, "not a bank at all");
+  m_manager->BankDownload(ToWx(notes), 0);
+  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+}
+
+TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
+  const fs::path readme = WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
+  m_manager->BankDownload(ToWx(readme), 0);
+  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+
+  m_progress = TamvexTest::CRecordingProgress();
+  m_manager->BankDownload(ToWx(m_files / "missing.tvx_bank"), 0);
+  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+}
+
+TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (unsigned location = 0; location < 50; ++location) {
+    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location), MakeProgram(2, location)));
+  }
+  m_manager->BankDownload(ToWx(WriteBank("Fifty.tvx_bank", entries)), 2);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "File Fifty sent to Bank 3.");
+  EXPECT_EQ(Drum().GetRequestCount(), 50u);
+
+  m_progress = TamvexTest::CRecordingProgress();
+  Drum().ResetRequestCount();
+  entries.push_back(ProgramEntry("Extra.tvxp", 0, MakeProgram(2, 0)));
+  m_manager->BankDownload(ToWx(WriteBank("FiftyOne.tvx_bank", entries)), 2);
+  ExpectRefusedBeforeSending("Bank archive contains too many files (51, max is 50)");
+}
+
+TEST_F(Transfer, SendBankRefusesBadDestinations) {
+  struct SCase {
+    const char* name;
+    std::vector<int32_t> locations;
+    const char* check;
+  };
+  const SCase cases[] = {
+      {"two files for location 4", {1, 4, 9, 4}, "Several programs want program destination 5"},
+      {"location 50", {0, 50}, "Program meta data is invalid (entry 50 >= 50)"},
+      {"location -1", {-1}, "Program meta data is invalid (entry -1 >= 50)"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    std::vector<TamvexTest::SZipEntry> entries;
+    for (size_t i = 0; i < c.locations.size(); ++i) {
+      entries.push_back(ProgramEntry(ProgramName(static_cast<unsigned>(i)), c.locations[i], MakeProgram(0, 1)));
+    }
+    m_manager->BankDownload(ToWx(WriteBank("Bad.tvx_bank", entries)), 0);
+    ExpectRefusedBeforeSending(std::string("There was a problem with the bank archive:\n\n") + c.check);
+  }
+}
+
+TEST_F(Transfer, SendBankRefusesABrokenProgramFile) {
+  std::string broken = ProgramFileBytes(0x40, 2, 0, MakeProgram(0, 2).data);
+  broken[30] = static_cast<char>(broken[30] ^ 0x01);
+  const fs::path bank = WriteBank("Broken.tvx_bank", {ProgramEntry(ProgramName(1), 1, MakeProgram(0, 1)),
+                                                      StoredEntry(ProgramName(2), broken)});
+  m_manager->BankDownload(ToWx(bank), 0);
+  const fs::path unpacked = m_temp.WorkFolder() / ProgramName(2);
+  ExpectRefusedBeforeSending("Unable to open file " + unpacked.string() + ": Checksum error (File seems broken)");
+}
+
+// The drum keeps programs of up to 256 bytes; one frame to it carries 245.
+TEST_F(Transfer, AProgramTooLargeToSendEndsTheRunBeforeItIsWritten) {
+  const fs::path bank =
+      WriteBank("Large.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0, 252))});
+  m_manager->BankDownload(ToWx(bank), 0);
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Send Bank", "Send Bank failed: Send failed: Error");
+  EXPECT_EQ(Drum().GetRequestCount(), 0u);
+}
+
+TEST_F(Transfer, AfterARunEndsTheNextOneIsAccepted) {
+  Configure([](Emulator::SSettings& s) { s.silence = Emulator::SSettings::ESilence::kProgDump; });
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(m_progress.m_dialogs.size(), 1u);
+
+  Drum().Configure(Emulator::SSettings());
+  m_progress = TamvexTest::CRecordingProgress();
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Live.");
+  EXPECT_TRUE(fs::exists(m_files / "Live.tvx_bank"));
+}
+
+// A drum that answers after the reply time-out: its late answer reaches the
+// next run while that one waits for another location, and must not be taken
+// for it.
+TEST_F(Transfer, ALateReplyOfAnEndedRunIsNotTakenForAnotherLocation) {
+  FillBank(0);
+  Configure([](Emulator::SSettings& s) { s.latency = std::chrono::milliseconds(1600); });
+  m_manager->BankUpload(0, ToWx(m_files / "First.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(m_progress.LastStatus(), "Get Bank failed: No reply from drum");
+
+  Configure([](Emulator::SSettings& s) { s.latency = std::chrono::milliseconds(60); });
+  m_progress = TamvexTest::CRecordingProgress();
+  const fs::path bank = m_files / "Second.tvx_bank";
+  m_manager->BankUpload(0, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Second.");
+  const auto programs = ReadBank(bank);
+  ASSERT_EQ(programs.size(), 50u);
+  for (unsigned location = 0; location < 50; ++location) {
+    const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+    EXPECT_EQ(file.program, static_cast<int32_t>(location));
+    EXPECT_EQ(file.data, MakeProgram(0, location).data) << location;
+  }
+}
+
+TEST_F(Transfer, DestroyingTheManagerDuringARunEndsItQuietly) {
+  FillBank(0);
+  m_progress.m_cancelWhen = [&](size_t reports) {
+    if (reports == 5) {
+      // Leave the call first: the manager goes while a request is outstanding.
+      wxTheApp->CallAfter([&] { m_manager.reset(); });
+    }
+    return false;
+  };
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_manager; }, milliseconds(10000)));
+  const size_t calls = m_progress.m_calls.size();
+  TamvexTest::RunEventLoopFor(milliseconds(1500));
+  EXPECT_EQ(m_progress.m_calls.size(), calls);
+  EXPECT_EQ(m_progress.m_ready, 0);
+  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace TamvexTest {
+
+// tamvex-cli as a child process: its output collected, its exit code, a
+// signal sent to it on cue. The environment is this process's with the
+// given entries replaced. With a terminal, the child's standard output is a
+// pseudo-terminal.
+class CCliProcess {
+public:
+  struct SOutcome {
+    int exit = -1;  // -1: killed, or did not end in time
+    std::string out;
+    std::string err;
+  };
+
+  CCliProcess() = default;
+  ~CCliProcess();
+  CCliProcess(const CCliProcess&) = delete;
+  CCliProcess& operator=(const CCliProcess&) = delete;
+
+  bool Start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+             bool terminal = false);
+  // Reads until done(standard output so far) holds; false when the time ran out.
+  bool WaitForOutput(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit);
+  void Signal(int signal);
+  // Reads everything and waits for the exit; a child still running at the
+  // limit is killed.
+  SOutcome Wait(std::chrono::milliseconds limit);
+
+  static SOutcome Run(const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+
+private:
+  // Reads what is there, waiting at most the given time; false when both
+  // outputs have ended.
+  bool Pump(std::chrono::milliseconds wait);
+
+  pid_t m_pid = -1;
+  int m_out = -1;
+  int m_err = -1;
+  std::string m_outText;
+  std::string m_errText;
+};
+
+}  // namespace TamvexTest

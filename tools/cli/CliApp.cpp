@@ -1,0 +1,330 @@
+#include "cli/CliApp.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <wx/config.h>
+#include <wx/filename.h>
+
+#include "cli/BankFile.h"
+#include "cli/ConfigStore.h"
+#include "cli/Inspect.h"
+#include "ivra/filesystem/FileSystem.h"
+#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/MIDIDevice.h"
+#include "ivra/midi/MIDIIn.h"
+#include "ivra/midi/MIDIOut.h"
+#include "ivra/midi/Stream.h"
+#include "ivra/midi/StreamSpec.h"
+#include "protocol/Ctrl.h"
+#include "transfer/Manager.h"
+
+namespace Cli {
+
+namespace {
+
+void PutLine(std::FILE* to, const wxString& text) {
+  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
+  std::fflush(to);
+}
+
+void OnSignal(int) { static_cast<CCliApp*>(wxTheApp)->OnInterrupt(); }
+
+}  // namespace
+
+// The system's temporary folder is where every transfer keeps its work
+// folder under one fixed name. A folder of this run's own in its place keeps
+// a run of the command line from emptying the work folder of the application
+// or of another run that is busy at the same time.
+class CPrivateTempDir {
+public:
+  CPrivateTempDir() {
+    wxString base = wxFileName::GetTempDir();
+    if (base.empty()) {
+      base = "/tmp";
+    }
+    std::string pattern = std::string(base.fn_str()) + "/tamvex-cli-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      m_path = wxString(pattern.c_str(), *wxConvFileName);
+      ::setenv("TMPDIR", pattern.c_str(), 1);
+    }
+  }
+  ~CPrivateTempDir() {
+    if (!m_path.empty()) {
+      (void)Ivra::FileSystem::Fix_RemoveDirRecursive(m_path);
+    }
+  }
+  CPrivateTempDir(const CPrivateTempDir&) = delete;
+  CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
+
+  bool IsOk() const { return !m_path.empty(); }
+
+private:
+  wxString m_path;
+};
+
+CCliApp::CCliApp() {
+  SetAppName(kAppName);
+  SetVendorName(kVendorName);
+}
+
+CCliApp::~CCliApp() = default;
+
+int CCliApp::OnRun() {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    arguments.emplace_back(argv[i].utf8_str());
+  }
+  const int exit = Run(arguments);
+  Release();
+  return exit;
+}
+
+int CCliApp::Run(const std::vector<std::string>& arguments) {
+  std::string error;
+  if (!ParseOptions(arguments, &m_options, &error)) {
+    std::fprintf(stderr, "tamvex-cli: %s\nTry 'tamvex-cli --help'.\n", error.c_str());
+    return kExitUsage;
+  }
+  if (m_options.help) {
+    std::fputs(GetUsage().c_str(), stdout);
+    return kExitOK;
+  }
+  if (m_options.version) {
+    std::printf("tamvex-cli %s\n", TAMVEX_VERSION);
+    return kExitOK;
+  }
+  if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
+    PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
+    return kExitFailure;
+  }
+  m_temp = std::make_unique<CPrivateTempDir>();
+  if (!m_temp->IsOk() && m_options.command != ECommand::kPorts) {
+    PutLine(stderr, "Unable to create temp dir");
+    return kExitFailure;
+  }
+  switch (m_options.command) {
+    case ECommand::kPorts:
+      return ListPorts();
+    case ECommand::kInspect:
+      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr);
+    default:
+      return RunOnDrum();
+  }
+}
+
+int CCliApp::ListPorts() {
+  for (int i = 0; i < Ivra::MIDI::CMIDIIn::GetNumDevs(); ++i) {
+    Ivra::MIDI::CMIDICapsBase caps;
+    if (Ivra::MIDI::CMIDIIn::GetDevCaps(static_cast<unsigned>(i), &caps)) {
+      std::printf("in: %s\n", caps.GetName().data());
+    }
+  }
+  for (int i = 0; i < Ivra::MIDI::CMIDIOut::GetNumDevs(); ++i) {
+    Ivra::MIDI::CMIDICapsBase caps;
+    if (Ivra::MIDI::CMIDIOut::GetDevCaps(static_cast<unsigned>(i), &caps)) {
+      std::printf("out: %s\n", caps.GetName().data());
+    }
+  }
+  return kExitOK;
+}
+
+bool CCliApp::PrepareFile(int* exit) {
+  *exit = kExitFailure;
+  wxFileName file(wxString::FromUTF8(m_options.file));
+  file.MakeAbsolute();
+  m_file = file.GetFullPath();
+  if (m_options.command == ECommand::kSendBank) {
+    if (!Ivra::FileSystem::Fix_DoesFileExist(m_file)) {
+      PutLine(stderr, "No such file: " + m_file);
+      return false;
+    }
+    return true;
+  }
+  if (m_options.command == ECommand::kGetBank) {
+    m_file = WithBankExtension(m_file);
+    if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(m_file).GetPath())) {
+      PutLine(stderr, "No such folder: " + wxFileName(m_file).GetPath());
+      return false;
+    }
+    if (Ivra::FileSystem::Fix_DoesFileExist(m_file) && !m_options.force) {
+      PutLine(stderr, "\"" + wxFileName(m_file).GetFullName() +
+                          "\" already exists. Give --force to replace it.");
+      return false;
+    }
+  }
+  return true;
+}
+
+int CCliApp::RunOnDrum() {
+  // From here on Ctrl-C is seen on the main event loop, once it runs.
+  SetSignalHandler(SIGINT, &OnSignal);
+  SetSignalHandler(SIGTERM, &OnSignal);
+  m_phase = EPhase::kHandshake;
+  int exit = kExitOK;
+  if (!PrepareFile(&exit)) {
+    return exit;
+  }
+  m_progress = std::make_unique<CConsoleProgress>(stdout, ::isatty(STDOUT_FILENO) == 1, [this] {
+    CallAfter([this] { OnRunEnded(); });
+  });
+  OpenPorts();
+  if (!m_stream || !m_stream->IsOpen()) {
+    PutLine(stderr, "Please select MIDI ports to get started");
+    return kExitFailure;
+  }
+  CallAfter([this] {
+    m_ctrl = std::make_unique<Protocol::CCtrl>(m_port, *this);
+    m_progress->SetStatusLabel("Handshaking...");
+    m_ctrl->HandshakeAsync();
+  });
+  MainLoop();
+  return m_exit;
+}
+
+void CCliApp::OpenPorts() {
+  Ivra::MIDI::CStreamSpec spec;
+  if (m_options.emulator) {
+    spec = Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8, 2048);
+  } else {
+    if (!m_options.in || !m_options.out) {
+      const std::unique_ptr<wxFileConfig> store = OpenConfigStore();
+      wxConfigBase* previous = wxConfigBase::Set(store.get());
+      spec.ConfigRead();
+      wxConfigBase::Set(previous);
+    }
+    if (m_options.in) {
+      spec.SetInputName(wxString::FromUTF8(*m_options.in));
+    }
+    if (m_options.out) {
+      spec.SetOutputName(wxString::FromUTF8(*m_options.out));
+    }
+  }
+  // A name that matches no device leaves that direction closed, as in the
+  // application; saying which one saves a search.
+  if (Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(spec.GetInputName().utf8_str(), nullptr) < 0) {
+    PutLine(stderr, "tamvex-cli: no MIDI input \"" + spec.GetInputName() + "\"");
+  }
+  if (Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(spec.GetOutputName().utf8_str(), nullptr) < 0) {
+    PutLine(stderr, "tamvex-cli: no MIDI output \"" + spec.GetOutputName() + "\"");
+  }
+  m_stream = std::make_unique<Ivra::MIDI::CStream>(spec, &m_port, -1);
+  m_port.SetOutStream(*m_stream);
+}
+
+// The handshake's outcome, judged and worded as the application judges it.
+void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
+  if (m_phase != EPhase::kHandshake) {
+    return;
+  }
+  wxString text;
+  bool fit = false;
+  if (result == Protocol::ICtrl::NoReply) {
+    text = "No reply from drum. Please check MIDI setup.";
+  } else if (result != Protocol::ICtrl::Success) {
+    text = wxString::Format("Unable to connect to drum: %s", Protocol::CCtrl::GetResultString(result));
+  } else {
+    fit = m_ctrl->ProgDump_IsSupported() && m_ctrl->ProgDump_GetVersion() == 3;
+    text = fit ? "Ready to roll" : "The OS in your drum is too old. Please upgrade.";
+  }
+  if (!fit) {
+    PutLine(stderr, text);
+    Finish(kExitFailure);
+    return;
+  }
+  if (m_options.command == ECommand::kTest) {
+    PutLine(stdout, text);
+    Finish(kExitOK);
+    return;
+  }
+  m_phase = EPhase::kTransfer;
+  // Not from inside the control client's reply.
+  CallAfter([this] { StartTransfer(); });
+}
+
+void CCliApp::StartTransfer() {
+  m_manager = std::make_unique<CManager>(m_port, *m_progress);
+  const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
+  if (m_options.command == ECommand::kGetBank) {
+    m_manager->BankUpload(bank, m_file);
+  } else {
+    m_manager->BankDownload(m_file, bank);
+  }
+  if (!m_progress->IsBusy()) {
+    // Refused before the run began; the reason is on the status line.
+    PutLine(stderr, m_progress->GetStatus());
+    Finish(kExitFailure);
+  }
+}
+
+void CCliApp::OnRunEnded() {
+  if (m_phase != EPhase::kTransfer) {
+    return;
+  }
+  if (m_progress->HasFailed()) {
+    PutLine(stderr, m_progress->GetFailure());
+    Finish(kExitFailure);
+  } else if (m_progress->WasCancelled()) {
+    PutLine(stderr, m_progress->GetStatus());
+    Finish(kExitCancelled);
+  } else {
+    PutLine(stdout, m_progress->GetStatus());
+    Finish(kExitOK);
+  }
+}
+
+void CCliApp::OnInterrupt() {
+  switch (m_phase) {
+    case EPhase::kTransfer:
+      if (m_progress->IsBusy()) {
+        // Like the Cancel button: the run stops before its next program.
+        m_progress->RequestCancel();
+        return;
+      }
+      break;
+    case EPhase::kHandshake:
+      break;
+    default:
+      return;
+  }
+  PutLine(stderr, Title() + " cancelled");
+  Finish(kExitCancelled);
+}
+
+wxString CCliApp::Title() const {
+  switch (m_options.command) {
+    case ECommand::kGetBank:
+      return "Get Bank";
+    case ECommand::kSendBank:
+      return "Send Bank";
+    default:
+      return "Test";
+  }
+}
+
+void CCliApp::Finish(int exit) {
+  if (m_phase == EPhase::kDone) {
+    return;
+  }
+  m_phase = EPhase::kDone;
+  m_exit = exit;
+  CallAfter([this] {
+    Release();
+    ExitMainLoop();
+  });
+}
+
+// The clients before the stream, the stream before the port: nothing may be
+// left that calls into what has gone.
+void CCliApp::Release() {
+  m_manager.reset();
+  m_ctrl.reset();
+  m_port.ClearOutStream();
+  m_stream.reset();
+  m_temp.reset();
+}
+
+}  // namespace Cli

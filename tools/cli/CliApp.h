@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+
+#include "cli/CliOptions.h"
+#include "cli/ConsoleProgress.h"
+#include "ivra/port/PortMIDI.h"
+#include "protocol/ICtrl.h"
+
+namespace Ivra {
+namespace MIDI {
+class CStream;
+}
+}  // namespace Ivra
+
+namespace Protocol {
+class CCtrl;
+}
+
+class CManager;
+
+namespace Cli {
+
+class CPrivateTempDir;
+
+// tamvex-cli: the core of the application on the console event loop. A
+// transfer command opens the port pair, handshakes as the application does
+// and transfers only when the drum is ready; everything runs on the main
+// event loop, driven by the drum's answers and the reply timers.
+class CCliApp : public wxAppConsole, public Protocol::ICtrl {
+public:
+  CCliApp();
+  ~CCliApp() override;
+
+  // The toolkit's own command-line handling is not used.
+  bool OnInit() override { return true; }
+  int OnRun() override;
+
+  // Ctrl-C, delivered on the main event loop.
+  void OnInterrupt();
+
+private:
+  enum class EPhase {
+    kIdle,
+    kHandshake,
+    kTransfer,
+    kDone,
+  };
+
+  int Run(const std::vector<std::string>& arguments);
+  int ListPorts();
+  int RunOnDrum();
+  // Checks FILE and names it as the transfer will: false with the exit code.
+  bool PrepareFile(int* exit);
+  void OpenPorts();
+  // The handshake's end, from the control client.
+  void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
+  void StartTransfer();
+  void OnRunEnded();
+  // Ends the command with the exit code, once the calls in progress have
+  // returned.
+  void Finish(int exit);
+  void Release();
+  wxString Title() const;
+
+  SOptions m_options;
+  wxString m_file;
+  EPhase m_phase = EPhase::kIdle;
+  int m_exit = kExitOK;
+  std::unique_ptr<CConsoleProgress> m_progress;
+  std::unique_ptr<CPrivateTempDir> m_temp;
+  Ivra::Port::CPortMIDI m_port;
+  std::unique_ptr<Ivra::MIDI::CStream> m_stream;
+  std::unique_ptr<Protocol::CCtrl> m_ctrl;
+  std::unique_ptr<CManager> m_manager;
+};
+
+}  // namespace Cli

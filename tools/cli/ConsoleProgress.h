@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdio>
+#include <functional>
+
+#include <wx/string.h>
+
+#include "transfer/IProgress.h"
+
+namespace Cli {
+
+// The progress sink of the command line: a progress bar on a terminal, plain
+// lines otherwise, and what the run's end needs to know: the last status
+// text, whether a run was entered and ended, a failure's text, a cancel.
+class CConsoleProgress final : public IProgress {
+public:
+  // onReady is called when a run has ended (on the main event loop, from
+  // inside the transfer manager: it must not delete the manager).
+  CConsoleProgress(std::FILE* out, bool terminal, std::function<void()> onReady);
+
+  void SetStatusLabel(const wxString& text) override;
+  void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
+  bool SetProgress(float percent) override;
+  void OnConnect(bool) override {}
+  void OnBusy() override;
+  void OnReady() override;
+
+  // Like a press of Cancel: the next progress report answers it.
+  void RequestCancel() { m_cancelRequested = true; }
+
+  [[nodiscard]] const wxString& GetStatus() const { return m_status; }
+  [[nodiscard]] bool IsBusy() const { return m_busy; }
+  [[nodiscard]] bool HasEnded() const { return m_ended; }
+  [[nodiscard]] bool HasFailed() const { return m_failed; }
+  [[nodiscard]] const wxString& GetFailure() const { return m_failure; }
+  [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+
+private:
+  void EndBar();
+
+  std::FILE* m_out;
+  bool m_terminal;
+  std::function<void()> m_onReady;
+  wxString m_status;
+  wxString m_failure;
+  bool m_busy = false;
+  bool m_ended = false;
+  bool m_failed = false;
+  bool m_cancelRequested = false;
+  bool m_cancelled = false;
+  bool m_barShown = false;
+};
+
+}  // namespace Cli
