@@ -82,16 +82,21 @@ function(tamvex_add_subdirs)
 endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
-#                  [CONSOLE | GUI] [SERIAL] [TIMEOUT s] [ENVIRONMENT VAR=value ...])
+#                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
+#                  [RESOURCE_LOCK name] [SERIAL])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
 # GUI: main starts the application object on the display, with its store and
 # resources but without its main window (tests/support/GuiTestMain.cpp).
-# SERIAL: no other test runs at the same time (a test that types on the
-# shared display must have its keyboard focus to itself).
+# RESOURCE_LOCK: cases of all executables with the same lock run one at a
+# time (the private JACK server's dummy driver misses cycles when several
+# test programs load its graph at once: RESOURCE_LOCK jack).
+# SERIAL: each case runs alone, with no other test beside it (a dummy JACK
+# server that the machine's load starves misses every cycle and drops the MIDI
+# of its clients).
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE;GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
@@ -105,15 +110,22 @@ function(tamvex_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(serial "")
+  # An empty value would vanish from the list and the next word would become
+  # the value of the property before it: only what is given is passed.
+  set(extra "")
+  if(T_ENVIRONMENT)
+    list(APPEND extra ENVIRONMENT "${T_ENVIRONMENT}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   if(T_SERIAL)
-    set(serial RUN_SERIAL TRUE)
+    list(APPEND extra RUN_SERIAL TRUE)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-               ENVIRONMENT "${T_ENVIRONMENT}" ${serial})
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ${extra})
 endfunction()
 
 # tamvex_add_fuzzer(NAME SOURCES a.cpp ... LIBS lib ... CORPUS dir)

@@ -187,28 +187,19 @@ void UseBuiltinDrum(bool wireRate) {
   g_bench->Open(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName);
 }
 
-void BM_GetBank(benchmark::State& state, bool wireRate) {
-  const std::string name = wireRate ? "get, wire rate" : "get, zero latency";
-  UseBuiltinDrum(wireRate);
-  const double wireMs = wireRate ? kPrograms * (kQueryBytes + kProgramBytes) / kBytesPerSecond * 1000.0 : 0;
-  for (auto _ : state) {
-    Record(state, name, g_bench->Get(0), wireMs);
-  }
-  Finish(state, name);
-}
-
-void BM_SendBank(benchmark::State& state, bool wireRate) {
-  const std::string name = wireRate ? "send, wire rate" : "send, zero latency";
+// Send Bank sends bank 1 as Get Bank saved it.
+void BM_Transfer(benchmark::State& state, bool send, bool wireRate) {
+  const std::string name = std::string(send ? "send" : "get") + (wireRate ? ", wire rate" : ", zero latency");
   UseBuiltinDrum(false);
-  // The bank file to send: bank 0 as Get Bank saves it.
-  if (!g_bench->Get(0).ok) {
+  if (send && !g_bench->Get(0).ok) {
     state.SkipWithError("no bank file to send");
     return;
   }
   UseBuiltinDrum(wireRate);
-  const double wireMs = wireRate ? kPrograms * (kProgramBytes + kAckBytes) / kBytesPerSecond * 1000.0 : 0;
+  const size_t bytes = send ? kProgramBytes + kAckBytes : kQueryBytes + kProgramBytes;
+  const double wireMs = wireRate ? kPrograms * bytes / kBytesPerSecond * 1000.0 : 0;
   for (auto _ : state) {
-    Record(state, name, g_bench->Send(1), wireMs);
+    Record(state, name, send ? g_bench->Send(1) : g_bench->Get(0), wireMs);
   }
   Finish(state, name);
 }
@@ -255,10 +246,10 @@ double WireRatio(const std::string& name) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_GetBank, zero_latency, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SendBank, zero_latency, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_GetBank, wire_rate, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SendBank, wire_rate, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, get_zero_latency, false, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, send_zero_latency, true, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, get_wire_rate, false, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, send_wire_rate, true, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OverJack, get, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OverJack, send, true)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

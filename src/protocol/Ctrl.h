@@ -4,15 +4,10 @@
 
 #include <wx/string.h>
 
+#include "ivra/port/PortMIDI.h"
 #include "protocol/ICtrl.h"
 #include "protocol/TransmitBase.h"
 #include "quor/protocol/ctrl/CtrlBase.h"
-
-namespace Ivra {
-namespace Port {
-class CPortMIDI;
-}
-}  // namespace Ivra
 
 namespace Protocol {
 

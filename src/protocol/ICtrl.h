@@ -6,7 +6,9 @@ namespace Protocol {
 // event loop, from a reply's dispatch or from the reply timer.
 class ICtrl {
 public:
-  enum EResult {
+  // Fixed underlying type: a value outside the list is still a value, and
+  // GetResultString has a text for it.
+  enum EResult : int {
     Success = 0,
     Error = 1,    // a reply came that does not fit the handshake step
     NoReply = 2,  // no reply within the time-out

@@ -5,7 +5,9 @@
 namespace Protocol {
 namespace ProgDump {
 
-enum EResult {
+// Fixed underlying type: a value outside the list is still a value, and
+// GetResultString has a text for it.
+enum EResult : int {
   Success = 0,
   Error = 1,
   NoReply = 2,

@@ -27,6 +27,8 @@ EResult CProgDump::ProgramUploadAsync(unsigned bank, unsigned program) {
   }
   Send_QryPerfFile(bank, program);
   m_state = kUpload;
+  m_pendingBank = TranslateBank(bank);
+  m_pendingProgram = program;
   return Success;
 }
 
@@ -43,6 +45,8 @@ EResult CProgDump::ProgramDownloadAsync(const unsigned char* data, unsigned size
   }
   Send_DtaPerfFile(data, size, extra, bank, program);
   m_state = kDownload;
+  m_pendingBank = TranslateBank(bank);
+  m_pendingProgram = program;
   return Success;
 }
 
@@ -111,11 +115,18 @@ void CProgDump::OnTimeout() {
 
 int CProgDump::SendAsync(const Quor::CBitStreamO& stream) { return CProgDumpBase::SendAsync(stream); }
 
-// A data message that answers no pending upload is dropped without touching
-// the reply timer: the pending operation still ends by its own answer or its
-// time-out.
+// The fields travel 7-bit-safe, as the request wrote them.
+bool CProgDump::IsAnswer(unsigned bankCode, unsigned location) const {
+  return bankCode == (m_pendingBank & 0x7F) && location == (m_pendingProgram & 0x7F);
+}
+
+// A message that answers no pending request (none of its kind is pending, or
+// it is about another location, such as the late answer to a request that
+// timed out) is dropped without touching the reply timer: the pending
+// operation still ends by its own answer or its time-out, and no program is
+// taken for the wrong location.
 void CProgDump::OnData(const Wire::CDtaPerf_File& message) {
-  if (m_state != kUpload) {
+  if (m_state != kUpload || !IsAnswer(message.GetHeader1(), message.GetHeader2())) {
     return;
   }
   StopTimer();
@@ -130,7 +141,7 @@ void CProgDump::OnData(const Wire::CDtaPerf_File& message) {
 }
 
 void CProgDump::OnAck(const Wire::CAckPerf_File& message) {
-  if (m_state == kIdle) {
+  if (m_state == kIdle || !IsAnswer(message.GetBank(), message.GetLocation())) {
     return;
   }
   StopTimer();

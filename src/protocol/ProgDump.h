@@ -2,16 +2,11 @@
 
 #include <wx/string.h>
 
+#include "ivra/port/PortMIDI.h"
 #include "protocol/IProgDump.h"
 #include "protocol/TransmitBase.h"
 #include "quor/protocol/progdump/ProgDumpBase.h"
 #include "quor/protocol/progdump/Result.h"
-
-namespace Ivra {
-namespace Port {
-class CPortMIDI;
-}
-}  // namespace Ivra
 
 namespace Protocol {
 namespace ProgDump {
@@ -55,7 +50,8 @@ public:
   void OnTimeout() override;
   int SendAsync(const Quor::CBitStreamO& stream) override;
 
-  // Only the performance-file data and acknowledgement answer this client;
+  // Only the performance-file data and acknowledgement answer this client,
+  // and only when they are about the pending request's bank and location;
   // the drum's other messages mean nothing to it.
   void OnRequest(const Quor::Protocol::ProgDump::CReqSendCC&) override {}
   void OnQuery(const Quor::Protocol::ProgDump::CQryPatch_EditBuffer&) override {}
@@ -75,9 +71,16 @@ private:
     kDownload = 2,
   };
 
+  // Whether a message from the drum answers the pending request: a reply
+  // names the bank code and location it is about.
+  [[nodiscard]] bool IsAnswer(unsigned bankCode, unsigned location) const;
+
   EState m_state;
   IProgDump& m_sink;
   wxString m_detail;
+  // The bank code and location of the pending request.
+  unsigned m_pendingBank = 0;
+  unsigned m_pendingProgram = 0;
 };
 
 }  // namespace ProgDump

@@ -117,6 +117,7 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result) {
 }
 
 void CManager::QueueCreate(const wxString& title, const wxString& completionText) {
+  QueueDelete();
   m_queue = std::make_unique<Queue::CQueue>();
   m_title = title;
   m_completionText = completionText;

@@ -4,22 +4,12 @@
 
 #include <wx/string.h>
 
+#include "ivra/port/PortMIDI.h"
 #include "protocol/IProgDump.h"
+#include "protocol/ProgDump.h"
 #include "transfer/IProgress.h"
 
 class CTempDir;
-
-namespace Ivra {
-namespace Port {
-class CPortMIDI;
-}
-}  // namespace Ivra
-
-namespace Protocol {
-namespace ProgDump {
-class CProgDump;
-}
-}  // namespace Protocol
 
 namespace Queue {
 class CQueue;

@@ -4,13 +4,8 @@
 
 #include <wx/string.h>
 
+#include "protocol/ProgDump.h"
 #include "transfer/QueueEntryBase.h"
-
-namespace Protocol {
-namespace ProgDump {
-class CProgDump;
-}
-}  // namespace Protocol
 
 namespace Queue {
 

@@ -8,7 +8,8 @@ namespace Queue {
 
 // The result of a job step. Jobs return Success or Error; the queue returns
 // QueueEmpty when no job is left.
-enum EResult {
+// Fixed underlying type, so that GetResultString can name any value.
+enum EResult : int {
   Success = 0,
   QueueEmpty = 1,
   Error = 3,

@@ -36,6 +36,10 @@ bool CDrumProcess::Start(const std::vector<std::string>& arguments, std::chrono:
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  // The test's own JACK clients hold sockets to the server; a child that
+  // kept copies would keep them open after the test ends, and the server
+  // would block for good writing to a client that never reads.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   const std::string program = ProgramPath();
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());

@@ -160,6 +160,10 @@ bool CCliApp::PrepareFile(int* exit) {
 }
 
 int CCliApp::RunOnDrum() {
+  // From here on Ctrl-C is seen on the main event loop, once it runs.
+  SetSignalHandler(SIGINT, &OnSignal);
+  SetSignalHandler(SIGTERM, &OnSignal);
+  m_phase = EPhase::kHandshake;
   int exit = kExitOK;
   if (!PrepareFile(&exit)) {
     return exit;
@@ -172,9 +176,6 @@ int CCliApp::RunOnDrum() {
     PutLine(stderr, "Please select MIDI ports to get started");
     return kExitFailure;
   }
-  SetSignalHandler(SIGINT, &OnSignal);
-  SetSignalHandler(SIGTERM, &OnSignal);
-  m_phase = EPhase::kHandshake;
   CallAfter([this] {
     m_ctrl = std::make_unique<Protocol::CCtrl>(m_port, *this);
     m_progress->SetStatusLabel("Handshaking...");

@@ -12,7 +12,7 @@ namespace Cli {
 // The progress sink of the command line: a progress bar on a terminal, plain
 // lines otherwise, and what the run's end needs to know: the last status
 // text, whether a run was entered and ended, a failure's text, a cancel.
-class CConsoleProgress : public IProgress {
+class CConsoleProgress final : public IProgress {
 public:
   // onReady is called when a run has ended (on the main event loop, from
   // inside the transfer manager: it must not delete the manager).

@@ -24,6 +24,18 @@ bool ParseUnsigned(const std::string& text, unsigned long maximum, unsigned long
   return true;
 }
 
+// A setter for an option whose value is a number from 0 to maximum.
+std::function<bool(const std::string&)> Number(unsigned long maximum, std::function<void(unsigned long)> set) {
+  return [maximum, set](const std::string& text) {
+    unsigned long value = 0;
+    if (!ParseUnsigned(text, maximum, &value)) {
+      return false;
+    }
+    set(value);
+    return true;
+  };
+}
+
 bool ParseMilliseconds(const std::string& text, std::chrono::microseconds* value) {
   if (text.empty()) {
     return false;
@@ -117,41 +129,11 @@ bool ParseOptions(int argc, const char* const* argv, SProgramOptions* options, s
          return !value.empty();
        }},
       {"--progdump-version",
-       [&](const std::string& value) {
-         unsigned long version = 0;
-         if (!ParseUnsigned(value, 127, &version)) {
-           return false;
-         }
-         settings.progDumpVersion = static_cast<int>(version);
-         return true;
-       }},
+       Number(127, [&](unsigned long version) { settings.progDumpVersion = static_cast<int>(version); })},
       {"--version-result",
-       [&](const std::string& value) {
-         unsigned long result = 0;
-         if (!ParseUnsigned(value, 127, &result)) {
-           return false;
-         }
-         settings.versionResult = static_cast<uint8_t>(result);
-         return true;
-       }},
-      {"--version",
-       [&](const std::string& value) {
-         unsigned long version = 0;
-         if (!ParseUnsigned(value, 0xFFFF, &version)) {
-           return false;
-         }
-         settings.version = static_cast<uint16_t>(version);
-         return true;
-       }},
-      {"--build",
-       [&](const std::string& value) {
-         unsigned long build = 0;
-         if (!ParseUnsigned(value, 0xFFFF, &build)) {
-           return false;
-         }
-         settings.build = static_cast<uint16_t>(build);
-         return true;
-       }},
+       Number(127, [&](unsigned long result) { settings.versionResult = static_cast<uint8_t>(result); })},
+      {"--version", Number(0xFFFF, [&](unsigned long version) { settings.version = static_cast<uint16_t>(version); })},
+      {"--build", Number(0xFFFF, [&](unsigned long build) { settings.build = static_cast<uint16_t>(build); })},
       {"--silent",
        [&](const std::string& value) {
          if (value == "all") {

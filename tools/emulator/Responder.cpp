@@ -92,6 +92,19 @@ public:
     return plan;
   }
 
+  // The reply, or the other message when the plan wants an unexpected one.
+  template <typename TReply, typename TOther>
+  void Respond(const SPlan& plan, const TReply& reply, const TOther& other) {
+    if (plan.ignore) {
+      return;
+    }
+    if (plan.fault == EFault::kUnexpected) {
+      Answer(other, plan);
+    } else {
+      Answer(reply, plan);
+    }
+  }
+
   // Writes the message as the reply, spoilt as the plan says.
   template <typename TMessage>
   void Answer(const TMessage& message, const SPlan& plan) {
@@ -126,20 +139,12 @@ private:
 };
 
 // The control protocol: version and protocol list, serial number.
-class CResponder::CCtrl : public Ctrl::CCtrlBase {
+class CResponder::CCtrl final : public Ctrl::CCtrlBase {
 public:
   CCtrl(CPort& port) : CCtrlBase(port), m_port(port) { port.RegisterProtocol(this); }
   ~CCtrl() { m_port.UnregisterProtocol(this); }
 
   void OnRequest(const Ctrl::CQryVersion&) override {
-    const SPlan plan = m_port.Plan(false);
-    if (plan.ignore) {
-      return;
-    }
-    if (plan.fault == EFault::kUnexpected) {
-      m_port.Answer(ProtocolList(), plan);
-      return;
-    }
     const SSettings& settings = m_port.Context().settings;
     Ctrl::CRpyVersion reply(*this);
     reply.SetMajor(static_cast<uint8_t>(settings.version >> 8));
@@ -147,46 +152,25 @@ public:
     reply.SetBuild(settings.build);
     reply.SetDeviceType(1);
     reply.SetSerial(m_port.Context().serial);
-    m_port.Answer(reply, plan);
+    m_port.Respond(m_port.Plan(false), reply, ProtocolList());
   }
 
   void OnRequest(const Ctrl::CQryVersionSpec&) override {
-    const SPlan plan = m_port.Plan(false);
-    if (plan.ignore) {
-      return;
-    }
-    if (plan.fault == EFault::kUnexpected) {
-      m_port.Answer(ProtocolList(), plan);
-      return;
-    }
-    m_port.Answer(VersionSpec(), plan);
+    m_port.Respond(m_port.Plan(false), VersionSpec(), ProtocolList());
   }
 
   void OnRequest(const Ctrl::CQryProtocol&) override {
-    const SPlan plan = m_port.Plan(false);
-    if (plan.ignore) {
-      return;
-    }
-    if (plan.fault == EFault::kUnexpected) {
-      m_port.Answer(VersionSpec(), plan);
-      return;
-    }
-    m_port.Answer(ProtocolList(), plan);
+    m_port.Respond(m_port.Plan(false), ProtocolList(), VersionSpec());
   }
 
   void OnRequest(const Ctrl::CReqSetSerial& request) override {
     const SPlan plan = m_port.Plan(false);
-    if (plan.ignore) {
-      return;
-    }
-    m_port.Context().serial = request.GetSerial();
-    if (plan.fault == EFault::kUnexpected) {
-      m_port.Answer(VersionSpec(), plan);
-      return;
+    if (!plan.ignore) {
+      m_port.Context().serial = request.GetSerial();
     }
     Ctrl::CAckSetSerial ack(*this);
     ack.SetResult(0);
-    m_port.Answer(ack, plan);
+    m_port.Respond(plan, ack, VersionSpec());
   }
 
   // Nothing to restart in an emulation; these get no answer.
@@ -232,7 +216,7 @@ private:
 };
 
 // The program-dump protocol: performance files in 8 banks of 50 locations.
-class CResponder::CProgDump : public ProgDump::CProgDumpBase {
+class CResponder::CProgDump final : public ProgDump::CProgDumpBase {
 public:
   CProgDump(CPort& port, uint32_t version)
       : CProgDumpBase(port, kSharedBufferSize, kHeaderFlags, version), m_port(port) {

@@ -43,16 +43,21 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+  // Probed first, quietly: the libraries complain on the console otherwise.
   using Ivra::MIDI::EMIDIApi;
   using Ivra::MIDI::Service::CRtMidiBackend;
-  if (options.api == Emulator::SProgramOptions::EApi::kAuto) {
-    if (CRtMidiBackend::IsUsable(EMIDIApi::kAlsa)) {
-      options.api = Emulator::SProgramOptions::EApi::kAlsa;
-    } else if (CRtMidiBackend::IsUsable(EMIDIApi::kJack)) {
-      options.api = Emulator::SProgramOptions::EApi::kJack;
-    } else {
+  using EApi = Emulator::SProgramOptions::EApi;
+  const bool alsa = options.api != EApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
+  const bool jack = options.api != EApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
+  if (options.api == EApi::kAuto) {
+    if (!alsa && !jack) {
       return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);
     }
+    options.api = alsa ? EApi::kAlsa : EApi::kJack;
+  } else if (options.api == EApi::kAlsa && !alsa) {
+    return Fail("the ALSA sequencer is not usable", 1);
+  } else if (options.api == EApi::kJack && !jack) {
+    return Fail("no JACK server is running", 1);
   }
 
   Emulator::CDrum drum(options.settings);

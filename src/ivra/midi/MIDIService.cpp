@@ -152,6 +152,34 @@ public:
     return m_ports.count(port) ? dynamic_cast<T*>(port) : nullptr;
   }
 
+  // A port of that kind that is not connected yet, and the transport and
+  // index of the endpoint it is to be connected to.
+  template <typename T>
+  MIDIStatus Unconnected(MIDIPortRef port, MIDIEndpointRef endpoint, bool source, T** found,
+                         IBackend** backend, uint32_t* index) {
+    *found = FindPort<T>(port);
+    if (!*found) {
+      return kMIDIStatusInvalidPort;
+    }
+    if ((*found)->connection) {
+      return kMIDIStatusOpenFailed;
+    }
+    *backend = Resolve(endpoint, source, index);
+    return *backend ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
+  }
+
+  // A new port of a live client.
+  template <typename TMake>
+  MIDIStatus AddPort(MIDIClientRef client, MIDIPortRef* outPort, TMake make) {
+    if (!m_clients.count(client)) {
+      return kMIDIStatusInvalidClient;
+    }
+    MIDIPort* port = make();
+    m_ports.insert(port);
+    *outPort = port;
+    return kMIDIStatusOK;
+  }
+
   void DisposePort(MIDIPortRef port) {
     m_ports.erase(port);
     delete port;
@@ -220,13 +248,8 @@ MIDIStatus MIDIInputPortCreate(MIDIClientRef client, const char* portName, MIDIR
   }
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  if (!service.m_clients.count(client)) {
-    return kMIDIStatusInvalidClient;
-  }
-  auto* port = new CInputPort(client, portName ? portName : "", readProc, refCon);
-  service.m_ports.insert(port);
-  *outPort = port;
-  return kMIDIStatusOK;
+  return service.AddPort(client, outPort,
+                         [&] { return new CInputPort(client, portName ? portName : "", readProc, refCon); });
 }
 
 MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDIPortRef* outPort) {
@@ -235,13 +258,7 @@ MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDI
   }
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  if (!service.m_clients.count(client)) {
-    return kMIDIStatusInvalidClient;
-  }
-  auto* port = new COutputPort(client, portName ? portName : "");
-  service.m_ports.insert(port);
-  *outPort = port;
-  return kMIDIStatusOK;
+  return service.AddPort(client, outPort, [&] { return new COutputPort(client, portName ? portName : ""); });
 }
 
 MIDIStatus MIDIPortDispose(MIDIPortRef port) {
@@ -257,22 +274,16 @@ MIDIStatus MIDIPortDispose(MIDIPortRef port) {
 MIDIStatus MIDIPortConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  auto* input = service.FindPort<CInputPort>(port);
-  if (!input) {
-    return kMIDIStatusInvalidPort;
-  }
-  if (input->connection) {
-    return kMIDIStatusOpenFailed;
-  }
+  CInputPort* input = nullptr;
+  IBackend* backend = nullptr;
   uint32_t index = 0;
-  IBackend* backend = service.Resolve(source, true, &index);
-  if (!backend) {
-    return kMIDIStatusNoEndpoint;
+  MIDIStatus status = service.Unconnected(port, source, true, &input, &backend, &index);
+  if (status != kMIDIStatusOK) {
+    return status;
   }
   // Packets may come before OpenSource returns.
   input->connRefCon = connRefCon;
-  const MIDIStatus status =
-      backend->OpenSource(index, input->client->name, input->name, *input, &input->connection);
+  status = backend->OpenSource(index, input->client->name, input->name, *input, &input->connection);
   if (status == kMIDIStatusOK) {
     input->source = source;
   }
@@ -297,20 +308,14 @@ MIDIStatus MIDIPortDisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
 MIDIStatus MIDIPortConnectDestination(MIDIPortRef port, MIDIEndpointRef destination) {
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  auto* output = service.FindPort<COutputPort>(port);
-  if (!output) {
-    return kMIDIStatusInvalidPort;
-  }
-  if (output->connection) {
-    return kMIDIStatusOpenFailed;
-  }
+  COutputPort* output = nullptr;
+  IBackend* backend = nullptr;
   uint32_t index = 0;
-  IBackend* backend = service.Resolve(destination, false, &index);
-  if (!backend) {
-    return kMIDIStatusNoEndpoint;
+  MIDIStatus status = service.Unconnected(port, destination, false, &output, &backend, &index);
+  if (status != kMIDIStatusOK) {
+    return status;
   }
-  const MIDIStatus status =
-      backend->OpenDestination(index, output->client->name, output->name, &output->connection);
+  status = backend->OpenDestination(index, output->client->name, output->name, &output->connection);
   if (status == kMIDIStatusOK) {
     output->destination = destination;
     output->sender = std::make_unique<Service::CSenderThread>(*output->connection);

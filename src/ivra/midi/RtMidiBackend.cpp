@@ -1,11 +1,14 @@
 #include "ivra/midi/RtMidiBackend.h"
 
 #include <alsa/asoundlib.h>
+#include <unistd.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "ivra/midi/PacketRelay.h"
@@ -35,22 +38,15 @@ RtMidi::Api ToRtMidi(EMIDIApi api) {
   return api == EMIDIApi::kAlsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
 }
 
-// With an error callback set, RtMidi reports through it instead of throwing or
-// printing. ALSA may call it on its input thread, hence the atomic.
-struct SErrorRecord {
-  std::atomic<bool> failed{false};
-};
-
 void OnRtMidiError(RtMidiError::Type type, const std::string&, void* user) {
   if (type != RtMidiError::DEBUG_WARNING) {
-    static_cast<SErrorRecord*>(user)->failed.store(true);
+    static_cast<CRtMidiBackend::SErrorRecord*>(user)->failed.store(true);
   }
 }
 
 // Finds the port by its full RtMidi name in the listing of a freshly made
 // RtMidi object, whose numbering may differ from the lister's.
-template <typename T>
-bool FindPort(T& midi, const std::string& name, unsigned* index) {
+bool FindPort(RtMidi& midi, const std::string& name, unsigned* index) {
   const unsigned count = midi.getPortCount();
   for (unsigned i = 0; i < count; ++i) {
     if (midi.getPortName(i) == name) {
@@ -78,7 +74,7 @@ public:
   }
 
   CPacketRelay m_relay;
-  SErrorRecord m_error;
+  CRtMidiBackend::SErrorRecord m_error;
   std::unique_ptr<RtMidiIn> m_input;
 };
 
@@ -93,7 +89,7 @@ public:
   }
 
   std::mutex m_mutex;  // RtMidi's output is not safe to share between threads
-  SErrorRecord m_error;
+  CRtMidiBackend::SErrorRecord m_error;
   std::unique_ptr<RtMidiOut> m_output;
 };
 
@@ -127,25 +123,57 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
   }
   std::unique_ptr<RtMidiIn> in;
   std::unique_ptr<RtMidiOut> out;
-  try {
-    in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
-    out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
-  } catch (const RtMidiError&) {
-    return nullptr;
+  jack_client_t* jack = nullptr;
+  if (api == EMIDIApi::kJack) {
+    // RtMidi's objects are active JACK clients, each one more member of the
+    // graph to run every cycle; an inactive client of our own lists and
+    // connects instead.
+    jack_status_t status;
+    jack = jack_client_open("tamvex-list", JackNoStartServer, &status);
+    if (!jack) {
+      return nullptr;
+    }
+  } else {
+    try {
+      in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
+      out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
+    } catch (const RtMidiError&) {
+      return nullptr;
+    }
+    // Listing errors (a port gone between count and name) come back as
+    // empty names; they must not reach the console.
+    in->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+    out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
   }
-  return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(in), std::move(out)));
+  return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(in), std::move(out), jack));
 }
 
 CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                               std::unique_ptr<RtMidiOut> listerOut)
-    : m_api(api), m_listerIn(std::move(listerIn)), m_listerOut(std::move(listerOut)) {
-  // Listing errors (a port gone between count and name) come back as empty
-  // names; they must not reach the console.
-  m_listerIn->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
-  m_listerOut->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+                               std::unique_ptr<RtMidiOut> listerOut, jack_client_t* jack)
+    : m_api(api),
+      m_listerIn(std::move(listerIn)),
+      m_listerOut(std::move(listerOut)),
+      m_jack(jack),
+      m_ownTag("#" + std::to_string(getpid()) + ".") {}
+
+CRtMidiBackend::~CRtMidiBackend() {
+  if (m_jack) {
+    jack_client_close(m_jack);
+  }
 }
 
-CRtMidiBackend::~CRtMidiBackend() = default;
+void CRtMidiBackend::Settle() const {
+  if (!m_jack) {
+    return;
+  }
+  // JACK puts a new connection into effect at the start of a later process
+  // cycle; what is written in the cycle running now is lost. The manager
+  // sends its first query right after opening, so wait out two cycles.
+  const jack_nframes_t rate = jack_get_sample_rate(m_jack);
+  const jack_nframes_t frames = jack_get_buffer_size(m_jack);
+  const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
+  std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
+}
 
 std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   if (api != EMIDIApi::kAlsa) {
@@ -172,20 +200,70 @@ std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   return name.substr(0, i - 1);
 }
 
+// A port of one of our own JACK clients, "<client>#<pid>.<n>:<port>".
+bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
+  const size_t colon = name.find(':');
+  if (m_api != EMIDIApi::kJack || colon == std::string::npos) {
+    return false;
+  }
+  const std::string client = name.substr(0, colon);
+  size_t at = client.size();
+  while (at > 0 && std::isdigit(static_cast<unsigned char>(client[at - 1]))) {
+    --at;
+  }
+  return at < client.size() && at > m_ownTag.size() &&
+         client.compare(at - m_ownTag.size(), m_ownTag.size(), m_ownTag) == 0;
+}
+
+void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
+  names->clear();
+  if (m_jack) {
+    // What RtMidi lists too: every MIDI port that sends (sources) or
+    // receives (destinations), by its full name.
+    const char** ports =
+        jack_get_ports(m_jack, nullptr, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput);
+    for (const char** port = ports; port && *port; ++port) {
+      if (!IsOwnPort(*port)) {
+        names->push_back(*port);
+      }
+    }
+    jack_free(ports);
+    return;
+  }
+  RtMidi& lister = sources ? static_cast<RtMidi&>(*m_listerIn) : static_cast<RtMidi&>(*m_listerOut);
+  const unsigned count = lister.getPortCount();
+  for (unsigned i = 0; i < count; ++i) {
+    std::string name = lister.getPortName(i);
+    if (!name.empty()) {
+      names->push_back(std::move(name));
+    }
+  }
+}
+
 uint32_t CRtMidiBackend::GetSourceCount() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_listerIn->getPortCount();
+  List(true, &m_sources);
+  return static_cast<uint32_t>(m_sources.size());
 }
 
 uint32_t CRtMidiBackend::GetDestinationCount() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_listerOut->getPortCount();
+  List(false, &m_destinations);
+  return static_cast<uint32_t>(m_destinations.size());
+}
+
+bool CRtMidiBackend::Listed(const std::vector<std::string>& names, uint32_t index, std::string* full) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (index >= names.size()) {
+    return false;
+  }
+  *full = names[index];
+  return true;
 }
 
 bool CRtMidiBackend::GetSourceName(uint32_t index, std::string* name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const std::string full = m_listerIn->getPortName(index);
-  if (full.empty()) {
+  std::string full;
+  if (!Listed(m_sources, index, &full)) {
     return false;
   }
   *name = DisplayName(m_api, full);
@@ -193,29 +271,59 @@ bool CRtMidiBackend::GetSourceName(uint32_t index, std::string* name) {
 }
 
 bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const std::string full = m_listerOut->getPortName(index);
-  if (full.empty()) {
+  std::string full;
+  if (!Listed(m_destinations, index, &full)) {
     return false;
   }
   *name = DisplayName(m_api, full);
   return true;
 }
 
+std::string CRtMidiBackend::OwnClientName(const std::string& clientName) {
+  if (m_api != EMIDIApi::kJack) {
+    return clientName;
+  }
+  // JACK would rename a second "MIDI Client" on its own, and we could not
+  // tell our port's name; a name of our own making is known and unique.
+  return clientName + m_ownTag + std::to_string(++m_ownCount);
+}
+
+bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
+  return jack_connect(m_jack, from.c_str(), to.c_str()) == 0;
+}
+
+MIDIStatus CRtMidiBackend::OpenPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
+                                    const std::string& client, const std::string& portName, bool source) {
+  if (m_api == EMIDIApi::kJack) {
+    // RtMidi would look the port up again by its index, and with ports
+    // coming and going that can be another port by then: connect by name.
+    midi.openVirtualPort(portName);
+    const std::string own = client + ":" + portName;
+    if (error.failed.load() || !Connect(source ? full : own, source ? own : full)) {
+      return kMIDIStatusOpenFailed;
+    }
+    Settle();
+    return kMIDIStatusOK;
+  }
+  unsigned index = 0;
+  if (!FindPort(midi, full, &index)) {
+    return kMIDIStatusNoEndpoint;
+  }
+  midi.openPort(index, portName);
+  return error.failed.load() || !midi.isPortOpen() ? kMIDIStatusOpenFailed : kMIDIStatusOK;
+}
+
 MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
                                       const std::string& portName, IPacketSink& sink,
                                       std::unique_ptr<ISourceConnection>* connection) {
   std::string full;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    full = m_listerIn->getPortName(index);
-  }
-  if (full.empty()) {
+  if (!Listed(m_sources, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
+  const std::string client = OwnClientName(clientName);
   auto source = std::make_unique<CSource>(sink);
   try {
-    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), clientName);
+    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), client);
   } catch (const RtMidiError&) {
     return kMIDIStatusOpenFailed;
   }
@@ -225,13 +333,9 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   // come through too and reach the listener as short messages.
   input.ignoreTypes(false, false, false);
   input.setCallback(&CSource::OnMessage, &source->m_relay);
-  unsigned own = 0;
-  if (!FindPort(input, full, &own)) {
-    return kMIDIStatusNoEndpoint;
-  }
-  input.openPort(own, portName);
-  if (source->m_error.failed.load() || !input.isPortOpen()) {
-    return kMIDIStatusOpenFailed;
+  const MIDIStatus status = OpenPort(input, source->m_error, full, client, portName, true);
+  if (status != kMIDIStatusOK) {
+    return status;
   }
   *connection = std::move(source);
   return kMIDIStatusOK;
@@ -241,28 +345,21 @@ MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& cl
                                            const std::string& portName,
                                            std::unique_ptr<IDestinationConnection>* connection) {
   std::string full;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    full = m_listerOut->getPortName(index);
-  }
-  if (full.empty()) {
+  if (!Listed(m_destinations, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
+  const std::string client = OwnClientName(clientName);
   auto destination = std::make_unique<CDestination>();
   try {
-    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), clientName);
+    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), client);
   } catch (const RtMidiError&) {
     return kMIDIStatusOpenFailed;
   }
   RtMidiOut& output = *destination->m_output;
   output.setErrorCallback(OnRtMidiError, &destination->m_error);
-  unsigned own = 0;
-  if (!FindPort(output, full, &own)) {
-    return kMIDIStatusNoEndpoint;
-  }
-  output.openPort(own, portName);
-  if (destination->m_error.failed.load() || !output.isPortOpen()) {
-    return kMIDIStatusOpenFailed;
+  const MIDIStatus status = OpenPort(output, destination->m_error, full, client, portName, false);
+  if (status != kMIDIStatusOK) {
+    return status;
   }
   *connection = std::move(destination);
   return kMIDIStatusOK;

@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <wx/config.h>
-
-#include "CliProcess.h"
-#include "cli/ConfigStore.h"
 #include "emulator/Memory.h"
-#include "ivra/midi/StreamSpec.h"
-#include "support/DrumProcess.h"
-#include "support/MIDIServices.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
+#include "support/cli/CliFixture.h"
 #include "support/transfer/BankFiles.h"
 
 namespace {
@@ -26,76 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::CCliProcess;
+using TamvexTest::CliProgram;
+using TamvexTest::CountStartingWith;
+using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-size_t CountStartingWith(const std::string& text, const std::string& prefix) {
-  size_t count = 0;
-  for (const std::string& line : Lines(text)) {
-    count += line.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-  }
-  return count;
-}
-
-// tamvex-cli run as a program, with a temporary folder, a configuration
-// folder and a home of its own, on the built-in MIDI service unless a test
-// says otherwise.
-class CliProgram : public ::testing::Test {
-protected:
-  CliProgram() {
-    fs::create_directories(m_tmp);
-    fs::create_directories(m_config);
-    fs::create_directories(m_files);
-  }
-
-  std::map<std::string, std::string> Environment() const {
-    return {{"TMPDIR", m_tmp.string()},
-            {"XDG_CONFIG_HOME", m_config.string()},
-            {"HOME", m_scratch.Path().string()},
-            {"TAMVEX_MIDI_API", m_api}};
-  }
-  Outcome Cli(const std::vector<std::string>& arguments, milliseconds limit = milliseconds(30000)) {
-    return CCliProcess::Run(arguments, Environment(), limit);
-  }
-  std::string File(const std::string& name) const { return (m_files / name).string(); }
-  // The stored port pair, as the application stores it.
-  void StorePorts(const char* in, const char* out) {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-    {
-      const std::unique_ptr<wxFileConfig> store = Cli::OpenConfigStore();
-      wxConfigBase* previous = wxConfigBase::Set(store.get());
-      Ivra::MIDI::CStreamSpec(in, out, 8, 2048).ConfigWrite();
-      wxConfigBase::Set(previous);
-      ASSERT_TRUE(store->Flush());
-    }
-    if (old) {
-      ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-      ::unsetenv("XDG_CONFIG_HOME");
-    }
-    ASSERT_TRUE(fs::exists(m_config / "Tamvex Manager.conf"));
-  }
-  // Neither the work folder of a transfer nor the run's own folder is left.
-  void ExpectNoTemporaryFolder() {
-    EXPECT_TRUE(fs::is_empty(m_tmp)) << fs::begin(fs::directory_iterator(m_tmp))->path();
-  }
-
-  TamvexTest::CScratchDir m_scratch;
-  fs::path m_tmp = m_scratch.Path() / "tmp";
-  fs::path m_config = m_scratch.Path() / "config";
-  fs::path m_files = m_scratch.Path() / "files";
-  std::string m_api = "builtin";
-};
 
 TEST_F(CliProgram, HelpVersionAndUsageErrors) {
   Outcome r = Cli({"--help"});
@@ -244,126 +168,6 @@ TEST_F(CliProgram, AProgressBarOnATerminal) {
   EXPECT_NE(r.out.find("\rGetting bank... [##############################] 100%\r\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Bank 1 saved to file b."), std::string::npos);
   EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
-}
-
-// tamvex-drum on JACK: what the built-in drum cannot be made to do from
-// outside the command line's process.
-class CliOverJack : public CliProgram {
-protected:
-  void SetUp() override {
-    TAMVEX_REQUIRE_JACK();
-    m_api = "jack";
-  }
-  bool StartDrum(std::vector<std::string> options) {
-    options.insert(options.begin(), {"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-cli")});
-    if (!m_drum.Start(options)) {
-      ADD_FAILURE() << m_drum.GetError();
-      return false;
-    }
-    return true;
-  }
-  std::vector<std::string> Ports() const { return {"--in", m_drum.OutName(), "--out", m_drum.InName()}; }
-  std::vector<std::string> With(std::vector<std::string> arguments) const {
-    const std::vector<std::string> ports = Ports();
-    arguments.insert(arguments.end(), ports.begin(), ports.end());
-    return arguments;
-  }
-
-  TamvexTest::CDrumProcess m_drum;
-};
-
-TEST_F(CliOverJack, TheHandshakesOutcomes) {
-  struct SCase {
-    std::vector<std::string> drum;
-    int exit;
-    const char* out;
-    const char* err;
-  };
-  const SCase cases[] = {
-      {{}, 0, "Ready to roll\n", ""},
-      {{"--no-progdump"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
-      {{"--progdump-version", "4"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
-      {{"--fault", "unexpected"}, 1, "", "Unable to connect to drum: Unknown error\n"},
-      {{"--silent", "all"}, 1, "", "No reply from drum. Please check MIDI setup.\n"},
-  };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.drum.empty() ? "a fit drum" : c.drum[0]);
-    ASSERT_TRUE(StartDrum(c.drum));
-    const auto start = std::chrono::steady_clock::now();
-    const Outcome r = Cli(With({"test"}));
-    EXPECT_EQ(r.exit, c.exit);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-    if (c.exit != 0 && std::string(c.err).find("No reply") != std::string::npos) {
-      EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
-    }
-    EXPECT_EQ(m_drum.Stop(), 0);
-  }
-}
-
-TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
-  ASSERT_TRUE(StartDrum({}));
-  StorePorts(m_drum.OutName().c_str(), m_drum.InName().c_str());
-  const Outcome r = Cli({"get-bank", "--bank", "2", File("Jack")});
-  EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_EQ(Lines(r.out).back(), "Bank 2 saved to file Jack.");
-  const auto programs = TamvexTest::ReadBank(File("Jack.tvx_bank"));
-  for (const auto& [name, file] : programs) {
-    Emulator::SProgram expected;
-    ASSERT_TRUE(Emulator::CMemory::MakeDemoProgram(1, static_cast<unsigned>(file.program), &expected)) << name;
-    EXPECT_EQ(file.data, expected.data) << name;
-  }
-  ExpectNoTemporaryFolder();
-}
-
-// Ctrl-C acts like the Cancel button: the request out at the drum is
-// answered, the run stops before the next program, and nothing is left.
-TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
-  ASSERT_TRUE(StartDrum({"--latency", "100"}));
-  CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Cancelled")}), Environment()));
-  ASSERT_TRUE(process.WaitForOutput(
-      [](const std::string& out) { return out.find("Getting bank... 9%\n") != std::string::npos; },
-      milliseconds(20000)));
-  process.Signal(SIGINT);
-  const Outcome r = process.Wait(milliseconds(20000));
-  EXPECT_EQ(r.exit, 130);
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
-  // One more program at most: the one that was out when Ctrl-C came.
-  const size_t reports = CountStartingWith(r.out, "Getting bank... ");
-  EXPECT_GE(reports, 6u);
-  EXPECT_LE(reports, 7u);
-  EXPECT_EQ(r.out.find("Getting bank... 15%"), std::string::npos);
-  EXPECT_FALSE(fs::exists(File("Cancelled.tvx_bank")));
-  ExpectNoTemporaryFolder();
-
-  // Send Bank alike.
-  const Outcome got = Cli(With({"get-bank", "--bank", "1", File("Whole")}));
-  ASSERT_EQ(got.exit, 0) << got.err;
-  CCliProcess sending;
-  ASSERT_TRUE(sending.Start(With({"send-bank", "--bank", "8", File("Whole.tvx_bank")}), Environment()));
-  ASSERT_TRUE(sending.WaitForOutput(
-      [](const std::string& out) { return out.find("Sending bank... 8%\n") != std::string::npos; },
-      milliseconds(20000)));
-  sending.Signal(SIGINT);
-  const Outcome sent = sending.Wait(milliseconds(20000));
-  EXPECT_EQ(sent.exit, 130);
-  EXPECT_EQ(sent.err, "Send Bank cancelled\n");
-  ExpectNoTemporaryFolder();
-}
-
-TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
-  ASSERT_TRUE(StartDrum({"--silent", "all"}));
-  CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Never")}), Environment()));
-  ::usleep(500000);
-  const auto start = std::chrono::steady_clock::now();
-  process.Signal(SIGINT);
-  const Outcome r = process.Wait(milliseconds(10000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000));
-  EXPECT_EQ(r.exit, 130);
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
-  ExpectNoTemporaryFolder();
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 #include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
+#include "support/transfer/TransferFixture.h"
 #include "transfer/Manager.h"
-#include "TransferFixture.h"
 
 namespace {
 
@@ -432,6 +432,31 @@ TEST_F(Transfer, AfterARunEndsTheNextOneIsAccepted) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Live.");
   EXPECT_TRUE(fs::exists(m_files / "Live.tvx_bank"));
+}
+
+// A drum that answers after the reply time-out: its late answer reaches the
+// next run while that one waits for another location, and must not be taken
+// for it.
+TEST_F(Transfer, ALateReplyOfAnEndedRunIsNotTakenForAnotherLocation) {
+  FillBank(0);
+  Configure([](Emulator::SSettings& s) { s.latency = std::chrono::milliseconds(1600); });
+  m_manager->BankUpload(0, ToWx(m_files / "First.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(m_progress.LastStatus(), "Get Bank failed: No reply from drum");
+
+  Configure([](Emulator::SSettings& s) { s.latency = std::chrono::milliseconds(60); });
+  m_progress = TamvexTest::CRecordingProgress();
+  const fs::path bank = m_files / "Second.tvx_bank";
+  m_manager->BankUpload(0, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Second.");
+  const auto programs = ReadBank(bank);
+  ASSERT_EQ(programs.size(), 50u);
+  for (unsigned location = 0; location < 50; ++location) {
+    const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+    EXPECT_EQ(file.program, static_cast<int32_t>(location));
+    EXPECT_EQ(file.data, MakeProgram(0, location).data) << location;
+  }
 }
 
 TEST_F(Transfer, DestroyingTheManagerDuringARunEndsItQuietly) {

@@ -248,6 +248,28 @@ TEST_F(ProgDumpOnRecordingPort, AMessageThatAnswersNothingPendingLeavesTheOperat
   EXPECT_EQ(m_sink.m_reports[1].kind, "done");
   EXPECT_EQ(m_sink.m_reports[1].result, Protocol::ProgDump::NoReply);
 
+  // The late answer to another request, or one for another bank, answers
+  // nothing either: no program is taken for the wrong location.
+  m_sink.m_reports.clear();
+  ASSERT_EQ(Upload(0, 5), Protocol::ProgDump::Success);
+  m_port.Receive(DataFrame(0x40, 4, 1, {1, 2, 3, 4, 5, 6, 7}));
+  m_port.Receive(DataFrame(0x41, 5, 1, {1, 2, 3, 4, 5, 6, 7}));
+  m_port.Receive(AckFrame(0x40, 6, 1));
+  EXPECT_TRUE(m_sink.m_reports.empty());
+  EXPECT_TRUE(m_client.IsRunning());
+  m_port.Receive(kData05);
+  ASSERT_EQ(m_sink.m_reports.size(), 1u);
+  EXPECT_EQ(m_sink.m_reports[0].program, 5u);
+  EXPECT_EQ(m_sink.m_reports[0].data, kProgram05);
+
+  ASSERT_EQ(Download(kProgram05, 3, 17), Protocol::ProgDump::Success);
+  m_port.Receive(AckFrame(0x43, 16, 0));
+  m_port.Receive(AckFrame(0x40, 17, 0));
+  EXPECT_EQ(m_sink.m_reports.size(), 1u);
+  m_port.Receive(AckFrame(0x43, 17, 2));
+  ASSERT_EQ(m_sink.m_reports.size(), 2u);
+  EXPECT_EQ(m_sink.m_reports[1].result, Protocol::ProgDump::Error);
+
   // Idle: both kinds are dropped.
   m_port.Receive(kData05);
   m_port.Receive(AckFrame(0x40, 5, 2));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quor/BitStream.h"
@@ -553,6 +554,26 @@ TEST(ProgDumpSharedBuffer, EveryDataMessageLandsInTheOneBuffer) {
   // The next data message overwrites it.
   ASSERT_EQ(SResult::kOK, port.Receive(MIDIFrame(8, Concat({{0x40, 0x06, 0x02}, Bytes(8, 0x00)}))));
   EXPECT_EQ(Bytes(7, 0x00), Bytes(shared.m_data, shared.m_data + 7));
+}
+
+TEST(ProgDumpSharedBuffer, AnotherReceivingThreadUnpacksIntoBytesOfItsOwn) {
+  // The built-in drum parses on its own thread while the application parses
+  // on the main thread; a block one of them unpacks must not change the other's.
+  CTestPortMIDI port;
+  CRecordingProgDump dump(port);
+  ASSERT_EQ(SResult::kOK, port.Receive(MIDIFrame(8, Concat({{0x40, 0x05, 0x02}, kSevenPacked}))));
+  const Quor::CArray<unsigned char> mine = CProgDumpBase::GetSharedBuffer();
+  Quor::CArray<unsigned char> theirs{};
+  std::thread other([&] {
+    CTestPortMIDI otherPort;
+    CRecordingProgDump otherDump(otherPort);
+    ASSERT_EQ(SResult::kOK, otherPort.Receive(MIDIFrame(8, Concat({{0x40, 0x06, 0x02}, Bytes(8, 0x00)}))));
+    theirs = CProgDumpBase::GetSharedBuffer();
+  });
+  other.join();
+  EXPECT_EQ(CProgDumpBase::kSharedBufferSize, theirs.m_count);
+  EXPECT_NE(mine.m_data, theirs.m_data);
+  EXPECT_EQ(kSeven, Bytes(mine.m_data, mine.m_data + 7));
 }
 
 TEST(ProgDumpHeader, SizesFollowTheFlags) {

@@ -1,5 +1,7 @@
 #include "quor/protocol/progdump/ProgDumpBase.h"
 
+#include <memory>
+
 #include "quor/protocol/progdump/AckPerf_File.h"
 #include "quor/protocol/progdump/DtaPatch_EditBuffer.h"
 #include "quor/protocol/progdump/DtaPatch_File.h"
@@ -30,11 +32,23 @@ void ReadAndHandle(TMessage message, const CBitStreamI& stream, THandler&& handl
 CProgDumpBase::CProgDumpBase(Port::CPortBase& port, uint32_t sharedBufferSize, uint32_t headerFlags,
                              uint32_t version)
     : CProtocolBase(&port, version), m_headerFlags(headerFlags) {
-  // Never freed: data handed to a handler point into it until the program ends.
-  if (!s_sharedBuffer) {
-    s_sharedBuffer = new unsigned char[sharedBufferSize > 0 ? sharedBufferSize : 1];
-    s_sharedBufferSize = sharedBufferSize;
+  uint32_t unset = 0;
+  s_sharedBufferSize.compare_exchange_strong(unset, sharedBufferSize > 0 ? sharedBufferSize : 1);
+}
+
+std::atomic<uint32_t> CProgDumpBase::s_sharedBufferSize{0};
+
+CArray<unsigned char> CProgDumpBase::GetSharedBuffer() {
+  const uint32_t size = s_sharedBufferSize.load();
+  if (size == 0) {
+    return {nullptr, 0};
   }
+  // Kept until the thread ends: data handed to a handler point into it.
+  thread_local std::unique_ptr<unsigned char[]> buffer;
+  if (!buffer) {
+    buffer = std::make_unique<unsigned char[]>(size);
+  }
+  return {buffer.get(), size};
 }
 
 void CProgDumpBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) {

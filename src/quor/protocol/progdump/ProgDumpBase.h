@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 
 #include "quor/Array.h"
@@ -29,9 +31,11 @@ class CAckPerf_File;
 // objects that live for the duration of one handler call.
 //
 // Every received data block is unpacked into one buffer shared by all
-// instances, allocated by the first instance with its size and kept for the
-// life of the program. A data message's data stay valid only until the next
-// data message is received: handlers copy what they keep.
+// instances, of the size the first instance asked for. A data message's data
+// stay valid only until the next data message is received: handlers copy what
+// they keep. The buffer is one per receiving thread: the application receives
+// on its main thread only, but the built-in drum parses on a thread of its own
+// in the same process, and the two must not unpack into the same bytes.
 class CProgDumpBase : public Port::CProtocolBase {
  public:
   static constexpr uint32_t kVersion = 3;
@@ -59,7 +63,8 @@ class CProgDumpBase : public Port::CProtocolBase {
   virtual void OnAck(const CAckPerf_File& message) = 0;
 
   uint32_t GetHeaderFlags() const { return m_headerFlags; }
-  static CArray<unsigned char> GetSharedBuffer() { return {s_sharedBuffer, s_sharedBufferSize}; }
+  // The calling thread's buffer; empty before any instance exists.
+  static CArray<unsigned char> GetSharedBuffer();
 
  protected:
   ~CProgDumpBase() = default;
@@ -67,9 +72,8 @@ class CProgDumpBase : public Port::CProtocolBase {
  private:
   uint32_t m_headerFlags;
 
-  // Only the GUI thread receives, so the buffer is not locked.
-  static inline unsigned char* s_sharedBuffer = nullptr;
-  static inline uint32_t s_sharedBufferSize = 0;
+  // Set once, by the first instance; read by every receiving thread.
+  static std::atomic<uint32_t> s_sharedBufferSize;
 };
 
 }  // namespace ProgDump

@@ -84,7 +84,8 @@ TEST(CSysEx, AssignmentSharesAndGivesUpTheOldBytes) {
   CSysEx b = FromBytes({0xF0, 0x02, 0x03, 0xF7});
   a = b;
   EXPECT_EQ(a.GetBuffer(), b.GetBuffer());
-  a = a;  // self-assignment changes nothing
+  const CSysEx& same = a;
+  a = same;  // assigning a message to itself changes nothing
   EXPECT_EQ((Bytes{0xF0, 0x02, 0x03, 0xF7}), Contents(a));
   b = CSysEx();
   EXPECT_EQ((Bytes{0xF0, 0x02, 0x03, 0xF7}), Contents(a)) << "a is the last holder now";

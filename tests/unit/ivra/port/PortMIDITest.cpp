@@ -12,6 +12,7 @@
 #include "quor/protocol/ctrl/QryVersionSpec.h"
 #include "quor/protocol/progdump/QryPerf_File.h"
 #include "support/ConsoleEventLoop.h"
+#include "support/SendThrough.h"
 #include "support/quor/Frames.h"
 #include "support/quor/RecordingCtrl.h"
 #include "support/quor/RecordingProgDump.h"
@@ -38,16 +39,7 @@ using CCtrl = CCompleting<TamvexTest::CRecordingCtrl>;
 using CProgDump = CCompleting<TamvexTest::CRecordingProgDump>;
 
 // Writes the message and sends it through its protocol; the transaction.
-template <typename TMessage>
-int SendThrough(TMessage& message) {
-  unsigned char buffer[292];
-  Quor::CBitStreamO stream(buffer, sizeof buffer * 8);
-  if (message.Write(&stream) == 0) {
-    ADD_FAILURE() << "the message did not fit";
-    return -1;
-  }
-  return message.GetProtocol()->SendAsync(stream);
-}
+using TamvexTest::SendThrough;
 
 int SendVersionQuery(Quor::Protocol::Ctrl::CCtrlBase& ctrl) {
   Quor::Protocol::Ctrl::CQryVersionSpec query(ctrl);

@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "support/cli/CliProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>

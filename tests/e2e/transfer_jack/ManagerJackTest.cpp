@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,12 +13,14 @@
 #include "protocol/Ctrl.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
+#include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/ScratchDir.h"
+#include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
+#include "support/transfer/TransferFixture.h"
 #include "transfer/Manager.h"
-#include "TransferFixture.h"
 
 namespace {
 
@@ -35,6 +38,11 @@ public:
 // JACK, the stream on JACK ports, handshake, Get Bank and Send Bank.
 TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
   TAMVEX_REQUIRE_JACK();
+  TamvexTest::CJackWatch watch;
+  ASSERT_TRUE(watch.IsOk());
+  // Replies over JACK take a few periods; a message lost in an xrun is
+  // waited for only this long before the step is tried again.
+  const TamvexTest::CReplyTimeout timeout(2000);
   TamvexTest::CPrivateTempDir temp;
   TamvexTest::CScratchDir files;
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
@@ -47,26 +55,35 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
       Ivra::MIDI::CStreamSpec(drum.OutName().c_str(), drum.InName().c_str(), 8, 2048), &port, -1);
   ASSERT_TRUE(stream->IsOpen());
   port.SetOutStream(*stream);
+  ASSERT_TRUE(watch.IsConnected(drum.InName()) && watch.IsConnected(drum.OutName()))
+      << "the stream's ports are not connected to tamvex-drum's";
   {
     CHandshakeSink sink;
     Protocol::CCtrl ctrl(port, sink);
-    ctrl.HandshakeAsync();
-    ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !sink.m_results.empty(); }, milliseconds(10000)));
-    EXPECT_EQ(sink.m_results[0], Protocol::ICtrl::Success);
+    EXPECT_TRUE(watch.Retry([&] {
+      sink.m_results.clear();
+      ctrl.HandshakeAsync();
+      return TamvexTest::RunEventLoopUntil([&] { return !sink.m_results.empty(); }, milliseconds(10000)) &&
+             sink.m_results[0] == Protocol::ICtrl::Success;
+    })) << watch.History();
     EXPECT_TRUE(ctrl.ProgDump_IsSupported());
     EXPECT_EQ(ctrl.ProgDump_GetVersion(), 3);
   }
 
   TamvexTest::CRecordingProgress progress;
   auto manager = std::make_unique<CManager>(port, progress);
-  auto run = [&] {
-    progress = TamvexTest::CRecordingProgress();
-    return TamvexTest::RunEventLoopUntil([&] { return progress.m_ready > 0; }, milliseconds(30000));
+  auto run = [&](const std::function<void()>& start) {
+    return watch.Retry([&] {
+      progress = TamvexTest::CRecordingProgress();
+      start();
+      return TamvexTest::RunEventLoopUntil([&] { return progress.m_ready > 0; }, milliseconds(30000)) &&
+             progress.m_dialogs.empty();
+    });
   };
 
   const fs::path demo = files.Path() / "Demo.tvx_bank";
-  manager->BankUpload(0, ToWx(demo));
-  ASSERT_TRUE(run());
+  ASSERT_TRUE(run([&] { manager->BankUpload(0, ToWx(demo)); }))
+      << progress.LastStatus() << "; " << watch.History();
   EXPECT_EQ(progress.LastStatus(), "Bank 1 saved to file Demo.");
   EXPECT_TRUE(progress.m_dialogs.empty());
   const auto got = TamvexTest::ReadBank(demo);
@@ -83,18 +100,19 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
     ++occupied;
     ASSERT_NE(it, got.end()) << name;
     EXPECT_TRUE(it->second.valid);
+    EXPECT_EQ(it->second.program, static_cast<int32_t>(location)) << name;
     EXPECT_EQ(it->second.data, expected.data) << name;
     EXPECT_EQ(it->second.extra, expected.extra) << name;
   }
   EXPECT_EQ(got.size(), occupied);
 
   // The drum's empty bank 8 gets the demonstration bank, and gives it back.
-  manager->BankDownload(ToWx(demo), 7);
-  ASSERT_TRUE(run());
+  ASSERT_TRUE(run([&] { manager->BankDownload(ToWx(demo), 7); }))
+      << progress.LastStatus() << "; " << watch.History();
   EXPECT_EQ(progress.LastStatus(), "File Demo sent to Bank 8.");
   const fs::path copy = files.Path() / "Copy.tvx_bank";
-  manager->BankUpload(7, ToWx(copy));
-  ASSERT_TRUE(run());
+  ASSERT_TRUE(run([&] { manager->BankUpload(7, ToWx(copy)); }))
+      << progress.LastStatus() << "; " << watch.History();
   EXPECT_EQ(progress.LastStatus(), "Bank 8 saved to file Copy.");
   const auto copied = TamvexTest::ReadBank(copy);
   ASSERT_EQ(copied.size(), got.size());

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+struct _jack_client;
+
+namespace TamvexTest {
+
+// A JACK client of the test's own that watches the server: how many xruns it
+// has reported, and whether a port has a connection. In an xrun the server
+// may lose the MIDI events of the clients that were late, so a JACK test may
+// take a lost message for the server's doing only when an xrun came with it.
+// Link PkgConfig::JACK.
+class CJackWatch {
+public:
+  CJackWatch();
+  ~CJackWatch();
+  CJackWatch(const CJackWatch&) = delete;
+  CJackWatch& operator=(const CJackWatch&) = delete;
+
+  bool IsOk() const { return m_client != nullptr; }
+  unsigned Xruns() const { return m_xruns.load(); }
+  bool IsConnected(const std::string& port) const;
+
+  // Runs attempt() until it succeeds, at most five times; another try is
+  // made only when the server reported an xrun during the failed one.
+  template <typename TAttempt>
+  bool Retry(TAttempt attempt) {
+    m_history.clear();
+    for (int i = 0; i < kAttempts; ++i) {
+      const unsigned before = Xruns();
+      const bool done = attempt();
+      const unsigned xruns = Xruns() - before;
+      m_history += "attempt " + std::to_string(i + 1) + (done ? " passed" : " failed") + " with " +
+                   std::to_string(xruns) + " xruns; ";
+      if (done) {
+        return true;
+      }
+      if (xruns == 0) {
+        return false;
+      }
+    }
+    return false;
+  }
+  // What the last Retry saw, for a failure message.
+  const std::string& History() const { return m_history; }
+
+private:
+  static constexpr int kAttempts = 5;
+
+  static int OnXrun(void* self);
+
+  _jack_client* m_client = nullptr;
+  std::atomic<unsigned> m_xruns{0};
+  std::string m_history;
+};
+
+}  // namespace TamvexTest

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <wx/config.h>
+
+#include "cli/ConfigStore.h"
+#include "ivra/midi/StreamSpec.h"
+#include "support/ScratchDir.h"
+#include "support/cli/CliProcess.h"
+
+namespace TamvexTest {
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+inline size_t CountStartingWith(const std::string& text, const std::string& prefix) {
+  size_t count = 0;
+  for (const std::string& line : Lines(text)) {
+    count += line.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
+  }
+  return count;
+}
+
+// tamvex-cli run as a program (TAMVEX_CLI_PROGRAM), with a temporary folder, a configuration
+// folder and a home of its own, on the built-in MIDI service unless a test
+// says otherwise.
+class CliProgram : public ::testing::Test {
+protected:
+  CliProgram() {
+    std::filesystem::create_directories(m_tmp);
+    std::filesystem::create_directories(m_config);
+    std::filesystem::create_directories(m_files);
+  }
+
+  std::map<std::string, std::string> Environment() const {
+    return {{"TMPDIR", m_tmp.string()},
+            {"XDG_CONFIG_HOME", m_config.string()},
+            {"HOME", m_scratch.Path().string()},
+            {"TAMVEX_MIDI_API", m_api}};
+  }
+  CCliProcess::SOutcome Cli(const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
+    return CCliProcess::Run(arguments, Environment(), limit);
+  }
+  std::string File(const std::string& name) const { return (m_files / name).string(); }
+  // The stored port pair, as the application stores it.
+  void StorePorts(const char* in, const char* out) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+    {
+      const std::unique_ptr<wxFileConfig> store = Cli::OpenConfigStore();
+      wxConfigBase* previous = wxConfigBase::Set(store.get());
+      Ivra::MIDI::CStreamSpec(in, out, 8, 2048).ConfigWrite();
+      wxConfigBase::Set(previous);
+      ASSERT_TRUE(store->Flush());
+    }
+    if (old) {
+      ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CONFIG_HOME");
+    }
+    ASSERT_TRUE(std::filesystem::exists(m_config / "Tamvex Manager.conf"));
+  }
+  // Neither the work folder of a transfer nor the run's own folder is left.
+  void ExpectNoTemporaryFolder() {
+    EXPECT_TRUE(std::filesystem::is_empty(m_tmp))
+        << std::filesystem::begin(std::filesystem::directory_iterator(m_tmp))->path();
+  }
+
+  TamvexTest::CScratchDir m_scratch;
+  std::filesystem::path m_tmp = m_scratch.Path() / "tmp";
+  std::filesystem::path m_config = m_scratch.Path() / "config";
+  std::filesystem::path m_files = m_scratch.Path() / "files";
+  std::string m_api = "builtin";
+};
+
+}  // namespace TamvexTest
