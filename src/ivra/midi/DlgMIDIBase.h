@@ -30,6 +30,8 @@ public:
   // a device whose name cannot be read is listed as "Undefined".
   void Populate(wxListBox* list, EDirection direction);
   void SetValidator(EVaildatorType type, wxListBox* list);
+  // The window's own, for the dialog itself, stays in reach.
+  using wxDialog::SetValidator;
 
   // As the toolkit does it, stopping at the first list whose name is not
   // there, but without the toolkit's warning box: a stored device that is
