@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/CloseRequest.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -223,14 +225,7 @@ public:
       return;
     }
     if (m_window) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = m_window;
-      event.xclient.message_type = XInternAtom(m_x, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_x, "WM_DELETE_WINDOW", False));
-      event.xclient.data.l[1] = CurrentTime;
-      XSendEvent(m_x, m_window, False, NoEventMask, &event);
+      TamvexTest::SendCloseRequest(m_x, m_window);
       XFlush(m_x);
     }
     for (int i = 0; i < 500; ++i) {

@@ -310,15 +310,7 @@ TEST_F(PortDialogTest, ChosenPortsAndWorkingFolderAreInTheFileAfterExit) {
   delete frame;
   frame = nullptr;
   TamvexTest::EndRun();
-  const std::string text = TamvexTest::ReadBytes(TamvexTest::StoreFile());
-  EXPECT_NE(text.find("WorkingDir=" + folder.utf8_string() + "\n"), std::string::npos) << text;
-  const size_t in = text.find("[MIDI/In]\n");
-  const size_t out = text.find("[MIDI/Out]\n");
-  ASSERT_NE(in, std::string::npos) << text;
-  ASSERT_NE(out, std::string::npos) << text;
-  EXPECT_LT(text.find("WorkingDir="), std::min(in, out)) << "the folder belongs at the root";
-  EXPECT_NE(text.find("Name=Tamvex Emulator\n", in), std::string::npos) << text;
-  EXPECT_NE(text.find("Name=Tamvex Emulator\n", out), std::string::npos) << text;
+  TamvexTest::ExpectStoreFileHolds(folder, kEmulator, kEmulator);
   TamvexTest::NextRun();
   EXPECT_EQ(wxGetApp().LoadWorkingDir(), folder);
 }

@@ -277,14 +277,7 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
       },
       10s));
   wxGetApp().OnExit();
-  const std::string text = TamvexTest::ReadBytes(TamvexTest::StoreFile());
-  EXPECT_NE(text.find("WorkingDir=" + folder.utf8_string() + "\n"), std::string::npos) << text;
-  const size_t in = text.find("[MIDI/In]\n");
-  const size_t out = text.find("[MIDI/Out]\n");
-  ASSERT_NE(in, std::string::npos) << text;
-  ASSERT_NE(out, std::string::npos) << text;
-  EXPECT_LT(in, text.find("Name=Tamvex Emulator\n", in)) << text;
-  EXPECT_NE(text.find("Name=Tamvex Emulator\n", out), std::string::npos) << text;
+  TamvexTest::ExpectStoreFileHolds(folder, "Tamvex Emulator", "Tamvex Emulator");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 
+#include "support/CloseRequest.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -81,14 +83,7 @@ bool CloseWindowsOf(pid_t pid) {
   bool any = false;
   unsigned long window = 0;
   while (display && std::fscanf(list, "%lu", &window) == 1) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
+    SendCloseRequest(display, window);
     any = true;
   }
   pclose(list);

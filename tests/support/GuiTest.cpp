@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +103,21 @@ void FreshRun() {
 
 std::vector<wxDialog*> ModalDialogs() {
   return Watch().m_dialogs;
+}
+
+void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input, const wxString& output) {
+  std::ifstream file(StoreFile());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const size_t in = text.find("[MIDI/In]\n");
+  const size_t out = text.find("[MIDI/Out]\n");
+  ASSERT_NE(in, std::string::npos) << text;
+  ASSERT_NE(out, std::string::npos) << text;
+  const size_t dir = text.find("WorkingDir=" + workingDir.utf8_string() + "\n");
+  EXPECT_LT(dir, std::min(in, out)) << "the folder belongs at the root: " << text;
+  // Each group runs to the next one or to the end.
+  const auto group = [&](size_t at) { return text.substr(at, text.find('[', at + 1) - at); };
+  EXPECT_NE(group(in).find("\nName=" + input.utf8_string() + "\n"), std::string::npos) << text;
+  EXPECT_NE(group(out).find("\nName=" + output.utf8_string() + "\n"), std::string::npos) << text;
 }
 
 void WhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,

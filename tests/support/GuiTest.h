@@ -44,6 +44,9 @@ void EndRun();
 void NextRun();
 // A run that starts with no store file, whatever ran before in this process.
 void FreshRun();
+// The store file as the exit wrote it holds the working folder at its root
+// and both port names in their groups.
+void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input, const wxString& output);
 
 // Runs action on the first top-level window that found() returns (null: not
 // yet), once it is shown on the screen, from the event loop: nested loops of
