@@ -188,9 +188,11 @@ protected:
   }
 
   // A window of the program (other tests' windows share the display) whose
-  // title matches pattern.
+  // title matches pattern, mapped: a loaded machine names the window well
+  // before it shows it.
   bool TitleShown(const std::string& pattern) const {
-    return TamvexTest::RunCommand("xdotool search --all --pid " + std::to_string(program->Pid()) +
+    return TamvexTest::RunCommand("xdotool search --all --onlyvisible --pid " +
+                                  std::to_string(program->Pid()) +
                                   " --name '" + pattern + "' >/dev/null 2>&1") == 0;
   }
 
