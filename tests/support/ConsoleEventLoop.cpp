@@ -11,12 +11,14 @@ namespace TamvexTest {
 bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   wxEventLoopBase* active = wxEventLoopBase::GetActive();
-  std::unique_ptr<wxEventLoopBase> own;
   std::unique_ptr<wxEventLoopActivator> activator;
   if (!active) {
-    own.reset(wxTheApp->GetTraits()->CreateEventLoop());
-    activator = std::make_unique<wxEventLoopActivator>(own.get());
-    active = own.get();
+    // One loop for the whole process, never destroyed: a MIDI service thread
+    // that posts an event reads the active loop and wakes it up, and may do
+    // so just after this call has ended, when the loop is no longer active.
+    static wxEventLoopBase* const loop = wxTheApp->GetTraits()->CreateEventLoop();
+    activator = std::make_unique<wxEventLoopActivator>(loop);
+    active = loop;
   }
   for (;;) {
     wxTheApp->ProcessPendingEvents();
