@@ -6,7 +6,7 @@
 namespace Ivra {
 namespace MIDI {
 
-// Moves one port name between the spec being edited and a list box of port
+// Moves one port name between the port pair being edited and a list box of port
 // names: the stored name becomes the list's selection when the dialog opens,
 // and the selection becomes the name when the user confirms.
 class CListBoxValidator : public wxValidator {
