@@ -1,5 +1,6 @@
 #include "quor/protocol/ctrl/CtrlBase.h"
 
+#include "quor/port/ReadAndHandle.h"
 #include "quor/protocol/ctrl/AckSetSerial.h"
 #include "quor/protocol/ctrl/QryProtocol.h"
 #include "quor/protocol/ctrl/QryVersion.h"
@@ -15,18 +16,6 @@ namespace Quor {
 namespace Protocol {
 namespace Ctrl {
 
-namespace {
-
-// A message whose payload fell short is not handed on: its fields were not read.
-template <typename TMessage, typename THandler>
-void ReadAndHandle(TMessage message, const CBitStreamI& stream, THandler&& handler) {
-  if (message.Read(stream) != 0) {
-    handler(static_cast<const TMessage&>(message));
-  }
-}
-
-}  // namespace
-
 CCtrlBase::CCtrlBase(Port::CPortBase& port) : CProtocolBase(&port, kVersion) {}
 
 void CCtrlBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) {
@@ -37,34 +26,34 @@ void CCtrlBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) {
   const auto reply = [this](const auto& message) { OnReply(message); };
   switch (info.m_messageID) {
     case CQryVersion::kID:
-      ReadAndHandle(CQryVersion(*this), stream, request);
+      Port::ReadAndHandle(CQryVersion(*this), stream, request);
       break;
     case CRpyVersion::kID:
-      ReadAndHandle(CRpyVersion(*this), stream, reply);
+      Port::ReadAndHandle(CRpyVersion(*this), stream, reply);
       break;
     case CQryProtocol::kID:
-      ReadAndHandle(CQryProtocol(*this), stream, request);
+      Port::ReadAndHandle(CQryProtocol(*this), stream, request);
       break;
     case CRpyProtocol::kID:
-      ReadAndHandle(CRpyProtocol(*this), stream, reply);
+      Port::ReadAndHandle(CRpyProtocol(*this), stream, reply);
       break;
     case CReqReboot::kID:
-      ReadAndHandle(CReqReboot(*this), stream, request);
+      Port::ReadAndHandle(CReqReboot(*this), stream, request);
       break;
     case CReqBoot::kID:
-      ReadAndHandle(CReqBoot(*this), stream, request);
+      Port::ReadAndHandle(CReqBoot(*this), stream, request);
       break;
     case CQryVersionSpec::kID:
-      ReadAndHandle(CQryVersionSpec(*this), stream, request);
+      Port::ReadAndHandle(CQryVersionSpec(*this), stream, request);
       break;
     case CRpyVersionSpec::kID:
-      ReadAndHandle(CRpyVersionSpec(*this), stream, reply);
+      Port::ReadAndHandle(CRpyVersionSpec(*this), stream, reply);
       break;
     case CReqSetSerial::kID:
-      ReadAndHandle(CReqSetSerial(*this), stream, request);
+      Port::ReadAndHandle(CReqSetSerial(*this), stream, request);
       break;
     case CAckSetSerial::kID:
-      ReadAndHandle(CAckSetSerial(*this), stream, reply);
+      Port::ReadAndHandle(CAckSetSerial(*this), stream, reply);
       break;
     default:
       break;

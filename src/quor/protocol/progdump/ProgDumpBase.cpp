@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "quor/port/ReadAndHandle.h"
 #include "quor/protocol/progdump/AckPerf_File.h"
 #include "quor/protocol/progdump/DtaPatch_EditBuffer.h"
 #include "quor/protocol/progdump/DtaPatch_File.h"
@@ -16,18 +17,6 @@
 namespace Quor {
 namespace Protocol {
 namespace ProgDump {
-
-namespace {
-
-// A message whose payload did not hold its fields is not handed on.
-template <typename TMessage, typename THandler>
-void ReadAndHandle(TMessage message, const CBitStreamI& stream, THandler&& handler) {
-  if (message.Read(stream) != 0) {
-    handler(static_cast<const TMessage&>(message));
-  }
-}
-
-}  // namespace
 
 CProgDumpBase::CProgDumpBase(Port::CPortBase& port, uint32_t sharedBufferSize, uint32_t headerFlags,
                              uint32_t version)
@@ -60,34 +49,34 @@ void CProgDumpBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& inf
   const auto data = [this](const auto& message) { OnData(message); };
   switch (info.m_messageID) {
     case CReqSendCC::kID:
-      ReadAndHandle(CReqSendCC(*this), stream, request);
+      Port::ReadAndHandle(CReqSendCC(*this), stream, request);
       break;
     case CQryPatch_EditBuffer::kID:
-      ReadAndHandle(CQryPatch_EditBuffer(*this), stream, query);
+      Port::ReadAndHandle(CQryPatch_EditBuffer(*this), stream, query);
       break;
     case CDtaPatch_EditBuffer::kID:
-      ReadAndHandle(CDtaPatch_EditBuffer(*this, m_headerFlags), stream, data);
+      Port::ReadAndHandle(CDtaPatch_EditBuffer(*this, m_headerFlags), stream, data);
       break;
     case CQryPatch_File::kID:
-      ReadAndHandle(CQryPatch_File(*this), stream, query);
+      Port::ReadAndHandle(CQryPatch_File(*this), stream, query);
       break;
     case CDtaPatch_File::kID:
-      ReadAndHandle(CDtaPatch_File(*this, m_headerFlags), stream, data);
+      Port::ReadAndHandle(CDtaPatch_File(*this, m_headerFlags), stream, data);
       break;
     case CQryPerf_EditBuffer::kID:
-      ReadAndHandle(CQryPerf_EditBuffer(*this), stream, query);
+      Port::ReadAndHandle(CQryPerf_EditBuffer(*this), stream, query);
       break;
     case CDtaPerf_EditBuffer::kID:
-      ReadAndHandle(CDtaPerf_EditBuffer(*this, m_headerFlags), stream, data);
+      Port::ReadAndHandle(CDtaPerf_EditBuffer(*this, m_headerFlags), stream, data);
       break;
     case CQryPerf_File::kID:
-      ReadAndHandle(CQryPerf_File(*this), stream, query);
+      Port::ReadAndHandle(CQryPerf_File(*this), stream, query);
       break;
     case CDtaPerf_File::kID:
-      ReadAndHandle(CDtaPerf_File(*this, m_headerFlags), stream, data);
+      Port::ReadAndHandle(CDtaPerf_File(*this, m_headerFlags), stream, data);
       break;
     case CAckPerf_File::kID:
-      ReadAndHandle(CAckPerf_File(*this), stream, [this](const CAckPerf_File& message) { OnAck(message); });
+      Port::ReadAndHandle(CAckPerf_File(*this), stream, [this](const CAckPerf_File& message) { OnAck(message); });
       break;
     default:
       break;
