@@ -52,7 +52,8 @@ void RoundTrips(benchmark::State& state, const std::string& input, const std::st
   Ivra::Port::CPortMIDI port;
   TamvexTest::CRecordingCtrl ctrl(port);
   ctrl.m_rewrite = false;
-  Ivra::MIDI::CStream stream(Ivra::MIDI::CStreamSpec(input.c_str(), output.c_str(), 8, 2048), &port, 1);
+  Ivra::MIDI::CStream stream(Ivra::MIDI::CStreamSpec(input.c_str(), output.c_str(), 8, 2048), &port,
+                             1);
   if (!stream.IsOpen()) {
     state.SkipWithError("the ports do not open");
     return;
@@ -98,7 +99,8 @@ void BM_RoundTrip_TamvexDrumOnJack(benchmark::State& state) {
     return;
   }
   TamvexTest::CDrumProcess drum;
-  if (!drum.Start({"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("bench-drum")})) {
+  if (!drum.Start(
+          {"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("bench-drum")})) {
     state.SkipWithError(drum.GetError().c_str());
     return;
   }
@@ -116,11 +118,9 @@ void BM_PingPong_BareRtMidiOnJack(benchmark::State& state) {
   RtMidiIn echoIn(RtMidi::UNIX_JACK, name + "-in");
   RtMidiOut echoOut(RtMidi::UNIX_JACK, name + "-out");
   echoIn.ignoreTypes(false, false, false);
-  echoIn.setCallback(
-      [](double, std::vector<unsigned char>* message, void* out) {
-        static_cast<RtMidiOut*>(out)->sendMessage(message);
-      },
-      &echoOut);
+  echoIn.setCallback([](double, std::vector<unsigned char>* message,
+                        void* out) { static_cast<RtMidiOut*>(out)->sendMessage(message); },
+                     &echoOut);
   echoIn.openVirtualPort("in");
   echoOut.openVirtualPort("out");
 

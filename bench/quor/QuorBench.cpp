@@ -36,7 +36,8 @@ uint32_t WriteProgram(CDtaPerf_File& message, unsigned char* buffer) {
   return message.Write(&stream);
 }
 
-CDtaPerf_File Program(TamvexTest::CRecordingProgDump& protocol, const std::vector<unsigned char>& data) {
+CDtaPerf_File Program(TamvexTest::CRecordingProgDump& protocol,
+                      const std::vector<unsigned char>& data) {
   CDtaPerf_File message(protocol, kHeaderFlags_Default);
   message.SetHeader1(0x40);
   message.SetHeader2(5);

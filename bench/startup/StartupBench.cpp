@@ -257,8 +257,8 @@ private:
       XFree(data);
     }
     char* name = nullptr;
-    const bool titled = ours && XFetchName(m_x, window, &name) && name &&
-                        std::string(name) == "Tamvex Manager";
+    const bool titled =
+        ours && XFetchName(m_x, window, &name) && name && std::string(name) == "Tamvex Manager";
     if (name) {
       XFree(name);
     }
@@ -374,7 +374,10 @@ void BM_IdleConnectedWindowSleeps(benchmark::State& state) {
   state.counters["cpu_ms_per_s"] = static_cast<double>(cpuNs) / 1e6 / watched;
   state.counters["threads"] = threads;
 }
-BENCHMARK(BM_IdleConnectedWindowSleeps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdleConnectedWindowSleeps)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

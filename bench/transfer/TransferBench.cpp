@@ -51,7 +51,9 @@ constexpr double kBytesPerSecond = 3125.0;
 class CQuietProgress : public IProgress {
 public:
   void SetStatusLabel(const wxString& text) override { m_status = text; }
-  void ShowDialog(const wxString&, const wxString& message, EDlgMode) override { m_failure = message; }
+  void ShowDialog(const wxString&, const wxString& message, EDlgMode) override {
+    m_failure = message;
+  }
   bool SetProgress(float) override { return false; }
   void OnConnect(bool) override {}
   void OnBusy() override {}
@@ -93,8 +95,8 @@ public:
 
   void Open(const std::string& in, const std::string& out) {
     Close();
-    m_stream = std::make_unique<Ivra::MIDI::CStream>(Ivra::MIDI::CStreamSpec(in.c_str(), out.c_str(), 8, 2048),
-                                                     &m_port, -1);
+    m_stream = std::make_unique<Ivra::MIDI::CStream>(
+        Ivra::MIDI::CStreamSpec(in.c_str(), out.c_str(), 8, 2048), &m_port, -1);
     m_port.SetOutStream(*m_stream);
     m_manager = std::make_unique<CManager>(m_port, m_progress);
   }
@@ -105,8 +107,12 @@ public:
   }
   bool IsOpen() const { return m_stream && m_stream->IsOpen(); }
 
-  SRun Get(unsigned bank) { return RunOne([&] { m_manager->BankUpload(bank, m_sendFile); }); }
-  SRun Send(unsigned bank) { return RunOne([&] { m_manager->BankDownload(m_sendFile, bank); }); }
+  SRun Get(unsigned bank) {
+    return RunOne([&] { m_manager->BankUpload(bank, m_sendFile); });
+  }
+  SRun Send(unsigned bank) {
+    return RunOne([&] { m_manager->BankDownload(m_sendFile, bank); });
+  }
 
 private:
   template <typename TStart>
@@ -116,13 +122,14 @@ private:
     const double cpu = ThreadCpuMs();
     const auto wall = Clock::now();
     start();
-    const bool ended =
-        TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready; }, std::chrono::milliseconds(60000));
+    const bool ended = TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready; },
+                                                     std::chrono::milliseconds(60000));
     run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
     run.cpuMs = ThreadCpuMs() - cpu;
     run.ok = ended && m_progress.m_failure.empty();
     if (!run.ok) {
-      std::fprintf(stderr, "transfer failed: %s\n", static_cast<const char*>(m_progress.m_failure.utf8_str()));
+      std::fprintf(stderr, "transfer failed: %s\n",
+                   static_cast<const char*>(m_progress.m_failure.utf8_str()));
     }
     return run;
   }
@@ -189,7 +196,8 @@ void UseBuiltinDrum(bool wireRate) {
 
 // Send Bank sends bank 1 as Get Bank saved it.
 void BM_Transfer(benchmark::State& state, bool send, bool wireRate) {
-  const std::string name = std::string(send ? "send" : "get") + (wireRate ? ", wire rate" : ", zero latency");
+  const std::string name =
+      std::string(send ? "send" : "get") + (wireRate ? ", wire rate" : ", zero latency");
   UseBuiltinDrum(false);
   if (send && !g_bench->Get(0).ok) {
     state.SkipWithError("no bank file to send");
@@ -218,7 +226,8 @@ void BM_OverJack(benchmark::State& state, bool send) {
     return;
   }
   TamvexTest::CDrumProcess drum;
-  if (!drum.Start({"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-bench"), "--empty"})) {
+  if (!drum.Start({"--midi-api", "jack", "--name",
+                   TamvexTest::CDrumProcess::UniqueName("tvx-bench"), "--empty"})) {
     state.SkipWithError(drum.GetError().c_str());
     return;
   }
@@ -246,12 +255,30 @@ double WireRatio(const std::string& name) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Transfer, get_zero_latency, false, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Transfer, send_zero_latency, true, false)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Transfer, get_wire_rate, false, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Transfer, send_wire_rate, true, true)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OverJack, get, false)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OverJack, send, true)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, get_zero_latency, false, false)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, send_zero_latency, true, false)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, get_wire_rate, false, true)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transfer, send_wire_rate, true, true)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverJack, get, false)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverJack, send, true)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
@@ -271,10 +298,10 @@ int main(int argc, char** argv) {
     g_bench = nullptr;
   }
 
-  std::printf("\n%-20s %5s %22s %22s %11s\n", "case", "runs", "wall ms per program", "manager ms per program",
-              "wire ratio");
-  for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate", "send, wire rate",
-                           "get, JACK", "send, JACK"}) {
+  std::printf("\n%-20s %5s %22s %22s %11s\n", "case", "runs", "wall ms per program",
+              "manager ms per program", "wire ratio");
+  for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate",
+                           "send, wire rate", "get, JACK", "send, JACK"}) {
     const SSummary& s = g_summary[name];
     if (s.runs == 0) {
       std::printf("%-20s %5s\n", name, "-");
@@ -284,8 +311,8 @@ int main(int argc, char** argv) {
     if (s.wireMs > 0) {
       std::snprintf(ratio, sizeof ratio, "%.4f", WireRatio(name));
     }
-    std::printf("%-20s %5u %22.4f %22.4f %11s\n", name, s.runs, PerProgram(name, false), PerProgram(name, true),
-                ratio);
+    std::printf("%-20s %5u %22.4f %22.4f %11s\n", name, s.runs, PerProgram(name, false),
+                PerProgram(name, true), ratio);
   }
   std::printf("\nget_ms_per_program=%.4f\n", PerProgram("get, zero latency", true));
   std::printf("send_ms_per_program=%.4f\n", PerProgram("send, zero latency", true));

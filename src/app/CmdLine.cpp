@@ -31,7 +31,7 @@ void CCmdLine::Parse(SConfig* config) {
   config->generic = parser.Found("g") || expert;
   config->rate = parser.Found("r") || expert;
   config->multiple = parser.Found("m");
-  config->summary = wxString::Format("%s%s%s%s", config->showAll ? "a" : "",
-                                     config->generic ? "g" : "", config->rate ? "r" : "",
-                                     config->multiple ? "m" : "");
+  config->summary =
+      wxString::Format("%s%s%s%s", config->showAll ? "a" : "", config->generic ? "g" : "",
+                       config->rate ? "r" : "", config->multiple ? "m" : "");
 }

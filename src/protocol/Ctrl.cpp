@@ -26,7 +26,9 @@ CCtrl::~CCtrl() {
   GetPort()->UnregisterProtocol(this);
 }
 
-void CCtrl::HandshakeAsync() { Send_QryVersionSpec(); }
+void CCtrl::HandshakeAsync() {
+  Send_QryVersionSpec();
+}
 
 void CCtrl::Send_QryVersionSpec() {
   Ctrl::CQryVersionSpec query(*this);
@@ -81,8 +83,12 @@ void CCtrl::OnReply(const Ctrl::CRpyProtocol& reply) {
 
 // The step stays as it was: a late reply to the pending query is still taken
 // as its answer, and a late version reply goes on with the protocol query.
-void CCtrl::OnTimeout() { m_sink.Ctrl_OnDone(ICtrl::NoReply); }
+void CCtrl::OnTimeout() {
+  m_sink.Ctrl_OnDone(ICtrl::NoReply);
+}
 
-int CCtrl::SendAsync(const Quor::CBitStreamO& stream) { return CCtrlBase::SendAsync(stream); }
+int CCtrl::SendAsync(const Quor::CBitStreamO& stream) {
+  return CCtrlBase::SendAsync(stream);
+}
 
 }  // namespace Protocol

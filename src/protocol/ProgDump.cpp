@@ -32,8 +32,8 @@ EResult CProgDump::ProgramUploadAsync(unsigned bank, unsigned program) {
   return Success;
 }
 
-EResult CProgDump::ProgramDownloadAsync(const unsigned char* data, unsigned size, unsigned extra, unsigned bank,
-                                        unsigned program) {
+EResult CProgDump::ProgramDownloadAsync(const unsigned char* data, unsigned size, unsigned extra,
+                                        unsigned bank, unsigned program) {
   if (m_state != kIdle) {
     return Busy;
   }
@@ -57,8 +57,8 @@ void CProgDump::Send_QryPerfFile(unsigned bank, unsigned program) {
   SendAsyncTimeout(query);
 }
 
-void CProgDump::Send_DtaPerfFile(const unsigned char* data, unsigned size, unsigned extra, unsigned bank,
-                                 unsigned program) {
+void CProgDump::Send_DtaPerfFile(const unsigned char* data, unsigned size, unsigned extra,
+                                 unsigned bank, unsigned program) {
   Wire::CDtaPerf_File message(*this, kHeaderFlags);
   message.SetHeader1(static_cast<unsigned char>(TranslateBank(bank)));
   message.SetHeader2(static_cast<unsigned char>(program));
@@ -67,7 +67,9 @@ void CProgDump::Send_DtaPerfFile(const unsigned char* data, unsigned size, unsig
   SendAsyncTimeout(message);
 }
 
-unsigned CProgDump::TranslateBank(unsigned bank) { return (bank & 0xFF) | 0x40; }
+unsigned CProgDump::TranslateBank(unsigned bank) {
+  return (bank & 0xFF) | 0x40;
+}
 
 wxString CProgDump::GetResultString(EResult result) {
   switch (result) {
@@ -100,7 +102,9 @@ wxString CProgDump::GetProtocolResultString(Wire::EResult result) {
   return "Unknown error";
 }
 
-wxString CProgDump::GetDetailedResultString() const { return m_detail; }
+wxString CProgDump::GetDetailedResultString() const {
+  return m_detail;
+}
 
 void CProgDump::OnTimeout() {
   m_detail = "No reply from drum";
@@ -113,7 +117,9 @@ void CProgDump::OnTimeout() {
   }
 }
 
-int CProgDump::SendAsync(const Quor::CBitStreamO& stream) { return CProgDumpBase::SendAsync(stream); }
+int CProgDump::SendAsync(const Quor::CBitStreamO& stream) {
+  return CProgDumpBase::SendAsync(stream);
+}
 
 // The fields travel 7-bit-safe, as the request wrote them.
 bool CProgDump::IsAnswer(unsigned bankCode, unsigned location) const {

@@ -34,8 +34,8 @@ public:
   // The data are copied into the frame before this returns. Busy while an
   // operation is pending; Error, sending nothing, for a program larger than
   // one frame carries (the detail text says so).
-  [[nodiscard]] EResult ProgramDownloadAsync(const unsigned char* data, unsigned size, unsigned extra,
-                                             unsigned bank, unsigned program);
+  [[nodiscard]] EResult ProgramDownloadAsync(const unsigned char* data, unsigned size,
+                                             unsigned extra, unsigned bank, unsigned program);
   void Send_QryPerfFile(unsigned bank, unsigned program);
   void Send_DtaPerfFile(const unsigned char* data, unsigned size, unsigned extra, unsigned bank,
                         unsigned program);

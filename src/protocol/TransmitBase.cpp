@@ -5,7 +5,8 @@ unsigned g_replyTimeoutForTesting = 0;
 }
 
 CTransmitBase::CTransmitBase()
-    : m_size(kTransmitBufferSize), m_buffer(std::make_unique<unsigned char[]>(kTransmitBufferSize)) {}
+    : m_size(kTransmitBufferSize),
+      m_buffer(std::make_unique<unsigned char[]>(kTransmitBufferSize)) {}
 
 CTransmitBase::~CTransmitBase() {
   m_stream.reset();
@@ -37,7 +38,9 @@ void CTransmitBase::SendSync(const Quor::Port::CMsgBase& message) {
   }
 }
 
-void CTransmitBase::SetReplyTimeoutForTesting(unsigned ms) { g_replyTimeoutForTesting = ms; }
+void CTransmitBase::SetReplyTimeoutForTesting(unsigned ms) {
+  g_replyTimeoutForTesting = ms;
+}
 
 unsigned CTransmitBase::GetReplyTimeout() {
   return g_replyTimeoutForTesting != 0 ? g_replyTimeoutForTesting : kReplyTimeout;

@@ -8,8 +8,10 @@
 namespace Quor {
 
 // Entry k keeps the k low bits of a byte, respectively its k high bits.
-inline constexpr unsigned char g_maskLow[9] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF};
-inline constexpr unsigned char g_maskHigh[9] = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF};
+inline constexpr unsigned char g_maskLow[9] = {0x00, 0x01, 0x03, 0x07, 0x0F,
+                                               0x1F, 0x3F, 0x7F, 0xFF};
+inline constexpr unsigned char g_maskHigh[9] = {0x00, 0x80, 0xC0, 0xE0, 0xF0,
+                                                0xF8, 0xFC, 0xFE, 0xFF};
 
 // Stores the n (1..8) low bits of value at bit offset 0..7 of *q, most
 // significant bit first, spilling into q[1] when the field crosses the byte.
@@ -23,8 +25,8 @@ inline void ClrAndWrite8(unsigned char* q, uint32_t offset, uint32_t value, uint
   } else {
     const uint32_t spill = end - 8;
     q[0] = static_cast<unsigned char>((q[0] & g_maskHigh[offset]) | (value >> spill));
-    q[1] = static_cast<unsigned char>((q[1] & g_maskLow[8 - spill]) |
-                                      ((value << (8 - spill)) & 0xFF));
+    q[1] =
+        static_cast<unsigned char>((q[1] & g_maskLow[8 - spill]) | ((value << (8 - spill)) & 0xFF));
   }
 }
 
@@ -47,7 +49,7 @@ inline int32_t SignExtend(uint32_t value, uint32_t n) {
 // the size at run time: the frame checks are made before a message is parsed,
 // and debug builds assert that no read leaves the buffer.
 class CBitStreamI {
- public:
+public:
   CBitStreamI(const unsigned char* buffer, uint32_t sizeInBits)
       : m_pos(0), m_buffer(buffer), m_size(sizeInBits) {}
   explicit CBitStreamI(const CArray<unsigned char>& array)
@@ -127,7 +129,7 @@ class CBitStreamI {
     return Detail::SignExtend(RdAtPos_U(pos, n), n);
   }
 
- private:
+private:
   mutable uint32_t m_pos;
   const unsigned char* m_buffer;
   uint32_t m_size;
@@ -137,7 +139,7 @@ class CBitStreamI {
 // write leaves the bits around its field as they were. Writers are given
 // buffers large enough for the longest frame; debug builds assert it.
 class CBitStreamO {
- public:
+public:
   CBitStreamO(unsigned char* buffer, uint32_t sizeInBits)
       : m_pos(0), m_buffer(buffer), m_size(sizeInBits) {}
   explicit CBitStreamO(CArray<unsigned char>& array)
@@ -198,7 +200,7 @@ class CBitStreamO {
     WrAtPos_U(pos, static_cast<uint32_t>(value), n);
   }
 
- private:
+private:
   uint32_t m_pos;
   unsigned char* m_buffer;
   uint32_t m_size;
@@ -206,7 +208,7 @@ class CBitStreamO {
 
 // A reader and a writer over one buffer, with independent positions.
 class CBitStreamIO : public CBitStreamI, public CBitStreamO {
- public:
+public:
   CBitStreamIO(unsigned char* buffer, uint32_t sizeInBits)
       : CBitStreamI(buffer, sizeInBits), CBitStreamO(buffer, sizeInBits) {}
 };

@@ -22,7 +22,9 @@ struct SMIDIBitPlace {
   uint32_t m_byte;
   uint32_t m_room;
 };
-inline SMIDIBitPlace PlaceMIDIBit(uint32_t pos) { return {pos / 7, 7 - pos % 7}; }
+inline SMIDIBitPlace PlaceMIDIBit(uint32_t pos) {
+  return {pos / 7, 7 - pos % 7};
+}
 
 // The whole bytes of a bit stream from the byte that holds position pos on.
 inline uint32_t MIDISizeAfter(uint32_t sizeInBits, uint32_t pos) {
@@ -33,9 +35,11 @@ inline uint32_t MIDISizeAfter(uint32_t sizeInBits, uint32_t pos) {
 }  // namespace Detail
 
 class CMIDIStreamI {
- public:
-  CMIDIStreamI(const unsigned char* buffer, uint32_t size) : m_bitPos(0), m_buffer(buffer), m_size(size) {}
-  explicit CMIDIStreamI(const CArray<unsigned char>& array) : CMIDIStreamI(array.m_data, array.m_count) {}
+public:
+  CMIDIStreamI(const unsigned char* buffer, uint32_t size)
+      : m_bitPos(0), m_buffer(buffer), m_size(size) {}
+  explicit CMIDIStreamI(const CArray<unsigned char>& array)
+      : CMIDIStreamI(array.m_data, array.m_count) {}
   // Starts at the byte that holds the bit stream's position and ends where the
   // bit stream ends. The bit stream is not moved; its user moves it afterwards.
   explicit CMIDIStreamI(const CBitStreamI& stream)
@@ -77,15 +81,16 @@ class CMIDIStreamI {
   uint32_t Rd_U32() const { return Rd_U(32); }
   int32_t Rd_S32() const { return static_cast<int32_t>(Rd_U(32)); }
 
- private:
+private:
   mutable uint32_t m_bitPos;
   const unsigned char* m_buffer;
   uint32_t m_size;
 };
 
 class CMIDIStreamO {
- public:
-  CMIDIStreamO(unsigned char* buffer, uint32_t size) : m_bitPos(0), m_buffer(buffer), m_size(size) {}
+public:
+  CMIDIStreamO(unsigned char* buffer, uint32_t size)
+      : m_bitPos(0), m_buffer(buffer), m_size(size) {}
   explicit CMIDIStreamO(CArray<unsigned char>& array) : CMIDIStreamO(array.m_data, array.m_count) {}
   explicit CMIDIStreamO(CBitStreamO& stream)
       : CMIDIStreamO(stream.GetBuffer() + stream.GetPos() / 8,
@@ -127,7 +132,7 @@ class CMIDIStreamO {
   void Wr_U32(uint32_t value) { Wr_U(value, 32); }
   void Wr_S32(int32_t value) { Wr_U(static_cast<uint32_t>(value), 32); }
 
- private:
+private:
   uint32_t m_bitPos;
   unsigned char* m_buffer;
   uint32_t m_size;
@@ -135,7 +140,7 @@ class CMIDIStreamO {
 
 // A reader and a writer over one buffer, with independent positions.
 class CMIDIStreamIO : public CMIDIStreamI, public CMIDIStreamO {
- public:
+public:
   CMIDIStreamIO(unsigned char* buffer, uint32_t size)
       : CMIDIStreamI(buffer, size), CMIDIStreamO(buffer, size) {}
 };

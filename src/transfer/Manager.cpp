@@ -14,7 +14,9 @@
 #include "transfer/Queue.h"
 
 CManager::CManager(Ivra::Port::CPortMIDI& port, IProgress& progress)
-    : m_port(port), m_progress(progress), m_progDump(std::make_unique<Protocol::ProgDump::CProgDump>(port, *this)) {}
+    : m_port(port),
+      m_progress(progress),
+      m_progDump(std::make_unique<Protocol::ProgDump::CProgDump>(port, *this)) {}
 
 CManager::~CManager() {
   TempDirDelete();
@@ -28,11 +30,12 @@ void CManager::BankUpload(unsigned bank, const wxString& file) {
     return;
   }
   const wxString name = wxFileName(file).GetName();
-  QueueCreate("Get Bank", wxString::Format("Bank %d saved to file %s.", static_cast<int>(bank + 1), name));
+  QueueCreate("Get Bank",
+              wxString::Format("Bank %d saved to file %s.", static_cast<int>(bank + 1), name));
   const wxString folder = m_tempDir->GetDir();
   for (unsigned i = 0; i < kPrograms; ++i) {
-    const wxString path = wxString::Format("%s%cProgram %03d.%s", folder, wxFileName::GetPathSeparator(),
-                                           static_cast<int>(i), "tvxp");
+    const wxString path = wxString::Format(
+        "%s%cProgram %03d.%s", folder, wxFileName::GetPathSeparator(), static_cast<int>(i), "tvxp");
     m_queue->Add(std::make_unique<Queue::CProgramUpload>(*m_progDump, bank, i, path));
   }
   m_queue->Add(std::make_unique<Queue::CFolderZip>(folder, file));
@@ -53,13 +56,14 @@ void CManager::BankDownload(const wxString& file, unsigned bank) {
   }
   const wxArrayString& files = unzip.GetFiles();
   if (files.GetCount() > kPrograms) {
-    ShowError("Send Bank", wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                                            static_cast<int>(files.GetCount()), static_cast<int>(kPrograms)));
+    ShowError("Send Bank",
+              wxString::Format("Bank archive contains too many files (%d, max is %d)",
+                               static_cast<int>(files.GetCount()), static_cast<int>(kPrograms)));
     return;
   }
   CDestCheck check;
-  QueueCreate("Send Bank",
-              wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(), static_cast<int>(bank + 1)));
+  QueueCreate("Send Bank", wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(),
+                                            static_cast<int>(bank + 1)));
   for (const wxString& path : files) {
     File::CFile meta;
     File::QBINFileInputStream in(path, &meta);
@@ -77,8 +81,8 @@ void CManager::BankDownload(const wxString& file, unsigned bank) {
                                               check.GetErrorString()));
       return;
     }
-    m_queue->Add(
-        std::make_unique<Queue::CProgramDownload>(*m_progDump, path, bank, static_cast<unsigned>(meta.program)));
+    m_queue->Add(std::make_unique<Queue::CProgramDownload>(*m_progDump, path, bank,
+                                                           static_cast<unsigned>(meta.program)));
   }
   QueueStart();
 }
@@ -123,7 +127,9 @@ void CManager::QueueCreate(const wxString& title, const wxString& completionText
   m_completionText = completionText;
 }
 
-void CManager::QueueDelete() { m_queue.reset(); }
+void CManager::QueueDelete() {
+  m_queue.reset();
+}
 
 void CManager::QueueStart() {
   m_progress.OnBusy();
@@ -182,4 +188,6 @@ bool CManager::TempDirCreate() {
   return true;
 }
 
-void CManager::TempDirDelete() { m_tempDir.reset(); }
+void CManager::TempDirDelete() {
+  m_tempDir.reset();
+}

@@ -8,8 +8,8 @@
 
 namespace Queue {
 
-CProgramDownload::CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path, unsigned bank,
-                                   unsigned program)
+CProgramDownload::CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path,
+                                   unsigned bank, unsigned program)
     : m_client(client), m_path(path), m_bank(bank), m_program(program) {}
 
 EResult CProgramDownload::Execute() {
@@ -25,7 +25,8 @@ EResult CProgramDownload::Execute() {
   if (size > 0) {
     in.Read(buffer.data(), size);
     if (in.LastRead() != size) {
-      SetResultString("Unable to open file " + m_path + ": " + File::GetErrorString(File::StreamReadError));
+      SetResultString("Unable to open file " + m_path + ": " +
+                      File::GetErrorString(File::StreamReadError));
       return Error;
     }
   }

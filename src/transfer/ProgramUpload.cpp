@@ -8,8 +8,8 @@
 
 namespace Queue {
 
-CProgramUpload::CProgramUpload(Protocol::ProgDump::CProgDump& client, unsigned bank, unsigned program,
-                               const wxString& path)
+CProgramUpload::CProgramUpload(Protocol::ProgDump::CProgDump& client, unsigned bank,
+                               unsigned program, const wxString& path)
     : m_client(client), m_bank(bank), m_program(program), m_path(path) {}
 
 EResult CProgramUpload::Execute() {

@@ -13,7 +13,8 @@ namespace Queue {
 // file. An empty location ends the job without a file.
 class CProgramUpload : public CQueueEntryBase {
 public:
-  CProgramUpload(Protocol::ProgDump::CProgDump& client, unsigned bank, unsigned program, const wxString& path);
+  CProgramUpload(Protocol::ProgDump::CProgDump& client, unsigned bank, unsigned program,
+                 const wxString& path);
 
   EResult Execute() override;
   // Writes the file completely: the data are valid only during the call.

@@ -12,7 +12,9 @@ CQueue::~CQueue() {
   m_jobs.clear();
 }
 
-void CQueue::Add(std::unique_ptr<CQueueEntryBase> job) { m_jobs.push_back(std::move(job)); }
+void CQueue::Add(std::unique_ptr<CQueueEntryBase> job) {
+  m_jobs.push_back(std::move(job));
+}
 
 EResult CQueue::Process() {
   m_current.reset();
@@ -24,7 +26,9 @@ EResult CQueue::Process() {
   return m_current->Execute();
 }
 
-bool CQueue::IsActionCompleted() const { return !m_current || m_current->IsSynchronous(); }
+bool CQueue::IsActionCompleted() const {
+  return !m_current || m_current->IsSynchronous();
+}
 
 EResult CQueue::OnData(const Protocol::ProgDump::IProgDump::SData& data) {
   return m_current ? m_current->OnData(data) : Success;

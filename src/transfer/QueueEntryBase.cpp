@@ -6,8 +6,12 @@ CQueueEntryBase::CQueueEntryBase() : m_resultString("Unknown error") {}
 
 CQueueEntryBase::~CQueueEntryBase() = default;
 
-EResult CQueueEntryBase::OnData(const Protocol::ProgDump::IProgDump::SData&) { return Success; }
+EResult CQueueEntryBase::OnData(const Protocol::ProgDump::IProgDump::SData&) {
+  return Success;
+}
 
-wxString CQueueEntryBase::GetResultString() const { return m_resultString; }
+wxString CQueueEntryBase::GetResultString() const {
+  return m_resultString;
+}
 
 }  // namespace Queue

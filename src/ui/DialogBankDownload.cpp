@@ -17,7 +17,8 @@ wxEND_EVENT_TABLE()
 
 CDialogBankDownload::CDialogBankDownload()
     : CDialogBankDownload(wxTheApp->GetTopWindow(), wxID_ANY, wxString(), wxDefaultPosition,
-                          wxSize(400, 300), wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER) {}
+                          wxSize(400, 300),
+                          wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER) {}
 
 CDialogBankDownload::CDialogBankDownload(wxWindow* parent, wxWindowID id, const wxString& caption,
                                          const wxPoint& pos, const wxSize& size, long style) {

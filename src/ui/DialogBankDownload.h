@@ -13,8 +13,8 @@ class CDialogBankDownload : public wxDialog, public CDialogBase {
 public:
   // Built at once, on the application's top window.
   CDialogBankDownload();
-  CDialogBankDownload(wxWindow* parent, wxWindowID id, const wxString& caption,
-                      const wxPoint& pos, const wxSize& size, long style);
+  CDialogBankDownload(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                      const wxSize& size, long style);
 
   void Init();
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,

@@ -102,8 +102,8 @@ bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
   // places would ask twice for the same file.
   const long style = kind == kBrowseSave ? wxFD_SAVE | wxFD_CHANGE_DIR
                                          : wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR;
-  const wxString name = WithExtension(
-      kind == kBrowseSave ? wxString::Format("Bank %d", GetBank() + 1) : wxString());
+  const wxString name =
+      WithExtension(kind == kBrowseSave ? wxString::Format("Bank %d", GetBank() + 1) : wxString());
   const wxString filter =
       wxString::Format("%s (*.%s)|*.%s", m_fileTypeDescription, m_extension, m_extension);
   for (;;) {

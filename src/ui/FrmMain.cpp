@@ -15,8 +15,8 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
-#include "ivra/gui/XPMImage.h"
 #include "engine/Engine.h"
+#include "ivra/gui/XPMImage.h"
 #include "ui/DropTarget.h"
 #include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
@@ -121,9 +121,9 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
 
   // A drop anywhere on the window reaches a drop target, whichever control
   // is under the pointer.
-  for (wxWindow* window : std::initializer_list<wxWindow*>{
-           this, m_gauge, m_buttonCancel, m_textStatus, m_textConnected, m_bitmapConnected,
-           m_bitmapNotConnected}) {
+  for (wxWindow* window :
+       std::initializer_list<wxWindow*>{this, m_gauge, m_buttonCancel, m_textStatus,
+                                        m_textConnected, m_bitmapConnected, m_bitmapNotConnected}) {
     AssignDropTarget(window);
   }
   for (const char* name : {"ID_TOOL_BANK_DOWNLOAD", "ID_TOOL_BANK_UPLOAD", "ID_TOOL_MIDI_PORTS",

@@ -121,7 +121,9 @@ TEST_F(ApplicationTest, GeometryIsPulledOntoTheScreen) {
   const struct {
     wxPoint in, out;
   } positions[] = {
-      {{2000, 5}, {w - 50, 30}}, {{-10, 2000}, {0, h - 50}}, {{40, 60}, {40, 60}},
+      {{2000, 5}, {w - 50, 30}},
+      {{-10, 2000}, {0, h - 50}},
+      {{40, 60}, {40, 60}},
       {{w - 50, h - 50}, {w - 50, h - 50}},
   };
   for (const auto& p : positions) {
@@ -133,7 +135,9 @@ TEST_F(ApplicationTest, GeometryIsPulledOntoTheScreen) {
   const struct {
     wxSize in, out;
   } sizes[] = {
-      {{2000, 20}, {w, 50}}, {{20, 5000}, {100, h}}, {{640, 480}, {640, 480}},
+      {{2000, 20}, {w, 50}},
+      {{20, 5000}, {100, h}},
+      {{640, 480}, {640, 480}},
   };
   for (const auto& s : sizes) {
     int width = s.in.x;
@@ -192,8 +196,8 @@ protected:
   // before it shows it.
   bool TitleShown(const std::string& pattern) const {
     return TamvexTest::RunCommand("xdotool search --all --onlyvisible --pid " +
-                                  std::to_string(program->Pid()) +
-                                  " --name '" + pattern + "' >/dev/null 2>&1") == 0;
+                                  std::to_string(program->Pid()) + " --name '" + pattern +
+                                  "' >/dev/null 2>&1") == 0;
   }
 
   std::unique_ptr<TamvexTest::ChildProcess> program;

@@ -45,7 +45,8 @@ TEST_F(ArtProviderTest, PicturesWithoutTheirOwnSizeShowTheDocument) {
   EXPECT_FALSE(SamePixels(*CArtProvider::GetBitmap16(Ivra::kIconPiano), document16));
   EXPECT_FALSE(SamePixels(*CArtProvider::GetBitmap32(Ivra::kIconTip), document32));
   // 7 is a value of the enumeration without a picture of its own.
-  EXPECT_EQ(CArtProvider::GetBitmap16(Ivra::EIcon(7)), CArtProvider::GetBitmap16(Ivra::kIconDocument));
+  EXPECT_EQ(CArtProvider::GetBitmap16(Ivra::EIcon(7)),
+            CArtProvider::GetBitmap16(Ivra::kIconDocument));
 }
 
 TEST_F(ArtProviderTest, ImageListHoldsTheSevenSmallPicturesInOrder) {
@@ -53,7 +54,8 @@ TEST_F(ArtProviderTest, ImageListHoldsTheSevenSmallPicturesInOrder) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetImageCount(), 7);
   EXPECT_EQ(list->GetSize(), wxSize(16, 16));
-  EXPECT_TRUE(SamePixels(list->GetBitmap(Ivra::kIconPiano), *CArtProvider::GetBitmap16(Ivra::kIconPiano)));
+  EXPECT_TRUE(
+      SamePixels(list->GetBitmap(Ivra::kIconPiano), *CArtProvider::GetBitmap16(Ivra::kIconPiano)));
   EXPECT_FALSE(SamePixels(list->GetBitmap(Ivra::kIconTip), list->GetBitmap(Ivra::kIconDocument)));
   EXPECT_EQ(CArtProvider::GetImageList16(), list);
 }

@@ -34,9 +34,7 @@ protected:
 
   wxString InFolder(const wxString& name) const { return folder + "/" + name; }
 
-  void MakeFile(const wxString& name) const {
-    std::ofstream(InFolder(name).utf8_string()) << "PK";
-  }
+  void MakeFile(const wxString& name) const { std::ofstream(InFolder(name).utf8_string()) << "PK"; }
 
   template <class T>
   static T* Control(wxWindow& dialog, const char* name) {

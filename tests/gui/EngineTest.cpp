@@ -54,7 +54,8 @@ protected:
   // Runs the event loop until the handshake has shown count texts, then a
   // while longer, so that a report too many shows as well.
   void Settle(size_t count, std::chrono::milliseconds limit = 10s) {
-    EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return progress.m_status.size() >= count; }, limit))
+    EXPECT_TRUE(
+        TamvexTest::RunEventLoopUntil([&] { return progress.m_status.size() >= count; }, limit))
         << "texts so far: " << progress.m_status.size();
     TamvexTest::RunEventLoopFor(300ms);
   }
@@ -80,25 +81,35 @@ TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
   };
   const std::vector<SCase> cases = {
       {"program dump in version 3", [](SSettings&) {}, {kHandshaking, kReady}, {true}},
-      {"silent drum", [](SSettings& s) { s.silence = SSettings::ESilence::kAll; },
-       {kHandshaking, kNoReply}, {}},
+      {"silent drum",
+       [](SSettings& s) { s.silence = SSettings::ESilence::kAll; },
+       {kHandshaking, kNoReply},
+       {}},
       {"program dump in version 4, newer than this program's",
-       [](SSettings& s) { s.progDumpVersion = 4; }, {kHandshaking, kTooOld}, {false}},
-      {"program dump in version 2", [](SSettings& s) { s.progDumpVersion = 2; },
-       {kHandshaking, kTooOld}, {false}},
-      {"no program dump at all", [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; },
-       {kHandshaking, kTooOld}, {false}},
+       [](SSettings& s) { s.progDumpVersion = 4; },
+       {kHandshaking, kTooOld},
+       {false}},
+      {"program dump in version 2",
+       [](SSettings& s) { s.progDumpVersion = 2; },
+       {kHandshaking, kTooOld},
+       {false}},
+      {"no program dump at all",
+       [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; },
+       {kHandshaking, kTooOld},
+       {false}},
       {"another reply than the one asked for",
        [](SSettings& s) {
          s.fault = SSettings::EFault::kUnexpected;
          s.faultAt = 1;
        },
-       {kHandshaking, kUnknown}, {}},
+       {kHandshaking, kUnknown},
+       {}},
       // Each reply comes after the time-out: both are reported as lost, and
       // the late answers still connect.
       {"replies later than the time-out",
        [](SSettings& s) { s.latency = std::chrono::milliseconds(400); },
-       {kHandshaking, kNoReply, kNoReply, kReady}, {true}},
+       {kHandshaking, kNoReply, kNoReply, kReady},
+       {true}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);

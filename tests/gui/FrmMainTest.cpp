@@ -77,15 +77,15 @@ TEST_F(FrmMainTest, CommandStateFollowsConnectionAndTransfers) {
        true, true, false},
       {"transfer starts", [](CFrmMain& f) { f.OnBusy(); }, true, "Connected", false, false, true},
       {"transfer ends", [](CFrmMain& f) { f.OnReady(); }, true, "Connected", true, true, false},
-      {"drum found too old", [](CFrmMain& f) { f.OnConnect(false); }, false, "Disconnected",
-       false, true, false},
+      {"drum found too old", [](CFrmMain& f) { f.OnConnect(false); }, false, "Disconnected", false,
+       true, false},
       {"connected again", [](CFrmMain& f) { f.OnConnect(true); }, true, "Connected", true, true,
        false},
       {"Test: a new connection attempt", [](CFrmMain& f) { f.EngineCreate(); }, false,
        "Disconnected", false, true, false},
       // A transfer ends enabling everything, whatever the lamp says.
-      {"transfer ends while disconnected", [](CFrmMain& f) { f.OnReady(); }, false,
-       "Disconnected", true, true, false},
+      {"transfer ends while disconnected", [](CFrmMain& f) { f.OnReady(); }, false, "Disconnected",
+       true, true, false},
       {"new attempt while busy leaves Cancel",
        [](CFrmMain& f) {
          f.OnBusy();
@@ -138,10 +138,13 @@ TEST_F(FrmMainTest, GaugeShowsWholePercentsWithinItsRange) {
     float percent;
     int gauge;
   } cases[] = {
-      {37.9f, 37}, {0.0f, 0}, {100.0f, 100}, {0.99f, 0},
-      {-5.0f, 0},                                          // below the range
-      {250.0f, 100},                                       // past the range
-      {std::numeric_limits<float>::quiet_NaN(), 0},        // not a number
+      {37.9f, 37},
+      {0.0f, 0},
+      {100.0f, 100},
+      {0.99f, 0},
+      {-5.0f, 0},                                    // below the range
+      {250.0f, 100},                                 // past the range
+      {std::numeric_limits<float>::quiet_NaN(), 0},  // not a number
       {std::numeric_limits<float>::infinity(), 100},
   };
   wxGauge* gauge = Control<wxGauge>("ID_GAUGE");
@@ -267,10 +270,10 @@ TEST_F(FrmMainTest, LayoutFitsTheBackdropWithNothingOverlappingOrCut) {
     const char* name;
     const wxRect& panel;
   } controls[] = {
-      {"ID_TOOL_MIDI_PORTS", kLeftPanel},       {"ID_TOOL_MIDI_TEST", kLeftPanel},
-      {"ID_BITMAP_NOT_CONNECTED", kLeftPanel},  {"ID_TEXT_CONNECTED", kLeftPanel},
-      {"ID_TOOL_BANK_DOWNLOAD", kRightPanel},   {"ID_TOOL_BANK_UPLOAD", kRightPanel},
-      {"ID_TEXT_STATUS", kRightPanel},          {"ID_GAUGE", kRightPanel},
+      {"ID_TOOL_MIDI_PORTS", kLeftPanel},      {"ID_TOOL_MIDI_TEST", kLeftPanel},
+      {"ID_BITMAP_NOT_CONNECTED", kLeftPanel}, {"ID_TEXT_CONNECTED", kLeftPanel},
+      {"ID_TOOL_BANK_DOWNLOAD", kRightPanel},  {"ID_TOOL_BANK_UPLOAD", kRightPanel},
+      {"ID_TEXT_STATUS", kRightPanel},         {"ID_GAUGE", kRightPanel},
       {"ID_BUTTON_CANCEL", kRightPanel},
   };
   std::vector<std::pair<const char*, wxRect>> placed;
@@ -278,8 +281,8 @@ TEST_F(FrmMainTest, LayoutFitsTheBackdropWithNothingOverlappingOrCut) {
     SCOPED_TRACE(c.name);
     wxWindow* window = Control<wxWindow>(c.name);
     const wxRect rect = window->GetRect();
-    EXPECT_TRUE(c.panel.Contains(rect)) << "at " << rect.x << "," << rect.y << " size "
-                                        << rect.width << "x" << rect.height;
+    EXPECT_TRUE(c.panel.Contains(rect))
+        << "at " << rect.x << "," << rect.y << " size " << rect.width << "x" << rect.height;
     // Buttons show their label whole: never below the toolkit's own height.
     if (dynamic_cast<wxButton*>(window)) {
       EXPECT_GE(rect.height, window->GetBestSize().y);

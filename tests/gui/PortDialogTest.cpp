@@ -76,7 +76,9 @@ protected:
     temp.reset();
   }
 
-  static void Store(const char* in, const char* out) { CStreamSpec(in, out, 8, 2048).ConfigWrite(); }
+  static void Store(const char* in, const char* out) {
+    CStreamSpec(in, out, 8, 2048).ConfigWrite();
+  }
   static wxString Stored(const char* key) {
     return wxConfigBase::Get(false)->Read(key, wxString("(absent)"));
   }

@@ -142,9 +142,7 @@ protected:
   wxString Text(const char* name) {
     return dynamic_cast<wxStaticText*>(MainWindow()->FindWindow(XRCID(name)))->GetLabel();
   }
-  bool Green() {
-    return MainWindow()->FindWindow(XRCID("ID_BITMAP_CONNECTED"))->IsShown();
-  }
+  bool Green() { return MainWindow()->FindWindow(XRCID("ID_BITMAP_CONNECTED"))->IsShown(); }
 
   // Runs the event loop until the status line shows text; every status text
   // shown on the way is kept in seen.
@@ -239,15 +237,17 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
       []() -> wxWindow* {
         for (wxWindow* window : wxTopLevelWindows) {
           auto* dialog = dynamic_cast<CDialogBankDownload*>(window);
-          if (dialog && dialog->IsModal() && dialog->FindWindow(XRCID("ID_BUTTON_DOWNLOAD"))->IsEnabled()) {
+          if (dialog && dialog->IsModal() &&
+              dialog->FindWindow(XRCID("ID_BUTTON_DOWNLOAD"))->IsEnabled()) {
             return dialog;
           }
         }
         return nullptr;
       },
       [&](wxWindow& dialog) {
-        EXPECT_EQ(dynamic_cast<wxStaticText*>(dialog.FindWindow(XRCID("ID_STATIC_FILE")))->GetLabel(),
-                  "e2e.tvx_bank");
+        EXPECT_EQ(
+            dynamic_cast<wxStaticText*>(dialog.FindWindow(XRCID("ID_STATIC_FILE")))->GetLabel(),
+            "e2e.tvx_bank");
         FocusWindowTitled("Send Bank to Drum");
         ClickOn(dialog, "ID_BUTTON_DOWNLOAD");
       });

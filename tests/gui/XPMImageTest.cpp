@@ -48,7 +48,10 @@ TEST_F(XPMImageTest, TransparencyBecomesAMaskOfAnUnusedColour) {
 
 TEST_F(XPMImageTest, ColoursByNameGoToTheToolkitsReader) {
   static const char* const picture[] = {
-      "2 1 2 1", "r c red", "g c #00FF00", "rg",
+      "2 1 2 1",
+      "r c red",
+      "g c #00FF00",
+      "rg",
   };
   const wxImage image = Ivra::XPMToImage(picture);
   ASSERT_TRUE(image.IsOk());

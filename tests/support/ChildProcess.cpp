@@ -73,8 +73,8 @@ int RunCommand(const std::string& command) {
 bool CloseWindowsOf(pid_t pid) {
   // xdotool finds the windows by the _NET_WM_PID the toolkit sets; --all,
   // or any one condition would do and other processes' windows would match.
-  const std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
-                              " --name . 2>/dev/null";
+  const std::string command =
+      "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null";
   FILE* list = popen(command.c_str(), "r");
   if (!list) {
     return false;

@@ -27,7 +27,8 @@ CDrumProcess::~CDrumProcess() {
   Stop();
 }
 
-bool CDrumProcess::Start(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) {
+bool CDrumProcess::Start(const std::vector<std::string>& arguments,
+                         std::chrono::milliseconds limit) {
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     m_error = "no pipe";
@@ -62,7 +63,8 @@ bool CDrumProcess::Start(const std::vector<std::string>& arguments, std::chrono:
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string line;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       m_error = "no ready line from tamvex-drum";
       return false;
@@ -86,7 +88,8 @@ bool CDrumProcess::Start(const std::vector<std::string>& arguments, std::chrono:
     const std::string out = ", out ";
     const size_t inAt = line.find(in);
     const size_t outAt = line.find(out);
-    if (line.rfind("tamvex-drum: ready", 0) == 0 && inAt != std::string::npos && outAt != std::string::npos) {
+    if (line.rfind("tamvex-drum: ready", 0) == 0 && inAt != std::string::npos &&
+        outAt != std::string::npos) {
       m_inName = line.substr(inAt + in.size(), outAt - inAt - in.size());
       m_outName = line.substr(outAt + out.size());
       return true;

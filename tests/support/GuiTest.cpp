@@ -1,8 +1,8 @@
 #include "support/GuiTest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,7 +105,8 @@ std::vector<wxDialog*> ModalDialogs() {
   return Watch().m_dialogs;
 }
 
-void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input, const wxString& output) {
+void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input,
+                          const wxString& output) {
   std::ifstream file(StoreFile());
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const size_t in = text.find("[MIDI/In]\n");
@@ -120,8 +121,9 @@ void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input, con
   EXPECT_NE(group(out).find("\nName=" + output.utf8_string() + "\n"), std::string::npos) << text;
 }
 
-void WhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,
-               std::chrono::milliseconds limit, const std::string& what) {
+void WhenShown(const std::function<wxWindow*()>& found,
+               const std::function<void(wxWindow&)>& action, std::chrono::milliseconds limit,
+               const std::string& what) {
   Watch();
   auto window = std::make_shared<wxWindow*>(nullptr);
   g_waiting.push_back(std::make_unique<CWhen>(
@@ -134,9 +136,9 @@ void WhenShown(const std::function<wxWindow*()>& found, const std::function<void
 
 void After(std::chrono::milliseconds delay, const std::function<void()>& action) {
   const auto due = std::chrono::steady_clock::now() + delay;
-  g_waiting.push_back(std::make_unique<CWhen>(
-      [due] { return std::chrono::steady_clock::now() >= due; }, action, delay + std::chrono::seconds(1),
-      "moment"));
+  g_waiting.push_back(
+      std::make_unique<CWhen>([due] { return std::chrono::steady_clock::now() >= due; }, action,
+                              delay + std::chrono::seconds(1), "moment"));
 }
 
 void Click(wxWindow& parent, int id) {
@@ -185,8 +187,8 @@ int ChooseFile::OnInvoked(wxFileDialog* dialog) const {
     return m_answer;
   }
   dialog->SetPath(m_path);
-  const bool taken = RunEventLoopUntil([&] { return dialog->GetPath() == m_path; },
-                                       std::chrono::seconds(10));
+  const bool taken =
+      RunEventLoopUntil([&] { return dialog->GetPath() == m_path; }, std::chrono::seconds(10));
   EXPECT_TRUE(taken) << "the file chooser did not take " << m_path << " (it reports "
                      << dialog->GetPath() << ")";
   return m_answer;

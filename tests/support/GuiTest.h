@@ -19,11 +19,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/string.h>
 #include <wx/testing.h>
-#include <wx/dialog.h>
 
 #include "support/ConsoleEventLoop.h"
 
@@ -46,14 +46,16 @@ void NextRun();
 void FreshRun();
 // The store file as the exit wrote it holds the working folder at its root
 // and both port names in their groups.
-void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input, const wxString& output);
+void ExpectStoreFileHolds(const wxString& workingDir, const wxString& input,
+                          const wxString& output);
 
 // Runs action on the first top-level window that found() returns (null: not
 // yet), once it is shown on the screen, from the event loop: nested loops of
 // modal dialogs included, so a test can play the user inside a dialog that
 // the code under test runs itself. Fails the test when none comes within
 // the limit. Give it before the call that shows the window.
-void WhenShown(const std::function<wxWindow*()>& found, const std::function<void(wxWindow&)>& action,
+void WhenShown(const std::function<wxWindow*()>& found,
+               const std::function<void(wxWindow&)>& action,
                std::chrono::milliseconds limit = std::chrono::seconds(20),
                const std::string& what = "window");
 
@@ -80,8 +82,7 @@ void WhenModal(const std::function<void(T&)>& action,
         }
         return nullptr;
       },
-      [action](wxWindow& window) { action(dynamic_cast<T&>(window)); }, limit,
-      typeid(T).name());
+      [action](wxWindow& window) { action(dynamic_cast<T&>(window)); }, limit, typeid(T).name());
 }
 
 // A button click as the button itself reports it.

@@ -11,12 +11,12 @@ bool ServicesRequired();
 
 }  // namespace TamvexTest
 
-#define TAMVEX_REQUIRE_JACK()                                                           \
-  do {                                                                                  \
-    if (!TamvexTest::JackIsRunning()) {                                                 \
-      if (TamvexTest::ServicesRequired()) {                                             \
+#define TAMVEX_REQUIRE_JACK()                                                                \
+  do {                                                                                       \
+    if (!TamvexTest::JackIsRunning()) {                                                      \
+      if (TamvexTest::ServicesRequired()) {                                                  \
         FAIL() << "no JACK server answers (JACK_DEFAULT_SERVER), and services are required"; \
-      }                                                                                 \
-      GTEST_SKIP() << "no JACK server runs";                                            \
-    }                                                                                   \
+      }                                                                                      \
+      GTEST_SKIP() << "no JACK server runs";                                                 \
+    }                                                                                        \
   } while (0)

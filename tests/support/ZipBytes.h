@@ -12,9 +12,9 @@
 namespace TamvexTest {
 
 struct SZipEntry {
-  std::string name;  // raw bytes, in the local and the central header
-  std::string data;  // bytes as stored (compressed for method 8)
-  uint32_t crc = 0;  // declared CRC-32 of the unpacked data
+  std::string name;   // raw bytes, in the local and the central header
+  std::string data;   // bytes as stored (compressed for method 8)
+  uint32_t crc = 0;   // declared CRC-32 of the unpacked data
   uint32_t size = 0;  // declared unpacked size
   uint16_t method = 0;
   uint16_t flags = 0;

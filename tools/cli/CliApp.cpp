@@ -31,7 +31,9 @@ void PutLine(std::FILE* to, const wxString& text) {
   std::fflush(to);
 }
 
-void OnSignal(int) { static_cast<CCliApp*>(wxTheApp)->OnInterrupt(); }
+void OnSignal(int) {
+  static_cast<CCliApp*>(wxTheApp)->OnInterrupt();
+}
 
 }  // namespace
 
@@ -168,9 +170,8 @@ int CCliApp::RunOnDrum() {
   if (!PrepareFile(&exit)) {
     return exit;
   }
-  m_progress = std::make_unique<CConsoleProgress>(stdout, ::isatty(STDOUT_FILENO) == 1, [this] {
-    CallAfter([this] { OnRunEnded(); });
-  });
+  m_progress = std::make_unique<CConsoleProgress>(stdout, ::isatty(STDOUT_FILENO) == 1,
+                                                  [this] { CallAfter([this] { OnRunEnded(); }); });
   OpenPorts();
   if (!m_stream || !m_stream->IsOpen()) {
     PutLine(stderr, "Please select MIDI ports to get started");
@@ -188,7 +189,8 @@ int CCliApp::RunOnDrum() {
 void CCliApp::OpenPorts() {
   Ivra::MIDI::CStreamSpec spec;
   if (m_options.emulator) {
-    spec = Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8, 2048);
+    spec = Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName,
+                                   8, 2048);
   } else {
     if (!m_options.in || !m_options.out) {
       const std::unique_ptr<wxFileConfig> store = OpenConfigStore();
@@ -225,7 +227,8 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   if (result == Protocol::ICtrl::NoReply) {
     text = "No reply from drum. Please check MIDI setup.";
   } else if (result != Protocol::ICtrl::Success) {
-    text = wxString::Format("Unable to connect to drum: %s", Protocol::CCtrl::GetResultString(result));
+    text =
+        wxString::Format("Unable to connect to drum: %s", Protocol::CCtrl::GetResultString(result));
   } else {
     fit = m_ctrl->ProgDump_IsSupported() && m_ctrl->ProgDump_GetVersion() == 3;
     text = fit ? "Ready to roll" : "The OS in your drum is too old. Please upgrade.";

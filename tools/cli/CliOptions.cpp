@@ -8,8 +8,9 @@ namespace Cli {
 namespace {
 
 const std::map<std::string, ECommand> kCommands = {
-    {"ports", ECommand::kPorts},       {"test", ECommand::kTest},       {"get-bank", ECommand::kGetBank},
-    {"send-bank", ECommand::kSendBank}, {"inspect", ECommand::kInspect},
+    {"ports", ECommand::kPorts},      {"test", ECommand::kTest},
+    {"get-bank", ECommand::kGetBank}, {"send-bank", ECommand::kSendBank},
+    {"inspect", ECommand::kInspect},
 };
 
 bool ParseBank(const std::string& text, int* bank) {
@@ -45,7 +46,8 @@ STakes TakesOf(ECommand command) {
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options, std::string* error) {
+bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,
+                  std::string* error) {
   *options = SOptions();
   std::vector<std::string> words;
   bool bankGiven = false;
@@ -67,7 +69,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options, 
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     }
-    const bool takesValue = name == "--in" || name == "--out" || name == "--bank" || name == "--midi-api";
+    const bool takesValue =
+        name == "--in" || name == "--out" || name == "--bank" || name == "--midi-api";
     if (takesValue && !value) {
       if (i + 1 >= arguments.size()) {
         *error = name + " needs a value";
@@ -169,7 +172,8 @@ std::string GetUsage() {
          "                                                 save bank N of the drum to FILE\n"
          "  send-bank [--in NAME] [--out NAME] --bank N FILE\n"
          "                                                 write the bank file FILE into bank N\n"
-         "  inspect   FILE                                 list and check the programs of a bank file\n"
+         "  inspect   FILE                                 list and check the programs of a bank "
+         "file\n"
          "\n"
          "Options:\n"
          "  --in NAME, --out NAME   the MIDI input and output the drum is cabled to\n"
@@ -177,7 +181,8 @@ std::string GetUsage() {
          "  --emulator              both ports \"Tamvex Emulator\", the built-in emulated drum\n"
          "  --bank N                the drum's bank, 1 to 8\n"
          "  --force                 replace an existing FILE\n"
-         "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API, else auto)\n"
+         "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API, else "
+         "auto)\n"
          "  --help, --version\n"
          "\n"
          "FILE of get-bank gets the extension .tvx_bank unless it has it.\n"

@@ -41,7 +41,8 @@ enum EExit {
 };
 
 // False, with the reason in *error, for a command line that does not fit.
-[[nodiscard]] bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options, std::string* error);
+[[nodiscard]] bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,
+                                std::string* error);
 std::string GetUsage();
 
 }  // namespace Cli

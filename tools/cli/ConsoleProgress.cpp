@@ -11,7 +11,9 @@ constexpr int kBarWidth = 30;
 CConsoleProgress::CConsoleProgress(std::FILE* out, bool terminal, std::function<void()> onReady)
     : m_out(out), m_terminal(terminal), m_onReady(std::move(onReady)) {}
 
-void CConsoleProgress::SetStatusLabel(const wxString& text) { m_status = text; }
+void CConsoleProgress::SetStatusLabel(const wxString& text) {
+  m_status = text;
+}
 
 // The command line has no message box: the failure is reported once, when
 // the run has ended.
@@ -27,7 +29,8 @@ bool CConsoleProgress::SetProgress(float percent) {
   if (m_terminal) {
     const int filled = whole * kBarWidth / 100;
     const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
-    std::fprintf(m_out, "\r%s [%s] %3d%%", static_cast<const char*>(m_status.utf8_str()), bar.c_str(), whole);
+    std::fprintf(m_out, "\r%s [%s] %3d%%", static_cast<const char*>(m_status.utf8_str()),
+                 bar.c_str(), whole);
     m_barShown = true;
   } else {
     std::fprintf(m_out, "%s %d%%\n", static_cast<const char*>(m_status.utf8_str()), whole);
@@ -41,7 +44,9 @@ bool CConsoleProgress::SetProgress(float percent) {
   return false;
 }
 
-void CConsoleProgress::OnBusy() { m_busy = true; }
+void CConsoleProgress::OnBusy() {
+  m_busy = true;
+}
 
 void CConsoleProgress::OnReady() {
   EndBar();

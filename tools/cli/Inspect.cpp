@@ -49,8 +49,9 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err) {
       invalid = true;
       continue;
     }
-    PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\tOK", entry, meta.program + 1,
-                                  static_cast<unsigned>(meta.bank), static_cast<unsigned>(meta.extra),
+    PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\tOK", entry,
+                                  meta.program + 1, static_cast<unsigned>(meta.bank),
+                                  static_cast<unsigned>(meta.extra),
                                   static_cast<unsigned>(in.GetSize())));
     if (checkText.empty() && !check.AddDest(static_cast<unsigned>(meta.program))) {
       checkText = check.GetErrorString();

@@ -25,7 +25,8 @@ bool ParseUnsigned(const std::string& text, unsigned long maximum, unsigned long
 }
 
 // A setter for an option whose value is a number from 0 to maximum.
-std::function<bool(const std::string&)> Number(unsigned long maximum, std::function<void(unsigned long)> set) {
+std::function<bool(const std::string&)> Number(unsigned long maximum,
+                                               std::function<void(unsigned long)> set) {
   return [maximum, set](const std::string& text) {
     unsigned long value = 0;
     if (!ParseUnsigned(text, maximum, &value)) {
@@ -128,12 +129,19 @@ bool ParseOptions(int argc, const char* const* argv, SProgramOptions* options, s
          options->stateDir = value;
          return !value.empty();
        }},
-      {"--progdump-version",
-       Number(127, [&](unsigned long version) { settings.progDumpVersion = static_cast<int>(version); })},
-      {"--version-result",
-       Number(127, [&](unsigned long result) { settings.versionResult = static_cast<uint8_t>(result); })},
-      {"--version", Number(0xFFFF, [&](unsigned long version) { settings.version = static_cast<uint16_t>(version); })},
-      {"--build", Number(0xFFFF, [&](unsigned long build) { settings.build = static_cast<uint16_t>(build); })},
+      {"--progdump-version", Number(127,
+                                    [&](unsigned long version) {
+                                      settings.progDumpVersion = static_cast<int>(version);
+                                    })},
+      {"--version-result", Number(127,
+                                  [&](unsigned long result) {
+                                    settings.versionResult = static_cast<uint8_t>(result);
+                                  })},
+      {"--version",
+       Number(0xFFFF,
+              [&](unsigned long version) { settings.version = static_cast<uint16_t>(version); })},
+      {"--build",
+       Number(0xFFFF, [&](unsigned long build) { settings.build = static_cast<uint16_t>(build); })},
       {"--silent",
        [&](const std::string& value) {
          if (value == "all") {
@@ -145,7 +153,8 @@ bool ParseOptions(int argc, const char* const* argv, SProgramOptions* options, s
          }
          return true;
        }},
-      {"--latency", [&](const std::string& value) { return ParseMilliseconds(value, &settings.latency); }},
+      {"--latency",
+       [&](const std::string& value) { return ParseMilliseconds(value, &settings.latency); }},
       {"--fault", [&](const std::string& value) { return ParseFault(value, &settings); }},
       {"--fault-at",
        [&](const std::string& value) {

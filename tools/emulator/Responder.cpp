@@ -58,12 +58,16 @@ class CResponder::CPort : public CPortMIDIBase {
 public:
   CPort() : CPortMIDIBase(0x7F) {}
 
-  void Send(Quor::Port::CProtocolBase*, const Quor::CBitStreamO& stream) override { Collect(stream); }
+  void Send(Quor::Port::CProtocolBase*, const Quor::CBitStreamO& stream) override {
+    Collect(stream);
+  }
   int SendAsync(Quor::Port::CProtocolBase*, const Quor::CBitStreamO& stream) override {
     Collect(stream);
     return 0;
   }
-  void Reply(Quor::Port::CProtocolBase*, const Quor::CBitStreamO& stream) override { Collect(stream); }
+  void Reply(Quor::Port::CProtocolBase*, const Quor::CBitStreamO& stream) override {
+    Collect(stream);
+  }
   int ReplyAsync(Quor::Port::CProtocolBase*, const Quor::CBitStreamO& stream) override {
     Collect(stream);
     return 0;
@@ -124,7 +128,8 @@ public:
     } else if (plan.fault == EFault::kBadManufacturer) {
       // Only the manufacturer is wrong: the check byte still fits the frame.
       frame[1] = 0x41;
-      frame[frame.size() - 2] = CPortMIDIBase::CheckByte(Quor::CRC::Get16(frame.data(), frame.size() - 2, 0xFFFF));
+      frame[frame.size() - 2] =
+          CPortMIDIBase::CheckByte(Quor::CRC::Get16(frame.data(), frame.size() - 2, 0xFFFF));
     }
   }
 
@@ -278,7 +283,8 @@ public:
     }
     if (plan.fault == EFault::kUnexpected) {
       unsigned index = 0;
-      const SProgram* stored = BankIndex(bank, &index) ? context.memory.Get(index, location) : nullptr;
+      const SProgram* stored =
+          BankIndex(bank, &index) ? context.memory.Get(index, location) : nullptr;
       m_port.Answer(Data(bank, location, stored ? *stored : SProgram()), plan);
       return;
     }
@@ -327,7 +333,8 @@ private:
   }
 
   // The message borrows the program's bytes; it is written before they go.
-  ProgDump::CDtaPerf_File Data(unsigned char bank, unsigned char location, const SProgram& program) {
+  ProgDump::CDtaPerf_File Data(unsigned char bank, unsigned char location,
+                               const SProgram& program) {
     ProgDump::CDtaPerf_File data(*this, kHeaderFlags);
     data.SetHeader1(bank);
     data.SetHeader2(location);
@@ -342,7 +349,8 @@ private:
 CResponder::CResponder(const SSettings& settings) : m_port(std::make_unique<CPort>()) {
   m_ctrl = std::make_unique<CCtrl>(*m_port);
   if (settings.progDumpVersion != SSettings::kNoProgDump) {
-    m_progDump = std::make_unique<CProgDump>(*m_port, static_cast<uint32_t>(settings.progDumpVersion));
+    m_progDump =
+        std::make_unique<CProgDump>(*m_port, static_cast<uint32_t>(settings.progDumpVersion));
   }
 }
 
@@ -351,7 +359,8 @@ CResponder::~CResponder() {
   m_ctrl.reset();
 }
 
-std::vector<std::vector<uint8_t>> CResponder::Handle(const uint8_t* message, size_t length, SContext& context) {
+std::vector<std::vector<uint8_t>> CResponder::Handle(const uint8_t* message, size_t length,
+                                                     SContext& context) {
   m_port->Begin(context);
   const Quor::CBitStreamI stream(message, static_cast<uint32_t>(length * 8));
   // A frame that fails the checks reaches no protocol: no reply, not counted.

@@ -30,7 +30,8 @@ public:
   CResponder(const CResponder&) = delete;
   CResponder& operator=(const CResponder&) = delete;
 
-  std::vector<std::vector<uint8_t>> Handle(const uint8_t* message, size_t length, SContext& context);
+  std::vector<std::vector<uint8_t>> Handle(const uint8_t* message, size_t length,
+                                           SContext& context);
 
 private:
   class CPort;

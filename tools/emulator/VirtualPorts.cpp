@@ -58,12 +58,13 @@ public:
     jack_set_error_function(QuietJack);
     jack_set_info_function(QuietJack);
     jack_status_t status;
-    m_client = jack_client_open(name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName),
-                                &status);
+    m_client = jack_client_open(
+        name.c_str(), static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
     if (!m_client) {
       // JACK tells a name in use only as a server error.
-      *error = (status & JackServerFailed) ? std::string("no JACK server is running")
-                                           : "JACK refused the client name '" + name + "' (in use?)";
+      *error = (status & JackServerFailed)
+                   ? std::string("no JACK server is running")
+                   : "JACK refused the client name '" + name + "' (in use?)";
       return false;
     }
     m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
@@ -112,7 +113,8 @@ private:
     void* out = jack_port_get_buffer(ports->m_out, frames);
     jack_midi_clear_buffer(out);
     uint32_t size = 0;
-    while (jack_ringbuffer_peek(ports->m_ring, reinterpret_cast<char*>(&size), sizeof size) == sizeof size &&
+    while (jack_ringbuffer_peek(ports->m_ring, reinterpret_cast<char*>(&size), sizeof size) ==
+               sizeof size &&
            jack_ringbuffer_read_space(ports->m_ring) >= sizeof size + size) {
       jack_midi_data_t* place = jack_midi_event_reserve(out, 0, size);
       if (!place) {
@@ -182,7 +184,9 @@ private:
     static_cast<CPacketRelay*>(relay)->Push(message->data(), message->size(), NowNanoseconds());
   }
   // Called on the drum's thread, the only one that sends.
-  void Drum_OnSend(const uint8_t* data, size_t length) override { m_output->sendMessage(data, length); }
+  void Drum_OnSend(const uint8_t* data, size_t length) override {
+    m_output->sendMessage(data, length);
+  }
 
   CDrum& m_drum;
   CDrumFeed m_feed;
@@ -195,8 +199,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CVirtualPorts> CVirtualPorts::Open(SProgramOptions::EApi api, const std::string& name,
-                                                   CDrum& drum, std::string* error) {
+std::unique_ptr<CVirtualPorts> CVirtualPorts::Open(SProgramOptions::EApi api,
+                                                   const std::string& name, CDrum& drum,
+                                                   std::string* error) {
   if (api == SProgramOptions::EApi::kJack) {
     auto ports = std::make_unique<CJackPorts>(drum);
     if (!ports->Open(name, error)) {

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   using Ivra::MIDI::Service::CRtMidiBackend;
   using EApi = Emulator::SProgramOptions::EApi;
   const bool alsa = options.api != EApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
-  const bool jack = options.api != EApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
+  const bool jack =
+      options.api != EApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
   if (options.api == EApi::kAuto) {
     if (!alsa && !jack) {
       return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
   if (!ports) {
     return Fail(error, 1);
   }
-  std::printf("tamvex-drum: ready, in %s, out %s\n", ports->GetInName().c_str(), ports->GetOutName().c_str());
+  std::printf("tamvex-drum: ready, in %s, out %s\n", ports->GetInName().c_str(),
+              ports->GetOutName().c_str());
   std::fflush(stdout);
 
   int signal = 0;

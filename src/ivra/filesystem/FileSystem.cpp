@@ -79,8 +79,8 @@ bool Fix_GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modi
   return wxFileName(path).GetTimes(access, modification, creation);
 }
 
-bool Fix_SetFileTimes(const wxString& path, const wxDateTime* access, const wxDateTime* modification,
-                      const wxDateTime* creation) {
+bool Fix_SetFileTimes(const wxString& path, const wxDateTime* access,
+                      const wxDateTime* modification, const wxDateTime* creation) {
   wxLogNull quiet;
   return wxFileName(path).SetTimes(access, modification, creation);
 }

@@ -38,8 +38,8 @@ private:
 // below the root: creating /a/b when /a is missing fails.
 bool Fix_CreateDir(const wxString& path);
 // Null pointers are skipped.
-[[nodiscard]] bool Fix_GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modification,
-                                    wxDateTime* creation);
+[[nodiscard]] bool Fix_GetFileTimes(const wxString& path, wxDateTime* access,
+                                    wxDateTime* modification, wxDateTime* creation);
 [[nodiscard]] bool Fix_SetFileTimes(const wxString& path, const wxDateTime* access,
                                     const wxDateTime* modification, const wxDateTime* creation);
 // Invalid when the file cannot be examined.

@@ -61,7 +61,8 @@ void CTempDir::Create() {
   if (base.empty() || !wxFileName::IsPathSeparator(base.Last())) {
     base += wxFileName::GetPathSeparator();
   }
-  m_path = base + ".bank_in_progress-" + wxString::Format("%lu", static_cast<unsigned long>(::geteuid()));
+  m_path = base + ".bank_in_progress-" +
+           wxString::Format("%lu", static_cast<unsigned long>(::geteuid()));
   if (Examine(m_path) == EKind::kForeign) {
     return;
   }

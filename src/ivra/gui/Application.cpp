@@ -1,8 +1,8 @@
 #include "ivra/gui/Application.h"
 
 #include <wx/config.h>
-#include <wx/filefn.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/settings.h>

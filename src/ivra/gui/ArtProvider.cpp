@@ -35,13 +35,20 @@ std::unique_ptr<wxImageList> g_imageList16;
 
 const char* const* Xpm16(int icon) {
   switch (icon) {
-    case kIconPiano: return piano16_xpm;
-    case kIconSampleLibrary: return samplib16_xpm;
-    case kIconWarning: return warning16_xpm;
-    case kIconTip: return tip16_xpm;
-    case kIconFolder: return folder16_xpm;
-    case kIconSettings: return settings16_xpm;
-    default: return document16_xpm;
+    case kIconPiano:
+      return piano16_xpm;
+    case kIconSampleLibrary:
+      return samplib16_xpm;
+    case kIconWarning:
+      return warning16_xpm;
+    case kIconTip:
+      return tip16_xpm;
+    case kIconFolder:
+      return folder16_xpm;
+    case kIconSettings:
+      return settings16_xpm;
+    default:
+      return document16_xpm;
   }
 }
 
@@ -74,13 +81,21 @@ wxBitmap* CArtProvider::GetBitmap32(EIcon icon) {
   std::unique_ptr<wxBitmap>& cached = g_bitmaps32[slot];
   if (!cached) {
     switch (slot) {
-      case kIconPiano: cached = std::make_unique<wxBitmap>(piano32_xpm); break;
-      case kIconSampleLibrary: cached = std::make_unique<wxBitmap>(samplib32_xpm); break;
+      case kIconPiano:
+        cached = std::make_unique<wxBitmap>(piano32_xpm);
+        break;
+      case kIconSampleLibrary:
+        cached = std::make_unique<wxBitmap>(samplib32_xpm);
+        break;
       case kIconWarning:
         cached = std::make_unique<wxBitmap>(FromPng(warning32_png, warning32_png_size));
         break;
-      case kIconTip: cached = std::make_unique<wxBitmap>(FromPng(tip32_png, tip32_png_size)); break;
-      default: cached = std::make_unique<wxBitmap>(document32_xpm); break;
+      case kIconTip:
+        cached = std::make_unique<wxBitmap>(FromPng(tip32_png, tip32_png_size));
+        break;
+      default:
+        cached = std::make_unique<wxBitmap>(document32_xpm);
+        break;
     }
   }
   return cached.get();

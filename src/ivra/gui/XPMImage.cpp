@@ -74,7 +74,8 @@ bool Decode(const char* const* xpm, wxImage* image) {
   bool transparent = false;
   for (int i = 0; i < count; ++i) {
     const char* line = xpm[1 + i];
-    if (static_cast<int>(std::strlen(line)) < chars + 4 || std::strncmp(line + chars, " c ", 3) != 0) {
+    if (static_cast<int>(std::strlen(line)) < chars + 4 ||
+        std::strncmp(line + chars, " c ", 3) != 0) {
       return false;
     }
     const char* spec = line + chars + 3;

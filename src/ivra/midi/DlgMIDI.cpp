@@ -34,8 +34,8 @@ CDlgMIDI::CDlgMIDI(wxWindow* parent, wxWindowID id, const wxString& caption, con
   Create(parent, id, caption, pos, size, style);
 }
 
-bool CDlgMIDI::Create(wxWindow* parent, wxWindowID id, const wxString& caption,
-                      const wxPoint& pos, const wxSize& size, long style) {
+bool CDlgMIDI::Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
+                      const wxSize& size, long style) {
   SetExtraStyle(GetExtraStyle() | wxWS_EX_BLOCK_EVENTS);
   if (!wxDialog::Create(parent, id, caption, pos, size, style, "dialog")) {
     return false;

@@ -32,5 +32,6 @@ using CEventMsgFunction = void (wxEvtHandler::*)(CEventMsg&);
 }  // namespace MIDI
 }  // namespace Ivra
 
-#define EVT_MIDI_MSG(func) \
-  wx__DECLARE_EVT0(Ivra::MIDI::wxEVT_MIDI, wxEVENT_HANDLER_CAST(Ivra::MIDI::CEventMsgFunction, func))
+#define EVT_MIDI_MSG(func)                 \
+  wx__DECLARE_EVT0(Ivra::MIDI::wxEVT_MIDI, \
+                   wxEVENT_HANDLER_CAST(Ivra::MIDI::CEventMsgFunction, func))

@@ -27,7 +27,10 @@ CEventSysEx::CEventSysEx(const unsigned char* data, int length, bool valid)
       m_data(Copy(data, length)) {}
 
 CEventSysEx::CEventSysEx(const CEventSysEx& other)
-    : wxEvent(other), m_valid(other.m_valid), m_length(other.m_length), m_data(Copy(other.m_data.get(), other.m_length)) {}
+    : wxEvent(other),
+      m_valid(other.m_valid),
+      m_length(other.m_length),
+      m_data(Copy(other.m_data.get(), other.m_length)) {}
 
 const unsigned char* CEventSysEx::GetSysEx(int* length) const {
   if (length) {

@@ -35,5 +35,6 @@ using CEventSysExFunction = void (wxEvtHandler::*)(CEventSysEx&);
 }  // namespace MIDI
 }  // namespace Ivra
 
-#define EVT_SYSEX(func) \
-  wx__DECLARE_EVT0(Ivra::MIDI::wxEVT_SYSEX, wxEVENT_HANDLER_CAST(Ivra::MIDI::CEventSysExFunction, func))
+#define EVT_SYSEX(func)                     \
+  wx__DECLARE_EVT0(Ivra::MIDI::wxEVT_SYSEX, \
+                   wxEVENT_HANDLER_CAST(Ivra::MIDI::CEventSysExFunction, func))

@@ -30,6 +30,6 @@ using CEventSysExDoneFunction = void (wxEvtHandler::*)(CEventSysExDone&);
 }  // namespace MIDI
 }  // namespace Ivra
 
-#define EVT_SYSEX_DONE(func)                      \
+#define EVT_SYSEX_DONE(func)                     \
   wx__DECLARE_EVT0(Ivra::MIDI::wxEVT_SYSEX_DONE, \
                    wxEVENT_HANDLER_CAST(Ivra::MIDI::CEventSysExDoneFunction, func))

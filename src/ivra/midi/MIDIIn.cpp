@@ -7,7 +7,10 @@ namespace Ivra {
 namespace MIDI {
 
 CMIDIIn::CMIDIIn(unsigned int index, IMIDIIn& listener)
-    : m_client(nullptr), m_port(nullptr), m_source(0), m_parser(std::make_unique<CParser>(&listener)) {
+    : m_client(nullptr),
+      m_port(nullptr),
+      m_source(0),
+      m_parser(std::make_unique<CParser>(&listener)) {
   MIDIStatus status = ClientCreate(&m_client);
   if (status != kMIDIStatusOK) {
     m_client = nullptr;

@@ -132,7 +132,8 @@ public:
     uint32_t at = (endpoint & ~kDestinationFlag) - 1;
     CRtMidiBackend* transport = Transport();
     if (transport) {
-      const uint32_t count = source ? transport->GetSourceCount() : transport->GetDestinationCount();
+      const uint32_t count =
+          source ? transport->GetSourceCount() : transport->GetDestinationCount();
       if (at < count) {
         *index = at;
         return transport;
@@ -248,8 +249,9 @@ MIDIStatus MIDIInputPortCreate(MIDIClientRef client, const char* portName, MIDIR
   }
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.AddPort(client, outPort,
-                         [&] { return new CInputPort(client, portName ? portName : "", readProc, refCon); });
+  return service.AddPort(client, outPort, [&] {
+    return new CInputPort(client, portName ? portName : "", readProc, refCon);
+  });
 }
 
 MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDIPortRef* outPort) {
@@ -258,7 +260,8 @@ MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDI
   }
   CService& service = CService::Get();
   std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.AddPort(client, outPort, [&] { return new COutputPort(client, portName ? portName : ""); });
+  return service.AddPort(client, outPort,
+                         [&] { return new COutputPort(client, portName ? portName : ""); });
 }
 
 MIDIStatus MIDIPortDispose(MIDIPortRef port) {
@@ -359,7 +362,8 @@ MIDIStatus MIDIEndpointGetDisplayName(MIDIEndpointRef endpoint, std::string* nam
   if (!backend) {
     return kMIDIStatusNoEndpoint;
   }
-  const bool found = source ? backend->GetSourceName(index, name) : backend->GetDestinationName(index, name);
+  const bool found =
+      source ? backend->GetSourceName(index, name) : backend->GetDestinationName(index, name);
   return found ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
 }
 
@@ -430,7 +434,8 @@ const char* GetMIDIApiName(EMIDIApi api) {
 }
 
 bool ParseMIDIApi(const std::string& text, EMIDIApi* api) {
-  for (EMIDIApi candidate : {EMIDIApi::kAuto, EMIDIApi::kAlsa, EMIDIApi::kJack, EMIDIApi::kBuiltin}) {
+  for (EMIDIApi candidate :
+       {EMIDIApi::kAuto, EMIDIApi::kAlsa, EMIDIApi::kJack, EMIDIApi::kBuiltin}) {
     if (text == GetMIDIApiName(candidate)) {
       *api = candidate;
       return true;

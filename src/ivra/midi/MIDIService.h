@@ -55,7 +55,8 @@ struct MIDIPacketList {
 
 struct MIDISysexSendRequest;
 
-using MIDIReadProc = void (*)(const MIDIPacketList* list, void* readProcRefCon, void* srcConnRefCon);
+using MIDIReadProc = void (*)(const MIDIPacketList* list, void* readProcRefCon,
+                              void* srcConnRefCon);
 using MIDICompletionProc = void (*)(MIDISysexSendRequest* request);
 
 struct MIDINotification {
@@ -116,7 +117,7 @@ int MIDIGetClientCount();
 
 // Which transport lists its devices beside the built-in "Tamvex Emulator".
 enum class EMIDIApi {
-  kAuto,     // ALSA when its sequencer is usable, else JACK when a server runs
+  kAuto,  // ALSA when its sequencer is usable, else JACK when a server runs
   kAlsa,
   kJack,
   kBuiltin,  // the emulator alone

@@ -12,7 +12,13 @@ constexpr unsigned char kSysExEnd = 0xF7;
 
 }  // namespace
 
-CParser::CParser(IMIDIIn* listener) : m_buffer(), m_start(m_buffer), m_count(0), m_inSysEx(false), m_listener(listener), m_skipping(false) {}
+CParser::CParser(IMIDIIn* listener)
+    : m_buffer(),
+      m_start(m_buffer),
+      m_count(0),
+      m_inSysEx(false),
+      m_listener(listener),
+      m_skipping(false) {}
 
 void CParser::Reset() {
   m_inSysEx = false;

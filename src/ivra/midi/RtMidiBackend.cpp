@@ -1,9 +1,9 @@
 #include "ivra/midi/RtMidiBackend.h"
 
 #include <alsa/asoundlib.h>
-#include <unistd.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -145,7 +145,8 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
     in->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
     out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
   }
-  return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(in), std::move(out), jack));
+  return std::unique_ptr<CRtMidiBackend>(
+      new CRtMidiBackend(api, std::move(in), std::move(out), jack));
 }
 
 CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
@@ -220,8 +221,8 @@ void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   if (m_jack) {
     // What RtMidi lists too: every MIDI port that sends (sources) or
     // receives (destinations), by its full name.
-    const char** ports =
-        jack_get_ports(m_jack, nullptr, JACK_DEFAULT_MIDI_TYPE, sources ? JackPortIsOutput : JackPortIsInput);
+    const char** ports = jack_get_ports(m_jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        sources ? JackPortIsOutput : JackPortIsInput);
     for (const char** port = ports; port && *port; ++port) {
       if (!IsOwnPort(*port)) {
         names->push_back(*port);
@@ -252,7 +253,8 @@ uint32_t CRtMidiBackend::GetDestinationCount() {
   return static_cast<uint32_t>(m_destinations.size());
 }
 
-bool CRtMidiBackend::Listed(const std::vector<std::string>& names, uint32_t index, std::string* full) {
+bool CRtMidiBackend::Listed(const std::vector<std::string>& names, uint32_t index,
+                            std::string* full) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (index >= names.size()) {
     return false;
@@ -292,8 +294,9 @@ bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) con
   return jack_connect(m_jack, from.c_str(), to.c_str()) == 0;
 }
 
-MIDIStatus CRtMidiBackend::OpenPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
-                                    const std::string& client, const std::string& portName, bool source) {
+MIDIStatus CRtMidiBackend::OpenPort(RtMidi& midi, const SErrorRecord& error,
+                                    const std::string& full, const std::string& client,
+                                    const std::string& portName, bool source) {
   if (m_api == EMIDIApi::kJack) {
     // RtMidi would look the port up again by its index, and with ports
     // coming and going that can be another port by then: connect by name.

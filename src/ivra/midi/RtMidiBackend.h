@@ -56,8 +56,8 @@ public:
   static std::string DisplayName(EMIDIApi api, const std::string& rtMidiName);
 
 private:
-  CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn, std::unique_ptr<RtMidiOut> listerOut,
-                 _jack_client* jack);
+  CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
+                 std::unique_ptr<RtMidiOut> listerOut, _jack_client* jack);
   // Returns once a connection just made carries data.
   void Settle() const;
   void List(bool sources, std::vector<std::string>* names);

@@ -45,7 +45,8 @@ void CStream::SendEvnt(wxEvent& event) {
 }
 
 // Called on the service's input thread.
-void CStream::OnData(unsigned char status, unsigned char data1, unsigned char data2, unsigned long long) {
+void CStream::OnData(unsigned char status, unsigned char data1, unsigned char data2,
+                     unsigned long long) {
   CEventMsg event(static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2));
   SendEvnt(event);
 }
@@ -69,7 +70,8 @@ void CStream::OnLongData(const void* data, unsigned int length, unsigned long lo
 // Called on the service's sender thread, or on the main thread from inside
 // the destructor while the output closes.
 void CStream::OnDone(MIDISysexSendRequest* request) {
-  std::unique_ptr<CMIDIBuffer> buffer(static_cast<CMIDIBuffer*>(static_cast<CMIDIHeader*>(request)));
+  std::unique_ptr<CMIDIBuffer> buffer(
+      static_cast<CMIDIBuffer*>(static_cast<CMIDIHeader*>(request)));
   // While closing, the requests come back only to be freed: the handler must
   // not hear of a stream that is going.
   if (!m_closing.load() && buffer->GetTransactionID() != -1) {

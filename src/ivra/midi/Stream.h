@@ -69,7 +69,8 @@ public:
   void Send_PitchBend(unsigned char channel, short bend);
 
 private:
-  void SendChannel(unsigned char kind, unsigned char channel, unsigned char data1, unsigned char data2);
+  void SendChannel(unsigned char kind, unsigned char channel, unsigned char data1,
+                   unsigned char data2);
 
   std::unique_ptr<CMIDIIn> m_in;
   std::unique_ptr<CMIDIOut> m_out;

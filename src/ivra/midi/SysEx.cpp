@@ -37,7 +37,8 @@ CSysEx::CSysEx(const unsigned char* data, unsigned int length)
   }
 }
 
-CSysEx::CSysEx(unsigned char command, int length) : m_record(NewRecord(length >= kEnvelope ? length : 0)) {
+CSysEx::CSysEx(unsigned char command, int length)
+    : m_record(NewRecord(length >= kEnvelope ? length : 0)) {
   if (m_record->length > 0) {
     m_record->bytes[0] = kStart;
     m_record->bytes[1] = g_manufacturerID;

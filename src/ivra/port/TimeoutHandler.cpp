@@ -8,7 +8,9 @@ bool CTimeoutHandler::StartTimer(unsigned ms) {
   return Start(static_cast<int>(ms), wxTIMER_ONE_SHOT);
 }
 
-void CTimeoutHandler::StopTimer() { StopTimerIfRunning(); }
+void CTimeoutHandler::StopTimer() {
+  StopTimerIfRunning();
+}
 
 void CTimeoutHandler::StopTimerIfRunning() {
   if (IsRunning()) {
@@ -16,7 +18,9 @@ void CTimeoutHandler::StopTimerIfRunning() {
   }
 }
 
-void CTimeoutHandler::Notify() { OnTimeout(); }
+void CTimeoutHandler::Notify() {
+  OnTimeout();
+}
 
 }  // namespace Port
 }  // namespace Ivra

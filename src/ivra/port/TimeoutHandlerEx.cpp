@@ -25,7 +25,9 @@ bool CTimeoutHandlerEx::StartTimerSecond(unsigned ms) {
   return m_second.Start(static_cast<int>(ms), wxTIMER_ONE_SHOT);
 }
 
-void CTimeoutHandlerEx::StopTimerSecond() { StopTimerSecondIfRunning(); }
+void CTimeoutHandlerEx::StopTimerSecond() {
+  StopTimerSecondIfRunning();
+}
 
 void CTimeoutHandlerEx::StopTimerSecondIfRunning() {
   if (m_second.IsRunning()) {
@@ -33,7 +35,9 @@ void CTimeoutHandlerEx::StopTimerSecondIfRunning() {
   }
 }
 
-void CTimeoutHandlerEx::OnSecondTimerEvent(wxTimerEvent&) { OnTimeoutSecond(); }
+void CTimeoutHandlerEx::OnSecondTimerEvent(wxTimerEvent&) {
+  OnTimeoutSecond();
+}
 
 }  // namespace Port
 }  // namespace Ivra

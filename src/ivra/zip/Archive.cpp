@@ -62,10 +62,12 @@ uint32_t Little32(const unsigned char* p) {
 bool CreateBeside(const wxString& target, CFileDescriptor& fd, wxString& path) {
   const wxFileName place(target);
   std::random_device seed;
-  std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(::getpid()));
+  std::mt19937_64 random((static_cast<uint64_t>(seed()) << 32) ^ seed() ^
+                         static_cast<uint64_t>(::getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Short and fixed in form, so that any bank file name leaves room for it.
-    const wxString name = wxString::Format(".tamvex-bank-%016llx", static_cast<unsigned long long>(random()));
+    const wxString name =
+        wxString::Format(".tamvex-bank-%016llx", static_cast<unsigned long long>(random()));
     path = wxFileName(place.GetPath(), name).GetFullPath();
     fd.Reset(::open(path.fn_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (fd.IsOk()) {
@@ -174,7 +176,8 @@ bool IsSafeName(std::string name, bool mayEndWithSlash) {
   }
   for (size_t start = 0;;) {
     const size_t end = name.find('/', start);
-    const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string part =
+        name.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || part == "." || part == "..") {
       return false;
     }
@@ -191,18 +194,21 @@ bool IsSafeName(std::string name, bool mayEndWithSlash) {
 bool IsLocalHeaderSafe(int archive, const wxZipEntry& entry) {
   const wxFileOffset offset = entry.GetOffset();
   unsigned char header[kLocalHeaderSize];
-  if (offset < 0 || ::pread(archive, header, sizeof header, offset) != static_cast<ssize_t>(sizeof header) ||
+  if (offset < 0 ||
+      ::pread(archive, header, sizeof header, offset) != static_cast<ssize_t>(sizeof header) ||
       Little32(header) != kLocalHeaderMagic) {
     return false;
   }
   const uint32_t flags = Little16(header + 6);
   const uint32_t method = Little16(header + 8);
-  if ((flags & kRefusedFlags) != 0 || (method != wxZIP_METHOD_STORE && method != wxZIP_METHOD_DEFLATE)) {
+  if ((flags & kRefusedFlags) != 0 ||
+      (method != wxZIP_METHOD_STORE && method != wxZIP_METHOD_DEFLATE)) {
     return false;
   }
   std::string name(Little16(header + 26), '\0');
-  if (!name.empty() && ::pread(archive, &name[0], name.size(), offset + static_cast<off_t>(sizeof header)) !=
-                           static_cast<ssize_t>(name.size())) {
+  if (!name.empty() &&
+      ::pread(archive, &name[0], name.size(), offset + static_cast<off_t>(sizeof header)) !=
+          static_cast<ssize_t>(name.size())) {
     return false;
   }
   return IsSafeName(name, true);
@@ -276,7 +282,8 @@ CFileDescriptor OpenFolders(int root, const wxArrayString& parts, size_t count) 
     if (::mkdirat(current.Get(), part.data(), 0777) != 0 && errno != EEXIST) {
       return CFileDescriptor();
     }
-    current = CFileDescriptor(::openat(current.Get(), part.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    current = CFileDescriptor(
+        ::openat(current.Get(), part.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
   return current;
 }
@@ -292,7 +299,8 @@ int Extract(wxZipInputStream& zip, const wxZipEntry& entry, int folder, const wx
     return CArchive::kFailed;
   }
   CFileDescriptor fd(::openat(folder, name.data(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              0666));
   struct stat info;
   if (!fd.IsOk() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     return CArchive::kFailed;
@@ -318,7 +326,8 @@ int Extract(wxZipInputStream& zip, const wxZipEntry& entry, int folder, const wx
     }
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got));
     done += got;
-    cancelled = progress.OnProgress(Percent(static_cast<double>(before + done), static_cast<double>(total)));
+    cancelled = progress.OnProgress(
+        Percent(static_cast<double>(before + done), static_cast<double>(total)));
   }
   if (!failed && !cancelled) {
     char beyond;
@@ -331,7 +340,8 @@ int Extract(wxZipInputStream& zip, const wxZipEntry& entry, int folder, const wx
 
 }  // namespace
 
-CArchive::CArchive(const wxString& archive, IZip& progress) : m_archive(archive), m_progress(progress) {}
+CArchive::CArchive(const wxString& archive, IZip& progress)
+    : m_archive(archive), m_progress(progress) {}
 
 int CArchive::Zip(const wxArrayString& files, const wxString& folder) {
   wxLogNull quiet;
@@ -412,7 +422,8 @@ int CArchive::UnZip(const wxString& folder) {
     }
     const wxArrayString parts = wxSplit(entry->GetInternalName(), '/', '\0');
     const bool isFolder = entry->IsDir();
-    const CFileDescriptor parent = OpenFolders(root.Get(), parts, isFolder ? parts.size() : parts.size() - 1);
+    const CFileDescriptor parent =
+        OpenFolders(root.Get(), parts, isFolder ? parts.size() : parts.size() - 1);
     if (!parent.IsOk()) {
       return kFailed;
     }
@@ -421,7 +432,8 @@ int CArchive::UnZip(const wxString& folder) {
     }
     wxDateTime t;
     GetZipEntryModDate(entry.get(), t);
-    const int copied = Extract(zip, *entry, parent.Get(), parts.Last(), buffer, m_progress, before, total);
+    const int copied =
+        Extract(zip, *entry, parent.Get(), parts.Last(), buffer, m_progress, before, total);
     if (copied != kDone) {
       return copied;
     }

@@ -10,15 +10,20 @@ void CMsgBase::MsgProlog(CBitStreamO* stream, unsigned messageID, SInfoO* info) 
   m_protocol->MsgProlog(stream, messageID, info);
 }
 
-void CMsgBase::MsgEpilog(CBitStreamO* stream) const { m_protocol->MsgEpilog(stream); }
+void CMsgBase::MsgEpilog(CBitStreamO* stream) const {
+  m_protocol->MsgEpilog(stream);
+}
 
 void CMsgBase::MsgProlog(const CBitStreamI& stream, unsigned messageID, SInfoI* info) const {
   m_protocol->MsgProlog(stream, messageID, info);
 }
 
-void CMsgBase::MsgEpilog(const CBitStreamI& stream) const { m_protocol->MsgEpilog(stream); }
+void CMsgBase::MsgEpilog(const CBitStreamI& stream) const {
+  m_protocol->MsgEpilog(stream);
+}
 
-bool CMsgBase::FrameFits(const CBitStreamO& stream, uint32_t midiPayload, uint32_t usbPayload) const {
+bool CMsgBase::FrameFits(const CBitStreamO& stream, uint32_t midiPayload,
+                         uint32_t usbPayload) const {
   const CPortBase* port = m_protocol->GetPort();
   if (!port) {
     return false;

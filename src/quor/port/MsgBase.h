@@ -20,7 +20,7 @@ class CProtocolBase;
 // payload is too short for the message's fields (nothing is read then, and the
 // message must not be used).
 class CMsgBase {
- public:
+public:
   [[nodiscard]] virtual uint32_t Write(CBitStreamO* stream) const = 0;
   [[nodiscard]] virtual uint32_t Read(const CBitStreamI& stream) = 0;
 
@@ -31,7 +31,7 @@ class CMsgBase {
 
   CProtocolBase* GetProtocol() const { return m_protocol; }
 
- protected:
+protected:
   explicit CMsgBase(CProtocolBase& protocol) : m_protocol(&protocol) {}
   CMsgBase(const CMsgBase&) = default;
   CMsgBase& operator=(const CMsgBase&) = default;
@@ -47,8 +47,8 @@ class CMsgBase {
   // not fit is refused with 0 before anything is written. writePayload may
   // return false to refuse as well.
   template <typename TWritePayload>
-  uint32_t WriteFrame(CBitStreamO* stream, unsigned messageID, uint32_t midiPayload, uint32_t usbPayload,
-                      TWritePayload&& writePayload) const {
+  uint32_t WriteFrame(CBitStreamO* stream, unsigned messageID, uint32_t midiPayload,
+                      uint32_t usbPayload, TWritePayload&& writePayload) const {
     if (!FrameFits(*stream, midiPayload, usbPayload)) {
       return 0;
     }
@@ -66,8 +66,8 @@ class CMsgBase {
   // before anything is read; readPayload may refuse too, by returning false
   // before it reads what the payload does not hold.
   template <typename TReadPayload>
-  uint32_t ReadFrame(const CBitStreamI& stream, unsigned messageID, uint32_t midiPayload, uint32_t usbPayload,
-                     TReadPayload&& readPayload) const {
+  uint32_t ReadFrame(const CBitStreamI& stream, unsigned messageID, uint32_t midiPayload,
+                     uint32_t usbPayload, TReadPayload&& readPayload) const {
     SInfoI info;
     MsgProlog(stream, messageID, &info);
     if (info.m_length < (info.m_midi ? midiPayload : usbPayload)) {
@@ -80,7 +80,7 @@ class CMsgBase {
     return stream.GetPos() / 8;
   }
 
- private:
+private:
   template <typename TStep, typename TArg>
   static bool Step(TStep& step, TArg&& arg) {
     if constexpr (std::is_void_v<std::invoke_result_t<TStep&, TArg>>) {
@@ -95,7 +95,9 @@ class CMsgBase {
 };
 
 // The mask for a byte written "AND 0x7F" in MIDI form and as it is otherwise.
-inline unsigned char FormMask(bool midi) { return midi ? 0x7F : 0xFF; }
+inline unsigned char FormMask(bool midi) {
+  return midi ? 0x7F : 0xFF;
+}
 
 }  // namespace Port
 }  // namespace Quor

@@ -6,7 +6,9 @@
 namespace Quor {
 namespace Port {
 
-CPortBase::CPortBase() { m_protocols.fill(&g_protocolDummy); }
+CPortBase::CPortBase() {
+  m_protocols.fill(&g_protocolDummy);
+}
 
 CPortBase::~CPortBase() = default;
 

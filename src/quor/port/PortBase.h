@@ -24,7 +24,7 @@ enum EPortType : uint32_t {
 // unregister themselves; the port never owns them. Everything runs on the
 // thread that receives (the GUI thread), so the registry is not locked.
 class CPortBase {
- public:
+public:
   CPortBase();
   CPortBase(const CPortBase&) = delete;
   CPortBase& operator=(const CPortBase&) = delete;
@@ -57,8 +57,8 @@ class CPortBase {
   virtual void MsgEpilog(const CProtocolBase* protocol, CBitStreamO* stream) = 0;
   // Reading: the prolog copies the checked frame's record; the epilog steps
   // over the end of the frame. Neither reads anything.
-  virtual void MsgProlog(const CProtocolBase* protocol, const CBitStreamI& stream, unsigned messageID,
-                         SInfoI* info) = 0;
+  virtual void MsgProlog(const CProtocolBase* protocol, const CBitStreamI& stream,
+                         unsigned messageID, SInfoI* info) = 0;
   virtual void MsgEpilog(const CProtocolBase* protocol, const CBitStreamI& stream) = 0;
 
   bool IsProtocolRegistered(EProtocolID id) const;
@@ -71,11 +71,11 @@ class CPortBase {
   void OnError(const SResult& result);
   std::string GetErrorString(const SResult& result);
 
- protected:
+protected:
   // The protocol in slot id; the placeholder for an empty slot. id < kProtocolCount.
   CProtocolBase* GetSlot(uint32_t id) const { return m_protocols[id]; }
 
- private:
+private:
   std::array<CProtocolBase*, kProtocolCount> m_protocols;
 };
 

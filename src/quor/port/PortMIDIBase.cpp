@@ -42,8 +42,8 @@ int CPortMIDIBase::OnReceive(const CBitStreamI& stream) {
   return SResult::kOK;
 }
 
-void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned messageID,
-                              SInfoO* info) {
+void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream,
+                              unsigned messageID, SInfoO* info) {
   stream->Wr_U8(kSysExStart);
   stream->Wr_U8(kManufacturerID);
   stream->Wr_U8(0x7F);

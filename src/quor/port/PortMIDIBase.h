@@ -13,7 +13,7 @@ namespace Port {
 // over everything before it. Sending, replying and the native error texts are
 // the transport's.
 class CPortMIDIBase : public CPortBase {
- public:
+public:
   static constexpr unsigned char kSysExStart = 0xF0;
   static constexpr unsigned char kSysExEnd = 0xF7;
   static constexpr unsigned char kManufacturerID = 0x7D;
@@ -46,9 +46,11 @@ class CPortMIDIBase : public CPortBase {
 
   // The check byte for a CRC: always below 0x80, so a frame whose payload is
   // System-Exclusive-safe stays so.
-  static unsigned char CheckByte(uint16_t crc) { return static_cast<unsigned char>((crc >> 9) & 0x7F); }
+  static unsigned char CheckByte(uint16_t crc) {
+    return static_cast<unsigned char>((crc >> 9) & 0x7F);
+  }
 
- protected:
+protected:
   // The frame being dispatched; valid during the protocol's OnReceive.
   SInfoI m_info;
   unsigned char m_portByte;

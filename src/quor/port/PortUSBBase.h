@@ -12,7 +12,7 @@ namespace Port {
 // the CRC (started with 0xFFFF) covering everything before it. Payloads are
 // plain bytes.
 class CPortUSBBase : public CPortBase {
- public:
+public:
   static constexpr uint32_t kPrologSize = 16;
   static constexpr uint32_t kEpilogSize = 2;
 
@@ -33,7 +33,7 @@ class CPortUSBBase : public CPortBase {
                  SInfoI* info) override;
   void MsgEpilog(const CProtocolBase* protocol, const CBitStreamI& stream) override;
 
- protected:
+protected:
   SInfoI m_info;
 };
 

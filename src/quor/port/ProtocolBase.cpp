@@ -42,13 +42,17 @@ void CProtocolBase::MsgProlog(CBitStreamO* stream, unsigned messageID, SInfoO* i
   m_port->MsgProlog(this, stream, messageID, info);
 }
 
-void CProtocolBase::MsgEpilog(CBitStreamO* stream) const { m_port->MsgEpilog(this, stream); }
+void CProtocolBase::MsgEpilog(CBitStreamO* stream) const {
+  m_port->MsgEpilog(this, stream);
+}
 
 void CProtocolBase::MsgProlog(const CBitStreamI& stream, unsigned messageID, SInfoI* info) const {
   m_port->MsgProlog(this, stream, messageID, info);
 }
 
-void CProtocolBase::MsgEpilog(const CBitStreamI& stream) const { m_port->MsgEpilog(this, stream); }
+void CProtocolBase::MsgEpilog(const CBitStreamI& stream) const {
+  m_port->MsgEpilog(this, stream);
+}
 
 std::string CProtocolBase::GetErrorString(const SResult& result) {
   return m_port ? m_port->GetErrorString(result) : std::string();

@@ -18,7 +18,7 @@ class CPortBase;
 // A protocol registers itself with its port while it lives; the port does not
 // own it.
 class CProtocolBase {
- public:
+public:
   constexpr CProtocolBase(CPortBase* port, uint32_t version) : m_version(version), m_port(port) {}
   CProtocolBase(const CProtocolBase&) = delete;
   CProtocolBase& operator=(const CProtocolBase&) = delete;
@@ -51,11 +51,11 @@ class CProtocolBase {
   uint32_t GetProtocolVersion() const { return m_version; }
   CPortBase* GetPort() const { return m_port; }
 
- protected:
+protected:
   // Protocols are owned and destroyed as what they are, never through this base.
   ~CProtocolBase() = default;
 
- private:
+private:
   uint32_t m_version;
   CPortBase* m_port;
 };

@@ -8,7 +8,7 @@ namespace Port {
 // Fills every empty registry slot, so that a frame for a protocol nobody
 // registered is dropped by an ordinary call instead of a null check.
 class CProtocolDummy : public CProtocolBase {
- public:
+public:
   constexpr CProtocolDummy() : CProtocolBase(nullptr, 0) {}
 
   void OnReceive(const CBitStreamI& stream, const SInfoI& info) override;

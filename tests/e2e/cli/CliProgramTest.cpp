@@ -29,8 +29,11 @@ TEST_F(CliProgram, HelpVersionAndUsageErrors) {
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.out, "tamvex-cli 1.0.0\n");
 
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"dance"}, {"get-bank", "--bank", "9", "b"}, {"get-bank", "b"}, {"test", "--emulator", "--in", "x"}};
+  const std::vector<std::vector<std::string>> wrong = {{},
+                                                       {"dance"},
+                                                       {"get-bank", "--bank", "9", "b"},
+                                                       {"get-bank", "b"},
+                                                       {"test", "--emulator", "--in", "x"}};
   for (const auto& arguments : wrong) {
     r = Cli(arguments);
     EXPECT_EQ(r.exit, 2);
@@ -93,8 +96,9 @@ TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
     Emulator::SProgram program;
     if (Emulator::CMemory::MakeDemoProgram(0, location, &program)) {
       char line[128];
-      std::snprintf(line, sizeof line, "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK",
-                    location, location + 1, program.extra, program.data.size());
+      std::snprintf(line, sizeof line,
+                    "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK", location,
+                    location + 1, program.extra, program.data.size());
       expected.push_back(line);
     }
   }
@@ -161,11 +165,15 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
 
 TEST_F(CliProgram, AProgressBarOnATerminal) {
   CCliProcess process;
-  ASSERT_TRUE(process.Start({"get-bank", "--emulator", "--bank", "1", File("b")}, Environment(), true));
+  ASSERT_TRUE(
+      process.Start({"get-bank", "--emulator", "--bank", "1", File("b")}, Environment(), true));
   const Outcome r = process.Wait(milliseconds(30000));
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.out.find("\rGetting bank... [------------------------------]   0%"), std::string::npos);
-  EXPECT_NE(r.out.find("\rGetting bank... [##############################] 100%\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rGetting bank... [------------------------------]   0%"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\rGetting bank... [##############################] 100%\r\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Bank 1 saved to file b."), std::string::npos);
   EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
 }

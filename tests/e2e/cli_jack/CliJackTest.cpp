@@ -36,7 +36,8 @@ protected:
   }
   // Runs the command line until its outcome passes the check, again only
   // when the server lost messages in an xrun.
-  Outcome CliUntil(const std::vector<std::string>& arguments, const std::function<bool(const Outcome&)>& check) {
+  Outcome CliUntil(const std::vector<std::string>& arguments,
+                   const std::function<bool(const Outcome&)>& check) {
     Outcome outcome;
     m_watch.Retry([&] {
       outcome = Cli(arguments);
@@ -45,14 +46,17 @@ protected:
     return outcome;
   }
   bool StartDrum(std::vector<std::string> options) {
-    options.insert(options.begin(), {"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-cli")});
+    options.insert(options.begin(), {"--midi-api", "jack", "--name",
+                                     TamvexTest::CDrumProcess::UniqueName("tvx-cli")});
     if (!m_drum.Start(options)) {
       ADD_FAILURE() << m_drum.GetError();
       return false;
     }
     return true;
   }
-  std::vector<std::string> Ports() const { return {"--in", m_drum.OutName(), "--out", m_drum.InName()}; }
+  std::vector<std::string> Ports() const {
+    return {"--in", m_drum.OutName(), "--out", m_drum.InName()};
+  }
   // Runs the command on the drum and sends it SIGINT once its output shows
   // cue; again when the run was spoilt by an xrun.
   Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue) {
@@ -63,7 +67,8 @@ protected:
         return false;
       }
       const bool seen = process.WaitForOutput(
-          [&](const std::string& out) { return out.find(cue) != std::string::npos; }, milliseconds(20000));
+          [&](const std::string& out) { return out.find(cue) != std::string::npos; },
+          milliseconds(20000));
       process.Signal(SIGINT);
       outcome = process.Wait(milliseconds(20000));
       return seen && outcome.exit == 130;
@@ -98,8 +103,8 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
     SCOPED_TRACE(c.drum.empty() ? "a fit drum" : c.drum[0]);
     ASSERT_TRUE(StartDrum(c.drum));
     const auto start = std::chrono::steady_clock::now();
-    const Outcome r =
-        CliUntil(With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == c.err; });
+    const Outcome r = CliUntil(
+        With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == c.err; });
     EXPECT_EQ(r.exit, c.exit) << m_watch.History();
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -113,13 +118,16 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
 TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
   ASSERT_TRUE(StartDrum({}));
   StorePorts(m_drum.OutName().c_str(), m_drum.InName().c_str());
-  const Outcome r = CliUntil({"get-bank", "--bank", "2", File("Jack")}, [](const Outcome& o) { return o.exit == 0; });
+  const Outcome r = CliUntil({"get-bank", "--bank", "2", File("Jack")},
+                             [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
   EXPECT_EQ(Lines(r.out).back(), "Bank 2 saved to file Jack.");
   const auto programs = TamvexTest::ReadBank(File("Jack.tvx_bank"));
   for (const auto& [name, file] : programs) {
     Emulator::SProgram expected;
-    ASSERT_TRUE(Emulator::CMemory::MakeDemoProgram(1, static_cast<unsigned>(file.program), &expected)) << name;
+    ASSERT_TRUE(
+        Emulator::CMemory::MakeDemoProgram(1, static_cast<unsigned>(file.program), &expected))
+        << name;
     EXPECT_EQ(file.data, expected.data) << name;
   }
   ExpectNoTemporaryFolder();
@@ -129,7 +137,8 @@ TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
 // answered, the run stops before the next program, and nothing is left.
 TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   ASSERT_TRUE(StartDrum({"--latency", "100"}));
-  const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")}, "Getting bank... 9%\n");
+  const Outcome r =
+      InterruptAt({"get-bank", "--bank", "1", File("Cancelled")}, "Getting bank... 9%\n");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
   EXPECT_EQ(r.err, "Get Bank cancelled\n");
   // One more program at most: the one that was out when Ctrl-C came.
@@ -140,10 +149,11 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   ExpectNoTemporaryFolder();
 
   // Send Bank alike.
-  const Outcome got =
-      CliUntil(With({"get-bank", "--bank", "1", File("Whole")}), [](const Outcome& o) { return o.exit == 0; });
+  const Outcome got = CliUntil(With({"get-bank", "--bank", "1", File("Whole")}),
+                               [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
-  const Outcome sent = InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")}, "Sending bank... 8%\n");
+  const Outcome sent =
+      InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")}, "Sending bank... 8%\n");
   EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
   EXPECT_EQ(sent.err, "Send Bank cancelled\n");
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank... "), 6u);

@@ -41,7 +41,8 @@ class CManagerSide {
 public:
   CManagerSide(const std::string& input, const std::string& output)
       : m_ctrl(m_port), m_progDump(m_port) {
-    m_stream = std::make_unique<CStream>(CStreamSpec(input.c_str(), output.c_str(), 8, 2048), &m_port, 1);
+    m_stream =
+        std::make_unique<CStream>(CStreamSpec(input.c_str(), output.c_str(), 8, 2048), &m_port, 1);
     if (m_stream->IsOpen()) {
       m_port.SetOutStream(*m_stream);
     }
@@ -113,7 +114,8 @@ TEST_F(CPortOnJack, StateFolderKeepsTheBanksAcrossRuns) {
   char pattern[] = "/tmp/tamvex-drum-e2e-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(pattern));
   const std::string state = pattern;
-  const Bytes program = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD};
+  const Bytes program = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                         0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD};
   {
     ASSERT_TRUE(StartDrum({"--state", state, "--empty"})) << m_drum.GetError();
     CManagerSide manager(m_drum.OutName(), m_drum.InName());

@@ -138,7 +138,8 @@ TEST_F(CJackStream, SystemExclusiveTravelsWholeBothWays) {
   }
   big.front() = 0xF0;
   big.back() = 0xF7;
-  const int id = m_stream->SendSysExAsync(Ivra::MIDI::CSysEx(big.data(), static_cast<unsigned>(big.size())), nullptr);
+  const int id = m_stream->SendSysExAsync(
+      Ivra::MIDI::CSysEx(big.data(), static_cast<unsigned>(big.size())), nullptr);
   EXPECT_EQ(std::vector<Bytes>{big}, m_peer->WaitFor(1));
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_recorder.done.empty(); }, 5s));
   EXPECT_EQ(id, m_recorder.done[0]);

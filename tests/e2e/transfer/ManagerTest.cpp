@@ -68,7 +68,8 @@ protected:
     return path;
   }
   static TamvexTest::SZipEntry ProgramEntry(const std::string& name, int32_t location,
-                                            const Emulator::SProgram& program, uint32_t bank = 0x40) {
+                                            const Emulator::SProgram& program,
+                                            uint32_t bank = 0x40) {
     return StoredEntry(name, ProgramFileBytes(bank, location, program.extra, program.data));
   }
   // An early refusal of Send Bank: the text on the status line and in an
@@ -110,11 +111,13 @@ TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
   m_manager->BankUpload(2, ToWx(bank));
   ASSERT_TRUE(RunToEnd());
 
-  const std::vector<float> expected = {0,  1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33,
-                                       35, 37, 39, 41, 43, 45, 47, 49, 50, 52, 54, 56, 58, 60, 62, 64, 66, 68,
-                                       70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94, 96, 98, 100};
+  const std::vector<float> expected = {0,  1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23,
+                                       25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45, 47, 49,
+                                       50, 52, 54, 56, 58, 60, 62, 64, 66, 68, 70, 72, 74,
+                                       76, 78, 80, 82, 84, 86, 88, 90, 92, 94, 96, 98, 100};
   EXPECT_EQ(m_progress.m_progress, expected);
-  EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Getting bank...", "Bank 3 saved to file Live."}));
+  EXPECT_EQ(m_progress.m_status,
+            (std::vector<std::string>{"Getting bank...", "Bank 3 saved to file Live."}));
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   std::vector<std::string> calls = {"status", "busy"};
   calls.insert(calls.end(), 52, "progress");
@@ -242,8 +245,9 @@ TEST_F(Transfer, TheTemporaryFolderCannotBeMade) {
   fs::create_symlink(m_scratch.Path(), m_temp.WorkFolder());
   m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
   m_manager->BankDownload(ToWx(m_files / "Live.tvx_bank"), 0);
-  EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Getting bank...", "Unable to create temp dir",
-                                                           "Sending bank...", "Unable to create temp dir"}));
+  EXPECT_EQ(m_progress.m_status,
+            (std::vector<std::string>{"Getting bank...", "Unable to create temp dir",
+                                      "Sending bank...", "Unable to create temp dir"}));
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_EQ(m_progress.m_busy, 0);
   EXPECT_EQ(Drum().GetRequestCount(), 0u);
@@ -256,8 +260,9 @@ TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
   const std::vector<unsigned> locations = {17, 0, 49, 3, 22, 8, 31, 45, 12, 5, 38, 26};
   std::vector<TamvexTest::SZipEntry> entries;
   for (size_t i = 0; i < locations.size(); ++i) {
-    entries.push_back(ProgramEntry(ProgramName(static_cast<unsigned>(i)), static_cast<int32_t>(locations[i]),
-                                   MakeProgram(6, locations[i]), 0x46));
+    entries.push_back(ProgramEntry(ProgramName(static_cast<unsigned>(i)),
+                                   static_cast<int32_t>(locations[i]), MakeProgram(6, locations[i]),
+                                   0x46));
   }
   for (unsigned location = 0; location < 50; ++location) {
     Drum().EraseProgram(0, location);
@@ -266,7 +271,8 @@ TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
 
-  EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Sending bank...", "File Live sent to Bank 1."}));
+  EXPECT_EQ(m_progress.m_status,
+            (std::vector<std::string>{"Sending bank...", "File Live sent to Bank 1."}));
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_EQ(m_progress.m_progress.size(), 13u);
   EXPECT_EQ(m_progress.m_progress.back(), 100.0f);
@@ -301,7 +307,8 @@ TEST_F(Transfer, GetBankThenSendBankIntoAnotherBankCopiesIt) {
 
 TEST_F(Transfer, SendBankToProtectedMemory) {
   Configure([](Emulator::SSettings& s) { s.memoryProtected = true; });
-  const fs::path bank = WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
+  const fs::path bank =
+      WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
   ExpectFailedRun("Send Bank", "Send Bank failed: Memory is protected");
@@ -310,7 +317,8 @@ TEST_F(Transfer, SendBankToProtectedMemory) {
 TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
   std::vector<TamvexTest::SZipEntry> entries;
   for (unsigned location = 0; location < 6; ++location) {
-    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location), MakeProgram(7, location)));
+    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location),
+                                   MakeProgram(7, location)));
   }
   for (unsigned location = 0; location < 50; ++location) {
     Drum().EraseProgram(1, location);
@@ -335,7 +343,8 @@ TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
 TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
   const TamvexTest::CReplyTimeout real(5000);
   Configure([](Emulator::SSettings& s) { s.silence = Emulator::SSettings::ESilence::kProgDump; });
-  const fs::path bank = WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
+  const fs::path bank =
+      WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
   const auto start = std::chrono::steady_clock::now();
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
@@ -351,7 +360,8 @@ TEST_F(Transfer, SendBankOfAFileThatIsNoArchive) {
 }
 
 TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
-  const fs::path readme = WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
+  const fs::path readme =
+      WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
   m_manager->BankDownload(ToWx(readme), 0);
   ExpectRefusedBeforeSending("Bank archive seems corrupt");
 
@@ -363,7 +373,8 @@ TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
 TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
   std::vector<TamvexTest::SZipEntry> entries;
   for (unsigned location = 0; location < 50; ++location) {
-    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location), MakeProgram(2, location)));
+    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location),
+                                   MakeProgram(2, location)));
   }
   m_manager->BankDownload(ToWx(WriteBank("Fifty.tvx_bank", entries)), 2);
   ASSERT_TRUE(RunToEnd());
@@ -393,21 +404,25 @@ TEST_F(Transfer, SendBankRefusesBadDestinations) {
     m_progress = TamvexTest::CRecordingProgress();
     std::vector<TamvexTest::SZipEntry> entries;
     for (size_t i = 0; i < c.locations.size(); ++i) {
-      entries.push_back(ProgramEntry(ProgramName(static_cast<unsigned>(i)), c.locations[i], MakeProgram(0, 1)));
+      entries.push_back(
+          ProgramEntry(ProgramName(static_cast<unsigned>(i)), c.locations[i], MakeProgram(0, 1)));
     }
     m_manager->BankDownload(ToWx(WriteBank("Bad.tvx_bank", entries)), 0);
-    ExpectRefusedBeforeSending(std::string("There was a problem with the bank archive:\n\n") + c.check);
+    ExpectRefusedBeforeSending(std::string("There was a problem with the bank archive:\n\n") +
+                               c.check);
   }
 }
 
 TEST_F(Transfer, SendBankRefusesABrokenProgramFile) {
   std::string broken = ProgramFileBytes(0x40, 2, 0, MakeProgram(0, 2).data);
   broken[30] = static_cast<char>(broken[30] ^ 0x01);
-  const fs::path bank = WriteBank("Broken.tvx_bank", {ProgramEntry(ProgramName(1), 1, MakeProgram(0, 1)),
-                                                      StoredEntry(ProgramName(2), broken)});
+  const fs::path bank = WriteBank(
+      "Broken.tvx_bank",
+      {ProgramEntry(ProgramName(1), 1, MakeProgram(0, 1)), StoredEntry(ProgramName(2), broken)});
   m_manager->BankDownload(ToWx(bank), 0);
   const fs::path unpacked = m_temp.WorkFolder() / ProgramName(2);
-  ExpectRefusedBeforeSending("Unable to open file " + unpacked.string() + ": Checksum error (File seems broken)");
+  ExpectRefusedBeforeSending("Unable to open file " + unpacked.string() +
+                             ": Checksum error (File seems broken)");
 }
 
 // The drum keeps programs of up to 256 bytes; one frame to it carries 245.

@@ -47,7 +47,8 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
   TamvexTest::CScratchDir files;
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
   TamvexTest::CDrumProcess drum;
-  ASSERT_TRUE(drum.Start({"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-xfer")}))
+  ASSERT_TRUE(drum.Start(
+      {"--midi-api", "jack", "--name", TamvexTest::CDrumProcess::UniqueName("tvx-xfer")}))
       << drum.GetError();
 
   Ivra::Port::CPortMIDI port;
@@ -63,7 +64,8 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
     EXPECT_TRUE(watch.Retry([&] {
       sink.m_results.clear();
       ctrl.HandshakeAsync();
-      return TamvexTest::RunEventLoopUntil([&] { return !sink.m_results.empty(); }, milliseconds(10000)) &&
+      return TamvexTest::RunEventLoopUntil([&] { return !sink.m_results.empty(); },
+                                           milliseconds(10000)) &&
              sink.m_results[0] == Protocol::ICtrl::Success;
     })) << watch.History();
     EXPECT_TRUE(ctrl.ProgDump_IsSupported());
@@ -76,7 +78,8 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
     return watch.Retry([&] {
       progress = TamvexTest::CRecordingProgress();
       start();
-      return TamvexTest::RunEventLoopUntil([&] { return progress.m_ready > 0; }, milliseconds(30000)) &&
+      return TamvexTest::RunEventLoopUntil([&] { return progress.m_ready > 0; },
+                                           milliseconds(30000)) &&
              progress.m_dialogs.empty();
     });
   };

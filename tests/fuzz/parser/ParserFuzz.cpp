@@ -15,8 +15,12 @@ public:
   void OnOpen() override { std::abort(); }
   void OnClose() override { std::abort(); }
   void OnData(unsigned char, unsigned char, unsigned char, unsigned long long) override {}
-  void OnMoreData(unsigned char, unsigned char, unsigned char, unsigned long long) override { std::abort(); }
-  void OnError(unsigned char, unsigned char, unsigned char, unsigned long long) override { std::abort(); }
+  void OnMoreData(unsigned char, unsigned char, unsigned char, unsigned long long) override {
+    std::abort();
+  }
+  void OnError(unsigned char, unsigned char, unsigned char, unsigned long long) override {
+    std::abort();
+  }
   void OnLongData(const void* data, unsigned int length, unsigned long long) override {
     const auto* bytes = static_cast<const unsigned char*>(data);
     // Whole messages only, and one put together never outgrows the buffer

@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path path = scratch.Path() / "input.tvxp";
   std::string bytes(reinterpret_cast<const char*>(data), size);
   Exercise(path, bytes);
-  const uint16_t crc = Quor::CRC::Get16(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0xFFFF);
+  const uint16_t crc =
+      Quor::CRC::Get16(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0xFFFF);
   bytes += static_cast<char>(crc & 0xFF);
   bytes += static_cast<char>(crc >> 8);
   Exercise(path, bytes);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(name == "archive.zip" || name == "dest" || name == "bait");
   }
   Check(TamvexTest::ReadBytes(scratch.Path() / "bait" / "keep") == "keep");
-  Check(std::distance(fs::directory_iterator(scratch.Path() / "bait"), fs::directory_iterator()) == 1);
+  Check(std::distance(fs::directory_iterator(scratch.Path() / "bait"), fs::directory_iterator()) ==
+        1);
 
   if (fs::exists(fs::symlink_status(destination))) {
     Check(fs::is_directory(fs::symlink_status(destination)));

@@ -145,7 +145,8 @@ CCliProcess::SOutcome CCliProcess::Wait(std::chrono::milliseconds limit) {
   int status = 0;
   if (m_pid > 0) {
     pid_t ended = 0;
-    while ((ended = ::waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((ended = ::waitpid(m_pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
       ::usleep(10000);
     }
     if (ended == 0) {

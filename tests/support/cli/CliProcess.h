@@ -27,10 +27,11 @@ public:
   CCliProcess(const CCliProcess&) = delete;
   CCliProcess& operator=(const CCliProcess&) = delete;
 
-  bool Start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-             bool terminal = false);
+  bool Start(const std::vector<std::string>& arguments,
+             const std::map<std::string, std::string>& environment, bool terminal = false);
   // Reads until done(standard output so far) holds; false when the time ran out.
-  bool WaitForOutput(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds limit);
+  bool WaitForOutput(const std::function<bool(const std::string&)>& done,
+                     std::chrono::milliseconds limit);
   void Signal(int signal);
   // Reads everything and waits for the exit; a child still running at the
   // limit is killed.

@@ -37,8 +37,9 @@ public:
   void Open() {
     Close();
     m_stream = std::make_unique<Ivra::MIDI::CStream>(
-        Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8, 2048), &m_port,
-        -1);
+        Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8,
+                                2048),
+        &m_port, -1);
     EXPECT_TRUE(m_stream->IsOpen());
     m_port.SetOutStream(*m_stream);
   }

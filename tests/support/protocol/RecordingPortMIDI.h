@@ -18,7 +18,9 @@ public:
     return static_cast<int>(m_sent.size());
   }
 
-  int Receive(const Bytes& frame) { return HandleData(frame.data(), static_cast<int>(frame.size())); }
+  int Receive(const Bytes& frame) {
+    return HandleData(frame.data(), static_cast<int>(frame.size()));
+  }
 
   std::vector<Bytes> m_sent;
 };

@@ -12,16 +12,23 @@
 
 namespace TamvexTest {
 
-inline Bytes MIDIFrame(unsigned protocolID, unsigned version, unsigned messageID, const Bytes& payload) {
-  Bytes frame = {0xF0, 0x7D, 0x7F, 0x7F, static_cast<unsigned char>(protocolID),
-                 static_cast<unsigned char>(version), static_cast<unsigned char>(messageID)};
+inline Bytes MIDIFrame(unsigned protocolID, unsigned version, unsigned messageID,
+                       const Bytes& payload) {
+  Bytes frame = {0xF0,
+                 0x7D,
+                 0x7F,
+                 0x7F,
+                 static_cast<unsigned char>(protocolID),
+                 static_cast<unsigned char>(version),
+                 static_cast<unsigned char>(messageID)};
   frame.insert(frame.end(), payload.begin(), payload.end());
   frame.push_back(0x00);
   frame.push_back(0xF7);
   return WithCheckByte(frame);
 }
 
-inline Bytes USBFrame(unsigned protocolID, unsigned version, unsigned messageID, const Bytes& payload) {
+inline Bytes USBFrame(unsigned protocolID, unsigned version, unsigned messageID,
+                      const Bytes& payload) {
   Bytes frame;
   auto put32 = [&](uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {

@@ -25,7 +25,7 @@ struct SRecord {
 };
 
 class CRecorder {
- public:
+public:
   // The largest frame a client sends: 7 prolog, 3 header, 280 packed, 2 epilog.
   static constexpr uint32_t kTransmitSize = 292;
 
@@ -33,7 +33,7 @@ class CRecorder {
   SRecord m_last;
   bool m_rewrite = true;
 
- protected:
+protected:
   template <typename TMessage>
   void Note(const char* handler, const TMessage& message, std::initializer_list<uint32_t> fields) {
     ++m_calls;

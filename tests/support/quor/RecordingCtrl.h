@@ -19,7 +19,7 @@
 namespace TamvexTest {
 
 class CRecordingCtrl : public Quor::Protocol::Ctrl::CCtrlBase, public CRecorder {
- public:
+public:
   explicit CRecordingCtrl(Quor::Port::CPortBase& port) : CCtrlBase(port), m_port(port) {
     m_port.RegisterProtocol(this);
   }
@@ -29,12 +29,18 @@ class CRecordingCtrl : public Quor::Protocol::Ctrl::CCtrlBase, public CRecorder 
     }
   }
 
-  void OnRequest(const Quor::Protocol::Ctrl::CQryVersion& m) override { Note("CQryVersion", m, {}); }
-  void OnRequest(const Quor::Protocol::Ctrl::CQryProtocol& m) override { Note("CQryProtocol", m, {}); }
+  void OnRequest(const Quor::Protocol::Ctrl::CQryVersion& m) override {
+    Note("CQryVersion", m, {});
+  }
+  void OnRequest(const Quor::Protocol::Ctrl::CQryProtocol& m) override {
+    Note("CQryProtocol", m, {});
+  }
   void OnRequest(const Quor::Protocol::Ctrl::CReqReboot& m) override {
     Note("CReqReboot", m, {m.GetValue()});
   }
-  void OnRequest(const Quor::Protocol::Ctrl::CReqBoot& m) override { Note("CReqBoot", m, {m.GetValue()}); }
+  void OnRequest(const Quor::Protocol::Ctrl::CReqBoot& m) override {
+    Note("CReqBoot", m, {m.GetValue()});
+  }
   void OnRequest(const Quor::Protocol::Ctrl::CQryVersionSpec& m) override {
     Note("CQryVersionSpec", m, {m.GetValue()});
   }
@@ -43,8 +49,8 @@ class CRecordingCtrl : public Quor::Protocol::Ctrl::CCtrlBase, public CRecorder 
   }
   void OnReply(const Quor::Protocol::Ctrl::CRpyVersion& m) override {
     Note("CRpyVersion", m,
-         {m.GetMajor(), m.GetMinor(), m.GetBuild(), m.GetDeviceType(), m.GetDeviceVariant(), m.GetHardware(),
-          m.GetLoader(), m.GetSerial()});
+         {m.GetMajor(), m.GetMinor(), m.GetBuild(), m.GetDeviceType(), m.GetDeviceVariant(),
+          m.GetHardware(), m.GetLoader(), m.GetSerial()});
   }
   // The fields are the identifier and version of every supported protocol.
   void OnReply(const Quor::Protocol::Ctrl::CRpyProtocol& m) override {
@@ -64,7 +70,7 @@ class CRecordingCtrl : public Quor::Protocol::Ctrl::CCtrlBase, public CRecorder 
     Note("CAckSetSerial", m, {m.GetResult()});
   }
 
- private:
+private:
   Quor::Port::CPortBase& m_port;
 };
 

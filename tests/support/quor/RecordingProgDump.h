@@ -21,7 +21,7 @@
 namespace TamvexTest {
 
 class CRecordingProgDump : public Quor::Protocol::ProgDump::CProgDumpBase, public CRecorder {
- public:
+public:
   explicit CRecordingProgDump(Quor::Port::CPortBase& port,
                               uint32_t flags = Quor::Protocol::ProgDump::kHeaderFlags_Default)
       : CProgDumpBase(port, kSharedBufferSize, flags, kVersion), m_port(port) {
@@ -47,7 +47,8 @@ class CRecordingProgDump : public Quor::Protocol::ProgDump::CProgDumpBase, publi
     Note("CQryPatch_File", m, {m.GetBank(), m.GetLocation()});
   }
   void OnData(const Quor::Protocol::ProgDump::CDtaPatch_File& m) override {
-    Note("CDtaPatch_File", m, {m.GetHeader1(), m.GetHeader2(), m.GetHeader3(), m.GetHeader4(), m.GetFlags()});
+    Note("CDtaPatch_File", m,
+         {m.GetHeader1(), m.GetHeader2(), m.GetHeader3(), m.GetHeader4(), m.GetFlags()});
     KeepBlock(m);
   }
   void OnQuery(const Quor::Protocol::ProgDump::CQryPerf_EditBuffer& m) override {
@@ -61,14 +62,15 @@ class CRecordingProgDump : public Quor::Protocol::ProgDump::CProgDumpBase, publi
     Note("CQryPerf_File", m, {m.GetBank(), m.GetLocation()});
   }
   void OnData(const Quor::Protocol::ProgDump::CDtaPerf_File& m) override {
-    Note("CDtaPerf_File", m, {m.GetHeader1(), m.GetHeader2(), m.GetHeader3(), m.GetHeader4(), m.GetFlags()});
+    Note("CDtaPerf_File", m,
+         {m.GetHeader1(), m.GetHeader2(), m.GetHeader3(), m.GetHeader4(), m.GetFlags()});
     KeepBlock(m);
   }
   void OnAck(const Quor::Protocol::ProgDump::CAckPerf_File& m) override {
     Note("CAckPerf_File", m, {m.GetBank(), m.GetLocation(), m.GetResult()});
   }
 
- private:
+private:
   void KeepBlock(const Quor::Protocol::ProgDump::CDtaBase& m) {
     m_last.m_name = m.GetName();
     m_last.m_data.assign(m.GetData(), m.GetData() + m.GetLength());

@@ -20,7 +20,7 @@ using Bytes = std::vector<unsigned char>;
 
 template <typename TBase>
 class CTestPort : public TBase {
- public:
+public:
   struct SSent {
     Quor::Port::CProtocolBase* m_protocol;
     Bytes m_frame;
@@ -57,7 +57,7 @@ class CTestPort : public TBase {
   std::vector<SSent> m_sent;
   int m_lastTransaction = 0;
 
- private:
+private:
   void Record(Quor::Port::CProtocolBase* protocol, const Quor::CBitStreamO& stream) {
     const unsigned char* bytes = stream.GetBuffer();
     m_sent.push_back({protocol, Bytes(bytes, bytes + stream.GetPos() / 8)});
@@ -65,7 +65,7 @@ class CTestPort : public TBase {
 };
 
 class CTestPortMIDI : public CTestPort<Quor::Port::CPortMIDIBase> {
- public:
+public:
   CTestPortMIDI() : CTestPort(0x7F) {}
 };
 

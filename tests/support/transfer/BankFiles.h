@@ -63,14 +63,15 @@ inline SProgramFile ParseProgramFile(const std::string& file) {
   if (file.size() < 26) {
     return parsed;
   }
-  const uint16_t crc =
-      Quor::CRC::Get16(reinterpret_cast<const unsigned char*>(file.data()), file.size() - 2, 0xFFFF);
+  const uint16_t crc = Quor::CRC::Get16(reinterpret_cast<const unsigned char*>(file.data()),
+                                        file.size() - 2, 0xFFFF);
   parsed.bank = GetLE(file, 12, 2);
   parsed.program = static_cast<int16_t>(GetLE(file, 14, 2));
   parsed.extra = GetLE(file, 20, 4);
   parsed.contentTag = file.substr(8, 4);
   parsed.data.assign(file.begin() + 24, file.end() - 2);
-  parsed.valid = file.compare(0, 4, "QBIN") == 0 && GetLE(file, 4, 4) == 0 && GetLE(file, file.size() - 2, 2) == crc;
+  parsed.valid = file.compare(0, 4, "QBIN") == 0 && GetLE(file, 4, 4) == 0 &&
+                 GetLE(file, file.size() - 2, 2) == crc;
   return parsed;
 }
 
@@ -89,7 +90,8 @@ inline std::map<std::string, SProgramFile> ReadBank(const std::filesystem::path&
   }
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path())) {
     if (entry.is_regular_file()) {
-      programs[entry.path().lexically_relative(folder.Path()).string()] = ParseProgramFile(ReadBytes(entry.path()));
+      programs[entry.path().lexically_relative(folder.Path()).string()] =
+          ParseProgramFile(ReadBytes(entry.path()));
     }
   }
   return programs;

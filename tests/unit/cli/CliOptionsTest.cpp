@@ -23,7 +23,8 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
   EXPECT_EQ(o.in, "A B");
   EXPECT_EQ(o.out, "tamvex-drum:in");
 
-  ASSERT_TRUE(ParseOptions({"--midi-api", "jack", "get-bank", "b", "--bank", "8", "--force"}, &o, &error))
+  ASSERT_TRUE(
+      ParseOptions({"--midi-api", "jack", "get-bank", "b", "--bank", "8", "--force"}, &o, &error))
       << error;
   EXPECT_EQ(o.command, ECommand::kGetBank);
   EXPECT_EQ(o.bank, 8);
@@ -32,14 +33,16 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
   EXPECT_EQ(o.api, Ivra::MIDI::EMIDIApi::kJack);
   EXPECT_FALSE(o.in.has_value());
 
-  ASSERT_TRUE(ParseOptions({"send-bank", "--emulator", "--bank=1", "--", "--odd name.tvx_bank"}, &o, &error))
+  ASSERT_TRUE(ParseOptions({"send-bank", "--emulator", "--bank=1", "--", "--odd name.tvx_bank"}, &o,
+                           &error))
       << error;
   EXPECT_EQ(o.command, ECommand::kSendBank);
   EXPECT_TRUE(o.emulator);
   EXPECT_EQ(o.bank, 1);
   EXPECT_EQ(o.file, "--odd name.tvx_bank");
 
-  ASSERT_TRUE(ParseOptions({"inspect", "x.tvx_bank", "--midi-api", "builtin"}, &o, &error)) << error;
+  ASSERT_TRUE(ParseOptions({"inspect", "x.tvx_bank", "--midi-api", "builtin"}, &o, &error))
+      << error;
   EXPECT_EQ(o.command, ECommand::kInspect);
 
   ASSERT_TRUE(ParseOptions({"--help"}, &o, &error));
@@ -60,7 +63,8 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"ports", "extra"}, "ports takes no FILE"},
       {{"ports", "--in", "x"}, "ports takes no --in, --out or --emulator"},
       {{"test", "--in"}, "--in needs a value"},
-      {{"test", "--emulator", "--out", "x"}, "--emulator names both ports: give it without --in and --out"},
+      {{"test", "--emulator", "--out", "x"},
+       "--emulator names both ports: give it without --in and --out"},
       {{"test", "--force"}, "test takes no --force"},
       {{"test", "--bank", "2"}, "test takes no --bank"},
       {{"get-bank", "b"}, "get-bank needs --bank N (1 to 8)"},
@@ -72,7 +76,8 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"send-bank", "--bank", "1", "b", "--force"}, "send-bank takes no --force"},
       {{"inspect", "--bank", "1", "b"}, "inspect takes no --bank"},
       {{"inspect", "--emulator", "b"}, "inspect takes no --in, --out or --emulator"},
-      {{"test", "--midi-api", "coremidi"}, "--midi-api must be alsa, jack, builtin or auto, not 'coremidi'"},
+      {{"test", "--midi-api", "coremidi"},
+       "--midi-api must be alsa, jack, builtin or auto, not 'coremidi'"},
       {{"test", "--emulator=yes"}, "--emulator takes no value"},
   };
   for (const SCase& c : cases) {

@@ -54,8 +54,10 @@ protected:
 };
 
 TEST_F(InspectBank, OneLinePerProgramInNameOrder) {
-  const SResult r = Run({StoredEntry("Program 012.tvxp", ProgramFileBytes(0x42, 12, 7, std::vector<unsigned char>(14, 1))),
-                         StoredEntry("Program 000.tvxp", ProgramFileBytes(0x42, 0, 0, {}))});
+  const SResult r =
+      Run({StoredEntry("Program 012.tvxp",
+                       ProgramFileBytes(0x42, 12, 7, std::vector<unsigned char>(14, 1))),
+           StoredEntry("Program 000.tvxp", ProgramFileBytes(0x42, 0, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
   EXPECT_EQ(r.out,
             "Program 000.tvxp\tlocation 1\tbank 0x42\textra 0\tsize 0\tOK\n"
@@ -66,15 +68,17 @@ TEST_F(InspectBank, OneLinePerProgramInNameOrder) {
 TEST_F(InspectBank, InvalidFilesAndDestinationsMakeItFail) {
   std::string broken = ProgramFileBytes(0x40, 2, 0, {1, 2, 3});
   broken[25] = static_cast<char>(broken[25] ^ 0x10);
-  const SResult r = Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {})),
-                         StoredEntry("b.tvxp", broken),
-                         StoredEntry("sub/c.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
+  const SResult r =
+      Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {})), StoredEntry("b.tvxp", broken),
+           StoredEntry("sub/c.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitFailure);
   EXPECT_EQ(r.out,
             "a.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK\n"
             "b.tvxp\tChecksum error (File seems broken)\n"
             "sub/c.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK\n");
-  EXPECT_EQ(r.err, "There was a problem with the bank archive:\n\nSeveral programs want program destination 5\n");
+  EXPECT_EQ(r.err,
+            "There was a problem with the bank archive:\n\nSeveral programs want program "
+            "destination 5\n");
 }
 
 TEST_F(InspectBank, AnArchiveThatDoesNotUnpack) {

@@ -111,7 +111,8 @@ protected:
       return query.Write(stream);
     });
   }
-  Bytes ProgramData(unsigned char bank, unsigned char location, unsigned char extra, const Bytes& data) {
+  Bytes ProgramData(unsigned char bank, unsigned char location, unsigned char extra,
+                    const Bytes& data) {
     return TamvexTest::WriteMessage(m_progDump, [&](auto& protocol, Quor::CBitStreamO* stream) {
       ProgDump::CDtaPerf_File message(protocol, ProgDump::kHeaderFlags_Default);
       message.SetHeader1(bank);
@@ -148,9 +149,10 @@ TEST_F(CDrumTest, AnswersTheHandshake) {
   // The frames the description gives for these two replies' shape.
   EXPECT_EQ(TamvexTest::MIDIFrame(7, 0, 3, {0x02, 0x07, 0x00, 0x08, 0x03}), protocols.frame);
 
-  SAnswer record = Ask(TamvexTest::WriteMessage(m_ctrl, [](auto& protocol, Quor::CBitStreamO* stream) {
-    return Ctrl::CQryVersion(protocol).Write(stream);
-  }));
+  SAnswer record =
+      Ask(TamvexTest::WriteMessage(m_ctrl, [](auto& protocol, Quor::CBitStreamO* stream) {
+        return Ctrl::CQryVersion(protocol).Write(stream);
+      }));
   EXPECT_EQ("CRpyVersion", record.handler);
   EXPECT_EQ((std::vector<uint32_t>{0x01, 0x23, 0x0456, 1, 0, 0, 0, 0x00012345}), record.fields);
   EXPECT_EQ(3u, m_drum.GetRequestCount());
@@ -161,7 +163,8 @@ TEST_F(CDrumTest, ProgramQueriesAnswerWithDataOrEmpty) {
   ASSERT_TRUE(Emulator::CMemory::MakeDemoProgram(2, 10, &demo));
   SAnswer found = Ask(ProgramQuery(0x42, 10));
   EXPECT_EQ("CDtaPerf_File", found.handler);
-  EXPECT_EQ((std::vector<uint32_t>{0x42, 10, 0, demo.extra, ProgDump::kHeaderFlags_Default}), found.fields);
+  EXPECT_EQ((std::vector<uint32_t>{0x42, 10, 0, demo.extra, ProgDump::kHeaderFlags_Default}),
+            found.fields);
   EXPECT_EQ(demo.data, found.data);
 
   const struct {
@@ -171,7 +174,8 @@ TEST_F(CDrumTest, ProgramQueriesAnswerWithDataOrEmpty) {
   for (const auto& location : empty) {
     SAnswer answer = Ask(ProgramQuery(location.bank, location.location));
     EXPECT_EQ("CAckPerf_File", answer.handler);
-    EXPECT_EQ((std::vector<uint32_t>{location.bank, location.location, ProgDump::kResult_FileDoesNotExist}),
+    EXPECT_EQ((std::vector<uint32_t>{location.bank, location.location,
+                                     ProgDump::kResult_FileDoesNotExist}),
               answer.fields);
   }
 }
@@ -219,51 +223,194 @@ const std::vector<SKnobCase>& KnobCases() {
   };
   static const std::vector<SKnobCase> cases = {
       {"no knob", [](SSettings&) {}, R::kData, true, 0, "CAckPerf_File", {0x43, 4, 0}, true},
-      {"version result 3", [](SSettings& s) { s.versionResult = 3; }, R::kVersion, true, 0, "CRpyVersionSpec",
-       {3, 0x0123, 0x0456}, false},
-      {"other version and build", [](SSettings& s) { s.version = 0x0200; s.build = 7; }, R::kVersion, true, 0,
-       "CRpyVersionSpec", {0, 0x0200, 7}, false},
-      {"program dump absent", [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; }, R::kProtocols,
-       true, 0, "CRpyProtocol", {7, 0}, false},
-      {"program dump absent: its requests are ignored",
-       [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; }, R::kQuery, false, -1, "", {}, false},
-      {"program dump version 2", [](SSettings& s) { s.progDumpVersion = 2; }, R::kProtocols, true, 0,
-       "CRpyProtocol", {7, 0, 8, 2}, false},
-      {"program dump version 2 answers in version 2", [](SSettings& s) { s.progDumpVersion = 2; }, R::kData,
-       true, 0, "CAckPerf_File", {0x43, 4, 0}, true},
-      {"program dump version 4 is not read by the manager", [](SSettings& s) { s.progDumpVersion = 4; },
-       R::kData, true, 0, "", {}, true},
-      {"silent", [](SSettings& s) { s.silence = SSettings::ESilence::kAll; }, R::kVersion, false, -1, "", {},
+      {"version result 3",
+       [](SSettings& s) { s.versionResult = 3; },
+       R::kVersion,
+       true,
+       0,
+       "CRpyVersionSpec",
+       {3, 0x0123, 0x0456},
        false},
-      {"silent: data are not stored", [](SSettings& s) { s.silence = SSettings::ESilence::kAll; }, R::kData,
-       false, -1, "", {}, false},
-      {"program dump silent, control answers", [](SSettings& s) { s.silence = SSettings::ESilence::kProgDump; },
-       R::kVersion, true, 0, "CRpyVersionSpec", {0, 0x0123, 0x0456}, false},
-      {"program dump silent", [](SSettings& s) { s.silence = SSettings::ESilence::kProgDump; }, R::kQuery, false,
-       -1, "", {}, false},
-      {"memory protected", [](SSettings& s) { s.memoryProtected = true; }, R::kData, true, 0, "CAckPerf_File",
-       {0x43, 4, ProgDump::kResult_MemoryProtected}, false},
-      {"no reply: the data are still stored", fault(EFault::kNoReply), R::kData, false, -1, "", {}, true},
-      {"no reply at the second request", fault(EFault::kNoReply, 2), R::kVersion, false, -1, "", {}, false},
-      {"wrong check byte", fault(EFault::kBadCheck), R::kVersion, true, Quor::Port::SResult::kCRCError, "", {},
+      {"other version and build",
+       [](SSettings& s) {
+         s.version = 0x0200;
+         s.build = 7;
+       },
+       R::kVersion,
+       true,
+       0,
+       "CRpyVersionSpec",
+       {0, 0x0200, 7},
+       false},
+      {"program dump absent",
+       [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; },
+       R::kProtocols,
+       true,
+       0,
+       "CRpyProtocol",
+       {7, 0},
+       false},
+      {"program dump absent: its requests are ignored",
+       [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; },
+       R::kQuery,
+       false,
+       -1,
+       "",
+       {},
+       false},
+      {"program dump version 2",
+       [](SSettings& s) { s.progDumpVersion = 2; },
+       R::kProtocols,
+       true,
+       0,
+       "CRpyProtocol",
+       {7, 0, 8, 2},
+       false},
+      {"program dump version 2 answers in version 2",
+       [](SSettings& s) { s.progDumpVersion = 2; },
+       R::kData,
+       true,
+       0,
+       "CAckPerf_File",
+       {0x43, 4, 0},
+       true},
+      {"program dump version 4 is not read by the manager",
+       [](SSettings& s) { s.progDumpVersion = 4; },
+       R::kData,
+       true,
+       0,
+       "",
+       {},
+       true},
+      {"silent",
+       [](SSettings& s) { s.silence = SSettings::ESilence::kAll; },
+       R::kVersion,
+       false,
+       -1,
+       "",
+       {},
+       false},
+      {"silent: data are not stored",
+       [](SSettings& s) { s.silence = SSettings::ESilence::kAll; },
+       R::kData,
+       false,
+       -1,
+       "",
+       {},
+       false},
+      {"program dump silent, control answers",
+       [](SSettings& s) { s.silence = SSettings::ESilence::kProgDump; },
+       R::kVersion,
+       true,
+       0,
+       "CRpyVersionSpec",
+       {0, 0x0123, 0x0456},
+       false},
+      {"program dump silent",
+       [](SSettings& s) { s.silence = SSettings::ESilence::kProgDump; },
+       R::kQuery,
+       false,
+       -1,
+       "",
+       {},
+       false},
+      {"memory protected",
+       [](SSettings& s) { s.memoryProtected = true; },
+       R::kData,
+       true,
+       0,
+       "CAckPerf_File",
+       {0x43, 4, ProgDump::kResult_MemoryProtected},
+       false},
+      {"no reply: the data are still stored",
+       fault(EFault::kNoReply),
+       R::kData,
+       false,
+       -1,
+       "",
+       {},
+       true},
+      {"no reply at the second request",
+       fault(EFault::kNoReply, 2),
+       R::kVersion,
+       false,
+       -1,
+       "",
+       {},
+       false},
+      {"wrong check byte",
+       fault(EFault::kBadCheck),
+       R::kVersion,
+       true,
+       Quor::Port::SResult::kCRCError,
+       "",
+       {},
        false},
       {"wrong manufacturer", fault(EFault::kBadManufacturer), R::kData, true, 47, "", {}, true},
-      {"unexpected: protocol list for the version", fault(EFault::kUnexpected), R::kVersion, true, 0,
-       "CRpyProtocol", {7, 0, 8, 3}, false},
-      {"unexpected: version for the protocol list", fault(EFault::kUnexpected), R::kProtocols, true, 0,
-       "CRpyVersionSpec", {0, 0x0123, 0x0456}, false},
-      {"unexpected: acknowledgement 0 for a query", fault(EFault::kUnexpected), R::kQuery, true, 0,
-       "CAckPerf_File", {0x41, 7, 0}, false},
-      {"unexpected: data for a store", fault(EFault::kUnexpected), R::kData, true, 0, "CDtaPerf_File",
-       {0x43, 4, 0, 0x21, ProgDump::kHeaderFlags_Default}, true},
-      {"acknowledgement code for a query", fault(EFault::kAckCode, 1, 3), R::kQuery, true, 0, "CAckPerf_File",
-       {0x41, 7, 3}, false},
-      {"acknowledgement code for a store: not stored", fault(EFault::kAckCode, 1, 4), R::kData, true, 0,
-       "CAckPerf_File", {0x43, 4, 4}, false},
-      {"acknowledgement code 0 for a store: stored", fault(EFault::kAckCode, 1, 0), R::kData, true, 0,
-       "CAckPerf_File", {0x43, 4, 0}, true},
-      {"acknowledgement code: control answers as usual", fault(EFault::kAckCode, 1, 4), R::kVersion, true, 0,
-       "CRpyVersionSpec", {0, 0x0123, 0x0456}, false},
+      {"unexpected: protocol list for the version",
+       fault(EFault::kUnexpected),
+       R::kVersion,
+       true,
+       0,
+       "CRpyProtocol",
+       {7, 0, 8, 3},
+       false},
+      {"unexpected: version for the protocol list",
+       fault(EFault::kUnexpected),
+       R::kProtocols,
+       true,
+       0,
+       "CRpyVersionSpec",
+       {0, 0x0123, 0x0456},
+       false},
+      {"unexpected: acknowledgement 0 for a query",
+       fault(EFault::kUnexpected),
+       R::kQuery,
+       true,
+       0,
+       "CAckPerf_File",
+       {0x41, 7, 0},
+       false},
+      {"unexpected: data for a store",
+       fault(EFault::kUnexpected),
+       R::kData,
+       true,
+       0,
+       "CDtaPerf_File",
+       {0x43, 4, 0, 0x21, ProgDump::kHeaderFlags_Default},
+       true},
+      {"acknowledgement code for a query",
+       fault(EFault::kAckCode, 1, 3),
+       R::kQuery,
+       true,
+       0,
+       "CAckPerf_File",
+       {0x41, 7, 3},
+       false},
+      {"acknowledgement code for a store: not stored",
+       fault(EFault::kAckCode, 1, 4),
+       R::kData,
+       true,
+       0,
+       "CAckPerf_File",
+       {0x43, 4, 4},
+       false},
+      {"acknowledgement code 0 for a store: stored",
+       fault(EFault::kAckCode, 1, 0),
+       R::kData,
+       true,
+       0,
+       "CAckPerf_File",
+       {0x43, 4, 0},
+       true},
+      {"acknowledgement code: control answers as usual",
+       fault(EFault::kAckCode, 1, 4),
+       R::kVersion,
+       true,
+       0,
+       "CRpyVersionSpec",
+       {0, 0x0123, 0x0456},
+       false},
   };
   return cases;
 }
@@ -349,7 +496,8 @@ TEST_F(CDrumTest, FramesThatFailTheChecksAreNotRequests) {
 
 TEST_F(CDrumTest, LatencyAndWireRateDelayTheReply) {
   const Bytes request = VersionQuery();
-  const auto timeOfReply = [&](const SSettings& settings, std::chrono::steady_clock::time_point* arrived) {
+  const auto timeOfReply = [&](const SSettings& settings,
+                               std::chrono::steady_clock::time_point* arrived) {
     m_drum.Configure(settings);
     const auto sent = std::chrono::steady_clock::now();
     *arrived = m_drum.Receive(request.data(), request.size());
@@ -374,16 +522,18 @@ TEST_F(CDrumTest, LatencyAndWireRateDelayTheReply) {
 }
 
 TEST_F(CDrumTest, SerialNumberRequestIsKept) {
-  const Bytes request = TamvexTest::WriteMessage(m_ctrl, [](auto& protocol, Quor::CBitStreamO* stream) {
-    Ctrl::CReqSetSerial message(protocol);
-    message.SetSerial(0x0ABCDEF1);
-    return message.Write(stream);
-  });
+  const Bytes request =
+      TamvexTest::WriteMessage(m_ctrl, [](auto& protocol, Quor::CBitStreamO* stream) {
+        Ctrl::CReqSetSerial message(protocol);
+        message.SetSerial(0x0ABCDEF1);
+        return message.Write(stream);
+      });
   const SAnswer ack = Ask(request);
   EXPECT_EQ("CAckSetSerial", ack.handler);
-  const SAnswer record = Ask(TamvexTest::WriteMessage(m_ctrl, [](auto& protocol, Quor::CBitStreamO* stream) {
-    return Ctrl::CQryVersion(protocol).Write(stream);
-  }));
+  const SAnswer record =
+      Ask(TamvexTest::WriteMessage(m_ctrl, [](auto& protocol, Quor::CBitStreamO* stream) {
+        return Ctrl::CQryVersion(protocol).Write(stream);
+      }));
   ASSERT_EQ(8u, record.fields.size());
   EXPECT_EQ(0x0ABCDEF1u, record.fields[7]);
 }

@@ -102,8 +102,10 @@ TEST_F(CStateFile, DamagedFileIsRefusedWhole) {
     std::ifstream in(m_path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  for (size_t cut : {size_t(0), size_t(5), size_t(8), size_t(9), bytes.size() / 2, bytes.size() - 1}) {
-    std::ofstream(m_path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(cut));
+  for (size_t cut :
+       {size_t(0), size_t(5), size_t(8), size_t(9), bytes.size() / 2, bytes.size() - 1}) {
+    std::ofstream(m_path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(cut));
     CMemory loaded;
     EXPECT_FALSE(loaded.Load(m_path)) << cut;
     EXPECT_EQ(0u, loaded.CountPrograms());

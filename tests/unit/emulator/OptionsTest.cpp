@@ -13,7 +13,8 @@ using Emulator::SSettings;
 bool Parse(std::vector<const char*> words, SProgramOptions* options, std::string* error = nullptr) {
   words.insert(words.begin(), "tamvex-drum");
   std::string ignored;
-  return Emulator::ParseOptions(static_cast<int>(words.size()), words.data(), options, error ? error : &ignored);
+  return Emulator::ParseOptions(static_cast<int>(words.size()), words.data(), options,
+                                error ? error : &ignored);
 }
 
 TEST(ParseOptions, DefaultsAreTheDrumTheManagerExpects) {
@@ -28,10 +29,12 @@ TEST(ParseOptions, DefaultsAreTheDrumTheManagerExpects) {
 
 TEST(ParseOptions, EveryKnob) {
   SProgramOptions options;
-  ASSERT_TRUE(Parse({"--midi-api", "jack", "--name=drum2", "--state", "/tmp/x", "--empty", "--progdump-version",
-                     "2", "--version-result", "3", "--version", "0x0200", "--build", "77", "--silent",
-                     "progdump", "--latency", "2.5", "--wire-rate", "--protect", "--fault", "ack:4",
-                     "--fault-at", "3"},
+  ASSERT_TRUE(Parse({"--midi-api",       "jack",    "--name=drum2",       "--state",
+                     "/tmp/x",           "--empty", "--progdump-version", "2",
+                     "--version-result", "3",       "--version",          "0x0200",
+                     "--build",          "77",      "--silent",           "progdump",
+                     "--latency",        "2.5",     "--wire-rate",        "--protect",
+                     "--fault",          "ack:4",   "--fault-at",         "3"},
                     &options));
   EXPECT_EQ(SProgramOptions::EApi::kJack, options.api);
   EXPECT_EQ("drum2", options.name);
@@ -51,7 +54,8 @@ TEST(ParseOptions, EveryKnob) {
   EXPECT_EQ(3u, s.faultAt);
 
   SProgramOptions other;
-  ASSERT_TRUE(Parse({"--no-progdump", "--silent", "all", "--fault", "no-reply", "--midi-api", "alsa"}, &other));
+  ASSERT_TRUE(Parse(
+      {"--no-progdump", "--silent", "all", "--fault", "no-reply", "--midi-api", "alsa"}, &other));
   EXPECT_EQ(SSettings::kNoProgDump, other.settings.progDumpVersion);
   EXPECT_EQ(SSettings::ESilence::kAll, other.settings.silence);
   EXPECT_EQ(1u, other.settings.faultAt) << "a fault without --fault-at hits the first request";
@@ -60,10 +64,20 @@ TEST(ParseOptions, EveryKnob) {
 
 TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"},          {"--name"},           {"--name", ""},          {"--midi-api", "builtin"},
-      {"--latency", "-1"},  {"--latency", "x"},   {"--fault", "sometimes"}, {"--fault", "ack:200"},
-      {"--fault-at", "0"},  {"--version", "65536"}, {"--progdump-version", "-2"}, {"--help=yes"},
-      {"--build", "12abc"}, {"--silent", "some"},
+      {"--bogus"},
+      {"--name"},
+      {"--name", ""},
+      {"--midi-api", "builtin"},
+      {"--latency", "-1"},
+      {"--latency", "x"},
+      {"--fault", "sometimes"},
+      {"--fault", "ack:200"},
+      {"--fault-at", "0"},
+      {"--version", "65536"},
+      {"--progdump-version", "-2"},
+      {"--help=yes"},
+      {"--build", "12abc"},
+      {"--silent", "some"},
   };
   for (const auto& words : bad) {
     SProgramOptions options;

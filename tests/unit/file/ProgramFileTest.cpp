@@ -116,8 +116,9 @@ TEST_F(ProgramFileTest, ProgramOf200BytesMakesA226ByteFile) {
 
 TEST_F(ProgramFileTest, EmptyPayloadIsAValidFile) {
   // Bank code 0x41, location FF FF; the CRC of the 24 header bytes is 0xEFDA.
-  const std::string file = std::string("QBIN") + std::string(4, '\0') + "tvxp" +
-                           std::string("\x41\x00\xFF\xFF\x00\x00\x00\x00\x00\x00\x00\x00\xDA\xEF", 14);
+  const std::string file =
+      std::string("QBIN") + std::string(4, '\0') + "tvxp" +
+      std::string("\x41\x00\xFF\xFF\x00\x00\x00\x00\x00\x00\x00\x00\xDA\xEF", 14);
   ASSERT_EQ(26u, file.size());
   WriteBytes(At("e.tvxp"), file);
   CFile meta;

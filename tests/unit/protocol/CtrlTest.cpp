@@ -14,9 +14,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 using Protocol::CCtrl;
 using Protocol::ICtrl;
+using std::chrono::milliseconds;
 using TamvexTest::Bytes;
 using TamvexTest::MIDIFrame;
 using TamvexTest::RunEventLoopFor;
@@ -38,7 +38,8 @@ const Bytes kQryProtocol = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7
 const Bytes kRpyVersionSpec = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x07, 0x00,
                                0x00, 0x48, 0x60, 0x02, 0x15, 0x40, 0x24, 0xF7};
 // Protocol 7 in version 0, protocol 8 in version 3.
-const Bytes kRpyProtocol = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x03, 0x02, 0x07, 0x00, 0x08, 0x03, 0x12, 0xF7};
+const Bytes kRpyProtocol = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x03,
+                            0x02, 0x07, 0x00, 0x08, 0x03, 0x12, 0xF7};
 
 Bytes RpyProtocol(const Bytes& entries) {
   Bytes payload = {static_cast<unsigned char>(entries.size() / 2)};
@@ -93,11 +94,12 @@ TEST_F(CtrlOnRecordingPort, WhateverTheDrumReportsTheHandshakeSucceeds) {
     int32_t progDumpVersion;
   };
   const SCase cases[] = {
-      {"no version known", MIDIFrame(7, 0, 7, {0x03, 0x00, 0x48, 0x60, 0x02, 0x15, 0x40}), kRpyProtocol, 0xFFFF,
-       0xFFFF, true, 3},
-      {"program dump in version 2", kRpyVersionSpec, RpyProtocol({0x07, 0x00, 0x08, 0x02}), 0x0123, 0x0456, true,
-       2},
-      {"program dump in version 4", kRpyVersionSpec, RpyProtocol({0x08, 0x04}), 0x0123, 0x0456, true, 4},
+      {"no version known", MIDIFrame(7, 0, 7, {0x03, 0x00, 0x48, 0x60, 0x02, 0x15, 0x40}),
+       kRpyProtocol, 0xFFFF, 0xFFFF, true, 3},
+      {"program dump in version 2", kRpyVersionSpec, RpyProtocol({0x07, 0x00, 0x08, 0x02}), 0x0123,
+       0x0456, true, 2},
+      {"program dump in version 4", kRpyVersionSpec, RpyProtocol({0x08, 0x04}), 0x0123, 0x0456,
+       true, 4},
       {"no program dump", kRpyVersionSpec, RpyProtocol({0x07, 0x00}), 0x0123, 0x0456, false, 0},
       {"no protocols", kRpyVersionSpec, RpyProtocol({}), 0x0123, 0x0456, false, 0},
   };

@@ -17,10 +17,10 @@
 
 namespace {
 
-using std::chrono::milliseconds;
 using Protocol::ProgDump::CProgDump;
 using Protocol::ProgDump::EResult;
 using Protocol::ProgDump::IProgDump;
+using std::chrono::milliseconds;
 using TamvexTest::Bytes;
 using TamvexTest::MIDIFrame;
 using TamvexTest::RunEventLoopFor;
@@ -62,7 +62,8 @@ public:
 };
 
 // The drum's answers, written by the wire protocol's own classes.
-Bytes DataFrame(unsigned char bankCode, unsigned char location, unsigned char extra, const Bytes& data) {
+Bytes DataFrame(unsigned char bankCode, unsigned char location, unsigned char extra,
+                const Bytes& data) {
   TamvexTest::CTestPortMIDI port;
   TamvexTest::CRecordingProgDump drum(port);
   Quor::Protocol::ProgDump::CDtaPerf_File message(drum, CProgDump::kHeaderFlags);
@@ -70,7 +71,8 @@ Bytes DataFrame(unsigned char bankCode, unsigned char location, unsigned char ex
   message.SetHeader2(location);
   message.SetHeader4(extra);
   message.SetData(data.data(), static_cast<uint32_t>(data.size()));
-  return TamvexTest::WriteMessage(drum, [&](auto&, Quor::CBitStreamO* s) { return message.Write(s); }, 400);
+  return TamvexTest::WriteMessage(
+      drum, [&](auto&, Quor::CBitStreamO* s) { return message.Write(s); }, 400);
 }
 
 Bytes AckFrame(unsigned char bankCode, unsigned char location, unsigned char result) {
@@ -86,9 +88,12 @@ const Bytes kEmptyAck05 = {0xF0, 0x7D, 0x7F, 0x7F, 0x08, 0x03, 0x09, 0x40, 0x05,
 
 class ProgDumpOnRecordingPort : public ::testing::Test {
 protected:
-  EResult Upload(unsigned bank = 0, unsigned program = 5) { return m_client.ProgramUploadAsync(bank, program); }
+  EResult Upload(unsigned bank = 0, unsigned program = 5) {
+    return m_client.ProgramUploadAsync(bank, program);
+  }
   EResult Download(const Bytes& data = kProgram05, unsigned bank = 0, unsigned program = 5) {
-    return m_client.ProgramDownloadAsync(data.data(), static_cast<unsigned>(data.size()), 2, bank, program);
+    return m_client.ProgramDownloadAsync(data.data(), static_cast<unsigned>(data.size()), 2, bank,
+                                         program);
   }
 
   TamvexTest::CReplyTimeout m_timeout{400};
@@ -191,7 +196,8 @@ TEST_F(ProgDumpOnRecordingPort, AcknowledgementCodes) {
     ASSERT_EQ(m_sink.m_reports.size(), 1u);
     EXPECT_EQ(m_sink.m_reports[0].kind, "done");
     EXPECT_EQ(m_sink.m_reports[0].result, c.result);
-    EXPECT_EQ(m_client.GetDetailedResultString(), c.detail ? c.detail : "Program too large (300 bytes, max is 245)");
+    EXPECT_EQ(m_client.GetDetailedResultString(),
+              c.detail ? c.detail : "Program too large (300 bytes, max is 245)");
     EXPECT_FALSE(m_client.IsRunning());
   }
 }
@@ -280,7 +286,8 @@ TEST_F(ProgDumpOnRecordingPort, AMessageThatAnswersNothingPendingLeavesTheOperat
 TEST_F(ProgDumpOnRecordingPort, TheSinkMayStartTheNextOperationFromItsReport) {
   m_sink.m_then = [&] {
     if (m_sink.m_reports.size() < 3) {
-      EXPECT_EQ(Upload(0, static_cast<unsigned>(m_sink.m_reports.size())), Protocol::ProgDump::Success);
+      EXPECT_EQ(Upload(0, static_cast<unsigned>(m_sink.m_reports.size())),
+                Protocol::ProgDump::Success);
     }
   };
   ASSERT_EQ(Upload(0, 0), Protocol::ProgDump::Success);
@@ -297,11 +304,13 @@ TEST(ProgDumpTexts, ResultsAndAcknowledgementCodes) {
   EXPECT_EQ(CProgDump::GetResultString(Protocol::ProgDump::NoReply), "No reply");
   EXPECT_EQ(CProgDump::GetResultString(Protocol::ProgDump::Busy), "Busy");
   EXPECT_EQ(CProgDump::GetResultString(static_cast<EResult>(9)), "Error");
-  const char* const codes[] = {"Success",     "File does not exist", "Memory is protected", "Checksum error",
-                               "Write error", "Read error",          "Unknown error"};
+  const char* const codes[] = {"Success",        "File does not exist", "Memory is protected",
+                               "Checksum error", "Write error",         "Read error",
+                               "Unknown error"};
   for (unsigned code = 0; code < 7; ++code) {
-    EXPECT_EQ(CProgDump::GetProtocolResultString(static_cast<Quor::Protocol::ProgDump::EResult>(code)),
-              codes[code]);
+    EXPECT_EQ(
+        CProgDump::GetProtocolResultString(static_cast<Quor::Protocol::ProgDump::EResult>(code)),
+        codes[code]);
   }
   EXPECT_EQ(CProgDump::TranslateBank(0), 0x40u);
   EXPECT_EQ(CProgDump::TranslateBank(7), 0x47u);
@@ -342,7 +351,8 @@ TEST_F(ProgDumpOnBuiltinDrum, UploadsAStoredProgramAndAnEmptyLocation) {
 
 TEST_F(ProgDumpOnBuiltinDrum, DownloadsStoreIntoTheLocationUnlessTheMemoryIsProtected) {
   const Bytes program(245, 0x3C);
-  ASSERT_EQ(m_client.ProgramDownloadAsync(program.data(), 245, 9, 6, 49), Protocol::ProgDump::Success);
+  ASSERT_EQ(m_client.ProgramDownloadAsync(program.data(), 245, 9, 6, 49),
+            Protocol::ProgDump::Success);
   ASSERT_TRUE(WaitForReport());
   EXPECT_EQ(m_sink.m_reports[0].result, Protocol::ProgDump::Success);
   const auto stored = m_connection.Drum().GetProgram(6, 49);
@@ -354,7 +364,8 @@ TEST_F(ProgDumpOnBuiltinDrum, DownloadsStoreIntoTheLocationUnlessTheMemoryIsProt
   settings.memoryProtected = true;
   m_connection.Drum().Configure(settings);
   const auto before = m_connection.Drum().GetProgram(6, 48);
-  ASSERT_EQ(m_client.ProgramDownloadAsync(program.data(), 7, 1, 6, 48), Protocol::ProgDump::Success);
+  ASSERT_EQ(m_client.ProgramDownloadAsync(program.data(), 7, 1, 6, 48),
+            Protocol::ProgDump::Success);
   ASSERT_TRUE(WaitForReport(2));
   EXPECT_EQ(m_sink.m_reports[1].result, Protocol::ProgDump::Error);
   EXPECT_EQ(m_client.GetDetailedResultString(), "Memory is protected");

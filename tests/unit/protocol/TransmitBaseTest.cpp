@@ -23,11 +23,15 @@ using TamvexTest::RunEventLoopUntil;
 // protocol first, the transmit base second, sending through the protocol.
 class CProbeClient : public Quor::Port::CProtocolBase, public CTransmitBase {
 public:
-  explicit CProbeClient(Quor::Port::CPortBase& port) : CProtocolBase(&port, 1) { port.RegisterProtocol(this); }
+  explicit CProbeClient(Quor::Port::CPortBase& port) : CProtocolBase(&port, 1) {
+    port.RegisterProtocol(this);
+  }
   ~CProbeClient() override { GetPort()->UnregisterProtocol(this); }
 
   void OnReceive(const Quor::CBitStreamI&, const Quor::Port::SInfoI&) override {}
-  Quor::Port::EProtocolID GetProtocolID() const override { return static_cast<Quor::Port::EProtocolID>(3); }
+  Quor::Port::EProtocolID GetProtocolID() const override {
+    return static_cast<Quor::Port::EProtocolID>(3);
+  }
 
   void OnTimeout() override { m_timeouts.push_back(Clock::now()); }
   int SendAsync(const Quor::CBitStreamO& stream) override {
@@ -43,7 +47,8 @@ public:
 // A message of message identifier 1 carrying raw payload bytes.
 class CProbeMsg : public Quor::Port::CMsgBase {
 public:
-  CProbeMsg(Quor::Port::CProtocolBase& protocol, Bytes payload) : CMsgBase(protocol), m_payload(std::move(payload)) {}
+  CProbeMsg(Quor::Port::CProtocolBase& protocol, Bytes payload)
+      : CMsgBase(protocol), m_payload(std::move(payload)) {}
 
   uint32_t Write(Quor::CBitStreamO* stream) const override {
     const auto size = static_cast<uint32_t>(m_payload.size());
@@ -72,7 +77,8 @@ TEST_F(TransmitBase, SendsTheWholeFrameWithTheReplyTimerAlreadyRunning) {
   ASSERT_EQ(m_port.m_sent.size(), 1u);
   EXPECT_EQ(m_port.m_sent[0].m_protocol, &m_client);
   EXPECT_EQ(m_port.m_sent[0].m_frame,
-            TamvexTest::WithCheckByte({0xF0, 0x7D, 0x7F, 0x7F, 0x03, 0x01, 0x01, 0x01, 0x02, 0x7E, 0x00, 0xF7}));
+            TamvexTest::WithCheckByte(
+                {0xF0, 0x7D, 0x7F, 0x7F, 0x03, 0x01, 0x01, 0x01, 0x02, 0x7E, 0x00, 0xF7}));
   EXPECT_TRUE(m_client.m_timerRunningAtSend);
   EXPECT_TRUE(m_client.IsRunning());
   m_client.StopTimer();

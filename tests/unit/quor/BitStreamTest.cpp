@@ -20,7 +20,8 @@ struct SBitModel {
       const uint32_t bit = (value >> (n - 1 - i)) & 1u;
       const uint32_t p = pos + i;
       const unsigned char mask = static_cast<unsigned char>(0x80u >> (p % 8));
-      bytes[p / 8] = static_cast<unsigned char>(bit ? (bytes[p / 8] | mask) : (bytes[p / 8] & ~mask));
+      bytes[p / 8] =
+          static_cast<unsigned char>(bit ? (bytes[p / 8] | mask) : (bytes[p / 8] & ~mask));
     }
   }
   uint32_t Get(uint32_t pos, uint32_t n) const {
@@ -33,7 +34,9 @@ struct SBitModel {
   }
 };
 
-uint32_t LowBits(uint32_t value, uint32_t n) { return n == 32 ? value : value & ((1u << n) - 1); }
+uint32_t LowBits(uint32_t value, uint32_t n) {
+  return n == 32 ? value : value & ((1u << n) - 1);
+}
 
 TEST(BitStream, MaskTables) {
   const unsigned char low[9] = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F, 0xFF};
@@ -50,7 +53,8 @@ TEST(BitStream, WorkedExampleBothWays) {
     unsigned char fill;
     Bytes expected;
   };
-  for (const SCase& c : {SCase{0x00, {0xF0, 0xA2, 0x46, 0x80}}, SCase{0xFF, {0xF0, 0xA2, 0x46, 0x9F}}}) {
+  for (const SCase& c :
+       {SCase{0x00, {0xF0, 0xA2, 0x46, 0x80}}, SCase{0xFF, {0xF0, 0xA2, 0x46, 0x9F}}}) {
     Bytes buffer(4, c.fill);
     Quor::CBitStreamO out(buffer.data(), 32);
     out.Wr_U8(0xF0);

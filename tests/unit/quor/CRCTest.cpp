@@ -47,7 +47,8 @@ TEST(CRC16, TableAgreesWithTheBitwiseDivision) {
     for (unsigned char b : bytes) {
       crc = static_cast<uint16_t>(crc ^ (b << 8));
       for (int bit = 0; bit < 8; ++bit) {
-        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                             : static_cast<uint16_t>(crc << 1);
       }
     }
     EXPECT_EQ(crc, Quor::CRC::Get16(bytes.data(), bytes.size(), initial));

@@ -32,7 +32,9 @@ Bytes MIDIFrame(unsigned messageID, const Bytes& payload, unsigned version = 0) 
   return TamvexTest::MIDIFrame(7, version, messageID, payload);
 }
 
-Bytes USBFrame(unsigned messageID, const Bytes& payload) { return TamvexTest::USBFrame(7, 0, messageID, payload); }
+Bytes USBFrame(unsigned messageID, const Bytes& payload) {
+  return TamvexTest::USBFrame(7, 0, messageID, payload);
+}
 
 template <typename TMessage, typename TSetup>
 FWrite Writer(TSetup setup) {
@@ -55,8 +57,12 @@ struct SWorked {
 
 TEST(CtrlWorkedExamples, WriteGivesTheFrameAndReadReachesTheHandler) {
   const SWorked cases[] = {
-      {"CQryProtocol", Writer<CQryProtocol>(kNoSetup), {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7}, {}},
-      {"CQryVersionSpec", Writer<CQryVersionSpec>([](CQryVersionSpec& m) { m.SetValue(0); }),
+      {"CQryProtocol",
+       Writer<CQryProtocol>(kNoSetup),
+       {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7},
+       {}},
+      {"CQryVersionSpec",
+       Writer<CQryVersionSpec>([](CQryVersionSpec& m) { m.SetValue(0); }),
        {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x06, 0x00, 0x08, 0xF7},
        {0}},
       {"CRpyVersionSpec",
@@ -65,7 +71,8 @@ TEST(CtrlWorkedExamples, WriteGivesTheFrameAndReadReachesTheHandler) {
          m.SetVersion(0x0123);
          m.SetBuild(0x0456);
        }),
-       {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x07, 0x00, 0x00, 0x48, 0x60, 0x02, 0x15, 0x40, 0x24, 0xF7},
+       {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x07, 0x00, 0x00, 0x48, 0x60, 0x02, 0x15, 0x40, 0x24,
+        0xF7},
        {0, 0x0123, 0x0456}},
       {"CRpyProtocol",
        Writer<CRpyProtocol>([](CRpyProtocol& m) {
@@ -103,7 +110,8 @@ struct SMessage {
 std::vector<SMessage> AllMessages() {
   return {
       {"CQryVersion", CQryVersion::kID, Writer<CQryVersion>(kNoSetup), {}, {}},
-      {"CRpyVersion", CRpyVersion::kID,
+      {"CRpyVersion",
+       CRpyVersion::kID,
        Writer<CRpyVersion>([](CRpyVersion& m) {
          m.SetMajor(1);
          m.SetMinor(2);
@@ -114,10 +122,12 @@ std::vector<SMessage> AllMessages() {
          m.SetLoader(0x0102);
          m.SetSerial(0x12345678);
        }),
-       {0x01, 0x02, 0x09, 0x0D, 0x00, 0x05, 0x06, 0x55, 0x73, 0x20, 0x00, 0x40, 0x40, 0x09, 0x0D, 0x0A, 0x67, 0x40},
+       {0x01, 0x02, 0x09, 0x0D, 0x00, 0x05, 0x06, 0x55, 0x73, 0x20, 0x00, 0x40, 0x40, 0x09, 0x0D,
+        0x0A, 0x67, 0x40},
        {1, 2, 0x1234, 5, 6, 0xABCD, 0x0102, 0x12345678}},
       {"CQryProtocol", CQryProtocol::kID, Writer<CQryProtocol>(kNoSetup), {}, {}},
-      {"CRpyProtocol", CRpyProtocol::kID,
+      {"CRpyProtocol",
+       CRpyProtocol::kID,
        Writer<CRpyProtocol>([](CRpyProtocol& m) {
          for (uint32_t id : {14u, 0u, 8u}) {
            m.SetSupported(static_cast<EProtocolID>(id), true);
@@ -129,15 +139,23 @@ std::vector<SMessage> AllMessages() {
        }),
        {0x03, 0x00, 0x01, 0x08, 0x03, 0x0E, 0x02},
        {0, 1, 8, 3, 14, 2}},
-      {"CReqReboot", CReqReboot::kID, Writer<CReqReboot>([](CReqReboot& m) { m.SetValue(0x45); }), {0x45}, {0x45}},
-      {"CReqBoot", CReqBoot::kID, Writer<CReqBoot>([](CReqBoot& m) { m.SetValue(0x12345678); }),
+      {"CReqReboot",
+       CReqReboot::kID,
+       Writer<CReqReboot>([](CReqReboot& m) { m.SetValue(0x45); }),
+       {0x45},
+       {0x45}},
+      {"CReqBoot",
+       CReqBoot::kID,
+       Writer<CReqBoot>([](CReqBoot& m) { m.SetValue(0x12345678); }),
        {0x09, 0x0D, 0x0A, 0x67, 0x40},
        {0x12345678}},
-      {"CQryVersionSpec", CQryVersionSpec::kID,
+      {"CQryVersionSpec",
+       CQryVersionSpec::kID,
        Writer<CQryVersionSpec>([](CQryVersionSpec& m) { m.SetValue(0x33); }),
        {0x33},
        {0x33}},
-      {"CRpyVersionSpec", CRpyVersionSpec::kID,
+      {"CRpyVersionSpec",
+       CRpyVersionSpec::kID,
        Writer<CRpyVersionSpec>([](CRpyVersionSpec& m) {
          m.SetResult(kResult_NoVersion);
          m.SetVersion(0xFFFF);
@@ -145,10 +163,14 @@ std::vector<SMessage> AllMessages() {
        }),
        {0x03, 0x7F, 0x7F, 0x60, 0x09, 0x0D, 0x00},
        {3, 0xFFFF, 0x1234}},
-      {"CReqSetSerial", CReqSetSerial::kID, Writer<CReqSetSerial>([](CReqSetSerial& m) { m.SetSerial(0xFFFFFFFF); }),
+      {"CReqSetSerial",
+       CReqSetSerial::kID,
+       Writer<CReqSetSerial>([](CReqSetSerial& m) { m.SetSerial(0xFFFFFFFF); }),
        {0x7F, 0x7F, 0x7F, 0x7F, 0x78},
        {0xFFFFFFFF}},
-      {"CAckSetSerial", CAckSetSerial::kID, Writer<CAckSetSerial>([](CAckSetSerial& m) { m.SetResult(0x11); }),
+      {"CAckSetSerial",
+       CAckSetSerial::kID,
+       Writer<CAckSetSerial>([](CAckSetSerial& m) { m.SetResult(0x11); }),
        {0x11},
        {0x11}},
   };
@@ -207,11 +229,13 @@ TEST(CtrlBounds, ShortPayloadsReachNoHandler) {
     const Bytes usbPayload = PayloadOf(usbFrame, false);
     for (size_t length = 0; length < c.midiPayload.size(); ++length) {
       const Bytes payload(c.midiPayload.begin(), c.midiPayload.begin() + static_cast<long>(length));
-      EXPECT_EQ(SResult::kOK, midiPort.Receive(MIDIFrame(c.id, payload))) << c.handler << " " << length;
+      EXPECT_EQ(SResult::kOK, midiPort.Receive(MIDIFrame(c.id, payload)))
+          << c.handler << " " << length;
     }
     for (size_t length = 0; length < usbPayload.size(); ++length) {
       const Bytes payload(usbPayload.begin(), usbPayload.begin() + static_cast<long>(length));
-      EXPECT_EQ(SResult::kOK, usbPort.Receive(USBFrame(c.id, payload))) << c.handler << " " << length;
+      EXPECT_EQ(SResult::kOK, usbPort.Receive(USBFrame(c.id, payload)))
+          << c.handler << " " << length;
     }
   }
   EXPECT_EQ(0, midi.m_calls);
@@ -234,7 +258,8 @@ TEST(CtrlBounds, WriteRefusesAFrameThatDoesNotFitTheBuffer) {
   for (bool midiForm : {true, false}) {
     CTestPortMIDI midiPort;
     CTestPortUSB usbPort;
-    Quor::Port::CPortBase& port = midiForm ? static_cast<Quor::Port::CPortBase&>(midiPort) : usbPort;
+    Quor::Port::CPortBase& port =
+        midiForm ? static_cast<Quor::Port::CPortBase&>(midiPort) : usbPort;
     CRecordingCtrl ctrl(port);
     for (const SMessage& c : AllMessages()) {
       const size_t size = WriteMessage(ctrl, c.write).size();

@@ -20,7 +20,8 @@ void ModelPut(Bytes& bytes, uint32_t pos, uint32_t value, uint32_t n) {
     const unsigned char mask = static_cast<unsigned char>(0x40u >> (k % 7));
     unsigned char& byte = bytes[k / 7];
     byte &= 0x7F;
-    byte = static_cast<unsigned char>(((value >> (n - 1 - i)) & 1u) ? (byte | mask) : (byte & ~mask));
+    byte =
+        static_cast<unsigned char>(((value >> (n - 1 - i)) & 1u) ? (byte | mask) : (byte & ~mask));
   }
 }
 

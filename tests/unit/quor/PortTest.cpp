@@ -24,7 +24,7 @@ using TamvexTest::WithCheckByte;
 
 // A protocol that records what the port hands it and can frame raw payloads.
 class CProbe : public Quor::Port::CProtocolBase {
- public:
+public:
   CProbe(Quor::Port::CPortBase* port, uint32_t id, uint32_t version)
       : CProtocolBase(port, version), m_id(static_cast<EProtocolID>(id)) {}
 
@@ -44,7 +44,9 @@ class CProbe : public Quor::Port::CProtocolBase {
   }
   void OnOpen() override { m_events += "open "; }
   void OnClose() override { m_events += "close "; }
-  void OnError(const SResult& result) override { m_events += "error" + std::to_string(result.m_code) + " "; }
+  void OnError(const SResult& result) override {
+    m_events += "error" + std::to_string(result.m_code) + " ";
+  }
   void OnSendDone(int transactionID) override { m_done.push_back(transactionID); }
   EProtocolID GetProtocolID() const override { return m_id; }
 
@@ -75,7 +77,7 @@ class CProbe : public Quor::Port::CProtocolBase {
 };
 
 class PortMIDI : public ::testing::Test {
- protected:
+protected:
   PortMIDI() { m_port.RegisterProtocol(&m_ctrl); }
   ~PortMIDI() override { m_port.UnregisterProtocol(&m_ctrl); }
 
@@ -132,10 +134,10 @@ TEST_F(PortMIDI, ChecksDecideWhatReachesTheProtocol) {
       {"protocol 15", edit(4, 0x0F), SResult::kUnknownProtocol, false},
       {"protocol 0x7F", edit(4, 0x7F), SResult::kUnknownProtocol, false},
       {"protocol 3, empty slot", edit(4, 0x03), SResult::kOK, false},
-      {"bytes 2 and 3 not 0x7F", WithCheckByte({0xF0, 0x7D, 0x00, 0x11, 0x07, 0x00, 0x02, 0x00, 0xF7}),
-       SResult::kOK, true},
-      {"first and last byte not checked", WithCheckByte({0x00, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x00, 0x00}),
-       SResult::kOK, true},
+      {"bytes 2 and 3 not 0x7F",
+       WithCheckByte({0xF0, 0x7D, 0x00, 0x11, 0x07, 0x00, 0x02, 0x00, 0xF7}), SResult::kOK, true},
+      {"first and last byte not checked",
+       WithCheckByte({0x00, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x00, 0x00}), SResult::kOK, true},
   };
   for (const SCase& c : cases) {
     m_ctrl.m_received = 0;
@@ -179,7 +181,8 @@ TEST_F(PortMIDI, CheckByteIsAlwaysSevenBitSafe) {
 TEST_F(PortMIDI, PortByteGoesIntoEveryFrame) {
   TamvexTest::CTestPort<Quor::Port::CPortMIDIBase> port(0x21);
   CProbe probe(&port, 8, 3);
-  EXPECT_EQ(WithCheckByte({0xF0, 0x7D, 0x7F, 0x21, 0x08, 0x03, 0x09, 0x00, 0xF7}), probe.Frame(9, {}));
+  EXPECT_EQ(WithCheckByte({0xF0, 0x7D, 0x7F, 0x21, 0x08, 0x03, 0x09, 0x00, 0xF7}),
+            probe.Frame(9, {}));
 }
 
 TEST(PortRegistry, RegisterReplacesAndUnregisterEmpties) {
@@ -289,7 +292,7 @@ TEST(PortMIDIBase, Sizes) {
 }
 
 class PortUSB : public ::testing::Test {
- protected:
+protected:
   PortUSB() { m_port.RegisterProtocol(&m_dump); }
   ~PortUSB() override { m_port.UnregisterProtocol(&m_dump); }
 
@@ -342,7 +345,8 @@ TEST_F(PortUSB, ChecksDecideWhatReachesTheProtocol) {
     int code;
   };
   const SCase cases[] = {
-      {"shorter than prolog and CRC", Bytes(good.begin(), good.begin() + 17), SResult::kBufferSizeError},
+      {"shorter than prolog and CRC", Bytes(good.begin(), good.begin() + 17),
+       SResult::kBufferSizeError},
       {"length field above the frame", wrongLength, SResult::kBufferSizeError},
       {"frame longer than its length field", longer, SResult::kBufferSizeError},
       {"wrong CRC", badCRC, SResult::kCRCError},

@@ -32,7 +32,9 @@ Bytes MIDIFrame(unsigned messageID, const Bytes& payload, unsigned version = 3) 
   return TamvexTest::MIDIFrame(8, version, messageID, payload);
 }
 
-Bytes USBFrame(unsigned messageID, const Bytes& payload) { return TamvexTest::USBFrame(8, 3, messageID, payload); }
+Bytes USBFrame(unsigned messageID, const Bytes& payload) {
+  return TamvexTest::USBFrame(8, 3, messageID, payload);
+}
 
 template <typename TMessage, typename TSetup>
 FWrite Writer(TSetup setup) {
@@ -46,8 +48,8 @@ FWrite Writer(TSetup setup) {
 // Data messages also take the header flags; their block is borrowed, so the
 // writer keeps it.
 template <typename TMessage>
-FWrite DataWriter(uint32_t flags, unsigned char h1, unsigned char h2, unsigned char h3, unsigned char h4,
-                  const char* name, Bytes data) {
+FWrite DataWriter(uint32_t flags, unsigned char h1, unsigned char h2, unsigned char h3,
+                  unsigned char h4, const char* name, Bytes data) {
   return [=](CProgDumpBase& protocol, Quor::CBitStreamO* stream) {
     TMessage message(protocol, flags);
     message.SetHeader1(h1);
@@ -95,8 +97,8 @@ TEST(ProgDumpWorkedExamples, WriteGivesTheFrameAndReadReachesTheHandler) {
        {}},
       {"CDtaPerf_File",
        DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, kSeven),
-       {0xF0, 0x7D, 0x7F, 0x7F, 0x08, 0x03, 0x08, 0x40, 0x05, 0x02, 0x40, 0x00, 0x3F, 0x70, 0x02, 0x56, 0x54, 0x7F,
-        0x6A, 0xF7},
+       {0xF0, 0x7D, 0x7F, 0x7F, 0x08, 0x03, 0x08, 0x40, 0x05, 0x02,
+        0x40, 0x00, 0x3F, 0x70, 0x02, 0x56, 0x54, 0x7F, 0x6A, 0xF7},
        {0x40, 5, 0, 2, 11},
        kSeven},
       {"CAckPerf_File",
@@ -141,7 +143,8 @@ struct SMessage {
   std::string name;
 };
 
-constexpr uint32_t kAllFields = kHeader_Byte1 | kHeader_Byte2 | kHeader_Byte3 | kHeader_Byte4 | kHeader_Name;
+constexpr uint32_t kAllFields =
+    kHeader_Byte1 | kHeader_Byte2 | kHeader_Byte3 | kHeader_Byte4 | kHeader_Name;
 
 Bytes NameBytes(const std::string& name) {
   Bytes bytes(name.begin(), name.end());
@@ -168,21 +171,29 @@ std::vector<SMessage> AllMessages(uint32_t flags) {
   const unsigned char h3 = full ? 0x13 : 0;
   const std::string name = full ? "Deep Kit" : "";
   return {
-      {"CReqSendCC", CReqSendCC::kID, Writer<CReqSendCC>([](CReqSendCC& m) { m.SetValue(0x25); }), {0x25}, {0x25},
-       {}, ""},
-      {"CQryPatch_EditBuffer", CQryPatch_EditBuffer::kID,
+      {"CReqSendCC",
+       CReqSendCC::kID,
+       Writer<CReqSendCC>([](CReqSendCC& m) { m.SetValue(0x25); }),
+       {0x25},
+       {0x25},
+       {},
+       ""},
+      {"CQryPatch_EditBuffer",
+       CQryPatch_EditBuffer::kID,
        Writer<CQryPatch_EditBuffer>([](CQryPatch_EditBuffer& m) { m.SetValue(0x7F); }),
        {0x7F},
        {0x7F},
        {},
        ""},
-      {"CDtaPatch_EditBuffer", CDtaPatch_EditBuffer::kID,
+      {"CDtaPatch_EditBuffer",
+       CDtaPatch_EditBuffer::kID,
        DataWriter<CDtaPatch_EditBuffer>(flags, 0x41, 7, 0x13, 0x02, "Deep Kit", kSeven),
        Concat({header(true), kSevenPacked}),
        {0x41, h3, 0x02, flags},
        kSeven,
        name},
-      {"CQryPatch_File", CQryPatch_File::kID,
+      {"CQryPatch_File",
+       CQryPatch_File::kID,
        Writer<CQryPatch_File>([](CQryPatch_File& m) {
          m.SetBank(0x47);
          m.SetLocation(49);
@@ -194,22 +205,23 @@ std::vector<SMessage> AllMessages(uint32_t flags) {
       {"CDtaPatch_File", CDtaPatch_File::kID,
        DataWriter<CDtaPatch_File>(flags, 0x41, 7, 0x13, 0x02, "Deep Kit", kSeven),
        Concat({header(false), kSevenPacked}),
-       full ? Fields{0x41, 7, 0x13, 0x02, flags} : Fields{0x41, 7, 0, 0x02, flags},
-       kSeven,
-       name},
-      {"CQryPerf_EditBuffer", CQryPerf_EditBuffer::kID,
+       full ? Fields{0x41, 7, 0x13, 0x02, flags} : Fields{0x41, 7, 0, 0x02, flags}, kSeven, name},
+      {"CQryPerf_EditBuffer",
+       CQryPerf_EditBuffer::kID,
        Writer<CQryPerf_EditBuffer>([](CQryPerf_EditBuffer& m) { m.SetValue(0x11); }),
        {0x11},
        {0x11},
        {},
        ""},
-      {"CDtaPerf_EditBuffer", CDtaPerf_EditBuffer::kID,
+      {"CDtaPerf_EditBuffer",
+       CDtaPerf_EditBuffer::kID,
        DataWriter<CDtaPerf_EditBuffer>(flags, 0x41, 7, 0x13, 0x02, "Deep Kit", kSeven),
        Concat({header(true), kSevenPacked}),
        {0x41, h3, 0x02, flags},
        kSeven,
        name},
-      {"CQryPerf_File", CQryPerf_File::kID,
+      {"CQryPerf_File",
+       CQryPerf_File::kID,
        Writer<CQryPerf_File>([](CQryPerf_File& m) {
          m.SetBank(0x41);
          m.SetLocation(0);
@@ -221,10 +233,9 @@ std::vector<SMessage> AllMessages(uint32_t flags) {
       {"CDtaPerf_File", CDtaPerf_File::kID,
        DataWriter<CDtaPerf_File>(flags, 0x41, 7, 0x13, 0x02, "Deep Kit", kSeven),
        Concat({header(false), kSevenPacked}),
-       full ? Fields{0x41, 7, 0x13, 0x02, flags} : Fields{0x41, 7, 0, 0x02, flags},
-       kSeven,
-       name},
-      {"CAckPerf_File", CAckPerf_File::kID,
+       full ? Fields{0x41, 7, 0x13, 0x02, flags} : Fields{0x41, 7, 0, 0x02, flags}, kSeven, name},
+      {"CAckPerf_File",
+       CAckPerf_File::kID,
        Writer<CAckPerf_File>([](CAckPerf_File& m) {
          m.SetBank(0x47);
          m.SetLocation(49);
@@ -247,7 +258,8 @@ TEST(ProgDumpMessages, EveryMessageBothWaysInEitherFraming) {
       Quor::Port::CPortBase& port = midi ? static_cast<Quor::Port::CPortBase&>(midiPort) : usbPort;
       CRecordingProgDump dump(port, flags);
       for (const SMessage& c : AllMessages(flags)) {
-        const std::string what = std::string(c.handler) + (midi ? " MIDI " : " USB ") + std::to_string(flags);
+        const std::string what =
+            std::string(c.handler) + (midi ? " MIDI " : " USB ") + std::to_string(flags);
         const Bytes frame = WriteMessage(dump, c.write);
         if (midi) {
           EXPECT_EQ(MIDIFrame(c.id, c.midiPayload), frame) << what;
@@ -270,23 +282,29 @@ TEST(ProgDumpMessages, USBFormCarriesPlainBytes) {
   CRecordingProgDump dump(port);
   const Bytes data = {0x80, 0xFF, 0x00};
   EXPECT_EQ(USBFrame(8, {0xC1, 0x85, 0x82, 0x80, 0xFF, 0x00}),
-            WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0xC1, 0x85, 0, 0x82, nullptr, data)));
-  EXPECT_EQ(USBFrame(0, {0x85}), WriteMessage(dump, Writer<CReqSendCC>([](CReqSendCC& m) { m.SetValue(0x85); })));
+            WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0xC1, 0x85, 0, 0x82,
+                                                         nullptr, data)));
+  EXPECT_EQ(USBFrame(0, {0x85}),
+            WriteMessage(dump, Writer<CReqSendCC>([](CReqSendCC& m) { m.SetValue(0x85); })));
 }
 
 TEST(ProgDumpMessages, MIDIFormMasksEveryByte) {
   CTestPortMIDI port;
   CRecordingProgDump dump(port, kAllFields);
-  EXPECT_EQ(MIDIFrame(0, {0x05}), WriteMessage(dump, Writer<CReqSendCC>([](CReqSendCC& m) { m.SetValue(0x85); })));
+  EXPECT_EQ(MIDIFrame(0, {0x05}),
+            WriteMessage(dump, Writer<CReqSendCC>([](CReqSendCC& m) { m.SetValue(0x85); })));
   EXPECT_EQ(MIDIFrame(1, {0x7F}),
-            WriteMessage(dump, Writer<CQryPatch_EditBuffer>([](CQryPatch_EditBuffer& m) { m.SetValue(0xFF); })));
-  EXPECT_EQ(MIDIFrame(9, {0x41, 0x05, 0x7F}), WriteMessage(dump, Writer<CAckPerf_File>([](CAckPerf_File& m) {
-                                               m.SetBank(0xC1);
-                                               m.SetLocation(0x85);
-                                               m.SetResult(static_cast<EResult>(0xFF));
-                                             })));
+            WriteMessage(dump, Writer<CQryPatch_EditBuffer>(
+                                   [](CQryPatch_EditBuffer& m) { m.SetValue(0xFF); })));
+  EXPECT_EQ(MIDIFrame(9, {0x41, 0x05, 0x7F}),
+            WriteMessage(dump, Writer<CAckPerf_File>([](CAckPerf_File& m) {
+                           m.SetBank(0xC1);
+                           m.SetLocation(0x85);
+                           m.SetResult(static_cast<EResult>(0xFF));
+                         })));
   const char name[] = "\xC1\xE2";
-  const Bytes frame = WriteMessage(dump, DataWriter<CDtaPerf_File>(kAllFields, 0xC1, 0x82, 0x83, 0x84, name, {}));
+  const Bytes frame =
+      WriteMessage(dump, DataWriter<CDtaPerf_File>(kAllFields, 0xC1, 0x82, 0x83, 0x84, name, {}));
   EXPECT_EQ(MIDIFrame(8, Concat({{0x41, 0x02, 0x03, 0x04}, NameBytes("\x41\x62")})), frame);
 }
 
@@ -296,12 +314,13 @@ TEST(ProgDumpMessages, MIDIFormMasksEveryByte) {
 TEST(ProgDumpDataBlock, PackingCountsOnlyWholeSevenBitBytes) {
   CTestPortMIDI port;
   CRecordingProgDump dump(port);
-  EXPECT_EQ(20u, WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, kSeven))
+  EXPECT_EQ(20u, WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2,
+                                                              nullptr, kSeven))
                      .size());
 
   const Bytes three = {0xAB, 0xCD, 0xEF};
-  const Bytes frame =
-      WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, three));
+  const Bytes frame = WriteMessage(
+      dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, three));
   // 10101011 11001101 11101111 -> 1010101 1110011 0111101 (111 left out)
   EXPECT_EQ(MIDIFrame(8, {0x40, 0x05, 0x02, 0x55, 0x73, 0x3D}), frame);
 
@@ -359,7 +378,8 @@ TEST(ProgDumpDataBlock, BlocksAreTheMIDIStreamsFieldByField) {
       Bytes back(count + 1, 0xEE), referenceBack(count + 1, 0xEE);
       const Quor::CBitStreamI in(packed.data(), 40 * 8);
       in.SetPos(8);
-      ASSERT_EQ(static_cast<int32_t>(count), ReadMIDIBuffer({back.data(), count}, in, GetPackedLength(n)));
+      ASSERT_EQ(static_cast<int32_t>(count),
+                ReadMIDIBuffer({back.data(), count}, in, GetPackedLength(n)));
       const Quor::CMIDIStreamI referenceIn(packed.data() + 1, 39);
       for (uint32_t i = 0; i < count; ++i) {
         referenceBack[i] = referenceIn.Rd_U8();
@@ -395,7 +415,9 @@ TEST(ProgDumpDataBlock, ZeroCompletedBlocksReadBackOneByteLonger) {
     Bytes frame(packed + 2, 0x00);
     Bytes back(n + 1);
     const Quor::CBitStreamI in(frame.data(), static_cast<uint32_t>(frame.size() * 8));
-    EXPECT_EQ(static_cast<int32_t>(n % 7 == 0 ? n : n + 1), ReadMIDIBuffer({back.data(), n + 1}, in, packed)) << n;
+    EXPECT_EQ(static_cast<int32_t>(n % 7 == 0 ? n : n + 1),
+              ReadMIDIBuffer({back.data(), n + 1}, in, packed))
+        << n;
   }
 }
 
@@ -434,8 +456,9 @@ TEST(ProgDumpBounds, BlockOfMoreThan245BytesIsRefusedBeforeWriting) {
   CTestPortMIDI port;
   CRecordingProgDump dump(port);
   for (uint32_t n : {245u, 246u, 300u}) {
-    const Bytes frame =
-        WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, Bytes(n, 0x5A)));
+    const Bytes frame = WriteMessage(
+        dump,
+        DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, Bytes(n, 0x5A)));
     EXPECT_EQ(n <= 245 ? 292u : 0u, frame.size()) << n;
   }
   // Nothing at all is written when the frame does not fit.
@@ -452,11 +475,12 @@ TEST(ProgDumpBounds, BlockOfMoreThan245BytesIsRefusedBeforeWriting) {
 TEST(ProgDumpBounds, USBBlockMustFitTheBufferToo) {
   CTestPortUSB port;
   CRecordingProgDump dump(port);
-  const Bytes fits = WriteMessage(
-      dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr, Bytes(292 - 21, 0x5A)));
+  const Bytes fits =
+      WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr,
+                                                   Bytes(292 - 21, 0x5A)));
   EXPECT_EQ(292u, fits.size());
-  EXPECT_TRUE(WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2, nullptr,
-                                                           Bytes(292 - 20, 0x5A)))
+  EXPECT_TRUE(WriteMessage(dump, DataWriter<CDtaPerf_File>(kHeaderFlags_Default, 0x40, 5, 0, 2,
+                                                           nullptr, Bytes(292 - 20, 0x5A)))
                   .empty());
 }
 
@@ -490,10 +514,13 @@ TEST(ProgDumpBounds, ShortPayloadsReachNoHandler) {
       // A data message's fields end with its header; its block may be empty.
       const size_t needed = c.data.empty() ? c.midiPayload.size() : GetHeaderSize(flags);
       for (size_t length = 0; length < needed; ++length) {
-        const Bytes payload(c.midiPayload.begin(), c.midiPayload.begin() + static_cast<long>(length));
+        const Bytes payload(c.midiPayload.begin(),
+                            c.midiPayload.begin() + static_cast<long>(length));
         const Bytes usbCut(usbPayload.begin(), usbPayload.begin() + static_cast<long>(length));
-        EXPECT_EQ(SResult::kOK, midiPort.Receive(MIDIFrame(c.id, payload))) << c.handler << " " << length;
-        EXPECT_EQ(SResult::kOK, usbPort.Receive(USBFrame(c.id, usbCut))) << c.handler << " " << length;
+        EXPECT_EQ(SResult::kOK, midiPort.Receive(MIDIFrame(c.id, payload)))
+            << c.handler << " " << length;
+        EXPECT_EQ(SResult::kOK, usbPort.Receive(USBFrame(c.id, usbCut)))
+            << c.handler << " " << length;
       }
     }
     EXPECT_EQ(0, midi.m_calls) << flags;
@@ -517,7 +544,8 @@ TEST(ProgDumpDispatch, OnlyVersionsOneToThreeAndKnownIdentifiersReachHandlers) {
   for (unsigned version : {0u, 4u, 0x7Fu}) {
     EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(7, query, version))) << version;
   }
-  EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(8, Concat({{0x40, 0x05, 0x02}, kSevenPacked}), 4)));
+  EXPECT_EQ(SResult::kOK,
+            port.Receive(MIDIFrame(8, Concat({{0x40, 0x05, 0x02}, kSevenPacked}), 4)));
   EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(10, query)));
   EXPECT_EQ(0, dump.m_calls);
   for (unsigned version : {1u, 2u, 3u}) {
@@ -567,7 +595,8 @@ TEST(ProgDumpSharedBuffer, AnotherReceivingThreadUnpacksIntoBytesOfItsOwn) {
   std::thread other([&] {
     CTestPortMIDI otherPort;
     CRecordingProgDump otherDump(otherPort);
-    ASSERT_EQ(SResult::kOK, otherPort.Receive(MIDIFrame(8, Concat({{0x40, 0x06, 0x02}, Bytes(8, 0x00)}))));
+    ASSERT_EQ(SResult::kOK,
+              otherPort.Receive(MIDIFrame(8, Concat({{0x40, 0x06, 0x02}, Bytes(8, 0x00)}))));
     theirs = CProgDumpBase::GetSharedBuffer();
   });
   other.join();
@@ -577,7 +606,8 @@ TEST(ProgDumpSharedBuffer, AnotherReceivingThreadUnpacksIntoBytesOfItsOwn) {
 }
 
 TEST(ProgDumpHeader, SizesFollowTheFlags) {
-  const std::pair<uint32_t, uint32_t> sizes[] = {{0, 0}, {1, 1}, {11, 3}, {15, 4}, {16, 32}, {31, 36}, {27, 35}};
+  const std::pair<uint32_t, uint32_t> sizes[] = {{0, 0},   {1, 1},   {11, 3}, {15, 4},
+                                                 {16, 32}, {31, 36}, {27, 35}};
   for (const auto& [flags, size] : sizes) {
     EXPECT_EQ(size, GetHeaderSize(flags)) << flags;
   }
@@ -591,7 +621,8 @@ TEST(ProgDumpHeader, WritersAndReaderCountTheSameBytes) {
   EXPECT_EQ(3u, WriteDefaultHeader(&out, 11, 0xC1, 2, 3, 0x84, name));
   EXPECT_EQ((Bytes{0xC1, 0x02, 0x84}), Bytes(buffer.begin(), buffer.begin() + 3));
   EXPECT_EQ(36u, WriteMIDIHeader(&out, 31, 0xC1, 2, 3, 0x84, name));
-  EXPECT_EQ((Bytes{0x41, 0x02, 0x03, 0x04, 'S', 'n'}), Bytes(buffer.begin() + 3, buffer.begin() + 9));
+  EXPECT_EQ((Bytes{0x41, 0x02, 0x03, 0x04, 'S', 'n'}),
+            Bytes(buffer.begin() + 3, buffer.begin() + 9));
 
   const Quor::CBitStreamI in(buffer.data(), 40 * 8);
   unsigned char b1 = 0, b2 = 0, b3 = 0, b4 = 0;
@@ -605,8 +636,9 @@ TEST(ProgDumpHeader, WritersAndReaderCountTheSameBytes) {
 
 TEST(ProgDumpResults, AcknowledgementTexts) {
   const std::pair<uint32_t, const char*> texts[] = {
-      {0, "Success"},      {1, "File does not exist"}, {2, "Memory is protected"}, {3, "Checksum error"},
-      {4, "Write error"},  {5, "Read error"},          {6, "Unknown error"},       {0x7F, "Unknown error"},
+      {0, "Success"},        {1, "File does not exist"}, {2, "Memory is protected"},
+      {3, "Checksum error"}, {4, "Write error"},         {5, "Read error"},
+      {6, "Unknown error"},  {0x7F, "Unknown error"},
   };
   for (const auto& [code, text] : texts) {
     EXPECT_STREQ(text, GetResultString(static_cast<EResult>(code))) << code;

@@ -57,7 +57,8 @@ TEST_F(ArchiveJobs, PacksOnlyVisibleFilesWithADotAndUnpacksThemAgain) {
   Queue::CFolderUnzip unzip(ToWx(m_bank), ToWx(m_target));
   EXPECT_TRUE(unzip.IsSynchronous());
   ASSERT_EQ(unzip.Execute(), Queue::Success);
-  const std::vector<std::string> expected = {"Program 000.tvxp", "Program 012.tvxp", "sub/Program 001.tvxp"};
+  const std::vector<std::string> expected = {"Program 000.tvxp", "Program 012.tvxp",
+                                             "sub/Program 001.tvxp"};
   EXPECT_EQ(Names(unzip.GetFiles(), m_target), expected);
   EXPECT_EQ(TamvexTest::ReadBytes(m_target / "Program 012.tvxp"), "twelve");
   EXPECT_EQ(TamvexTest::ReadBytes(m_target / "sub" / "Program 001.tvxp"), "one");
@@ -80,7 +81,8 @@ TEST_F(ArchiveJobs, ZipFailures) {
   EXPECT_FALSE(fs::exists(m_bank));
 
   WriteBytes(m_source / "Program 000.tvxp", "zero");
-  Queue::CFolderZip unwritable(ToWx(m_source), ToWx(m_scratch.Path() / "no such folder" / "Live.tvx_bank"));
+  Queue::CFolderZip unwritable(ToWx(m_source),
+                               ToWx(m_scratch.Path() / "no such folder" / "Live.tvx_bank"));
   EXPECT_EQ(unwritable.Execute(), Queue::Error);
   EXPECT_EQ(unwritable.GetResultString(), "Unable to create archive");
 }

@@ -87,7 +87,8 @@ TEST_F(ProgramJobs, UploadWhileTheClientIsBusyFails) {
 // bank reported as saved.
 TEST_F(ProgramJobs, UploadFailsWhenTheProgramFileCannotBeWrittenWhole) {
   const Bytes data(200, 0x11);
-  Queue::CProgramUpload noFolder(m_client, 0, 7, ToWx(m_scratch.Path() / "gone" / "Program 007.tvxp"));
+  Queue::CProgramUpload noFolder(m_client, 0, 7,
+                                 ToWx(m_scratch.Path() / "gone" / "Program 007.tvxp"));
   EXPECT_EQ(noFolder.OnData(Record(data)), Queue::Error);
   EXPECT_EQ(noFolder.GetResultString(), "File write error");
 

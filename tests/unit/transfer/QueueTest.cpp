@@ -41,7 +41,8 @@ private:
 
 class QueueFixture : public ::testing::Test {
 protected:
-  void AddJob(const std::string& name, bool synchronous = true, Queue::EResult result = Queue::Success) {
+  void AddJob(const std::string& name, bool synchronous = true,
+              Queue::EResult result = Queue::Success) {
     m_queue->Add(std::make_unique<CLoggedJob>(name, m_log, synchronous, result));
   }
 
@@ -66,7 +67,8 @@ TEST_F(QueueFixture, EachProcessDeletesTheFinishedJobBeforeStartingTheNext) {
   data.size = 7;
   EXPECT_EQ(m_queue->OnData(data), Queue::Success);
   EXPECT_EQ(m_queue->Process(), Queue::QueueEmpty);
-  const std::vector<std::string> expected = {"execute a", "delete a", "execute b", "data b 7", "delete b"};
+  const std::vector<std::string> expected = {"execute a", "delete a", "execute b", "data b 7",
+                                             "delete b"};
   EXPECT_EQ(m_log, expected);
   m_queue.reset();
   EXPECT_EQ(m_log, expected);

@@ -12,7 +12,7 @@ namespace Ctrl {
 
 // Answers a serial-number request with one result byte, as it is.
 class CAckSetSerial : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 9;
 
   explicit CAckSetSerial(CCtrlBase& protocol);
@@ -23,7 +23,7 @@ class CAckSetSerial : public Port::CMsgBase {
   void SetResult(uint8_t result) { m_result = result; }
   uint8_t GetResult() const { return m_result; }
 
- private:
+private:
   uint8_t m_result = 0;
 };
 

@@ -24,7 +24,7 @@ class CAckSetSerial;
 // of protocols the drum speaks, and a few device requests. Received frames
 // become message objects that live for the duration of one handler call.
 class CCtrlBase : public Port::CProtocolBase {
- public:
+public:
   static constexpr uint32_t kVersion = 0;
   static constexpr unsigned kLastMessageID = 9;
 
@@ -48,7 +48,7 @@ class CCtrlBase : public Port::CProtocolBase {
   virtual void OnReply(const CRpyVersionSpec& message) = 0;
   virtual void OnReply(const CAckSetSerial& message) = 0;
 
- protected:
+protected:
   ~CCtrlBase() = default;
 };
 

@@ -38,12 +38,18 @@ void MIDIStreamI_Align(const CMIDIStreamI& stream) {
   }
 }
 
-void MIDIStream_Wr16(CBitStreamO* stream, unsigned short value) { WrAligned(stream, value, 16); }
-void MIDIStream_Wr32(CBitStreamO* stream, unsigned int value) { WrAligned(stream, value, 32); }
+void MIDIStream_Wr16(CBitStreamO* stream, unsigned short value) {
+  WrAligned(stream, value, 16);
+}
+void MIDIStream_Wr32(CBitStreamO* stream, unsigned int value) {
+  WrAligned(stream, value, 32);
+}
 unsigned short MIDIStream_Rd16(const CBitStreamI& stream) {
   return static_cast<unsigned short>(RdAligned(stream, 16));
 }
-unsigned int MIDIStream_Rd32(const CBitStreamI& stream) { return RdAligned(stream, 32); }
+unsigned int MIDIStream_Rd32(const CBitStreamI& stream) {
+  return RdAligned(stream, 32);
+}
 
 void WrValue16(CBitStreamO* stream, uint16_t value, bool midi) {
   if (midi) {

@@ -12,7 +12,7 @@ namespace Ctrl {
 
 // Asks for the list of protocols the drum speaks. No payload.
 class CQryProtocol : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 2;
 
   explicit CQryProtocol(CCtrlBase& protocol);

@@ -12,7 +12,7 @@ namespace Ctrl {
 
 // Asks for the drum's software version. No payload.
 class CQryVersion : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 0;
 
   explicit CQryVersion(CCtrlBase& protocol);

@@ -11,7 +11,8 @@ uint32_t CQryVersionSpec::Write(CBitStreamO* stream) const {
 }
 
 uint32_t CQryVersionSpec::Read(const CBitStreamI& stream) {
-  return ReadFrame(stream, kID, 1, 1, [&](const Port::SInfoI& /*info*/) { m_value = stream.Rd_U8(); });
+  return ReadFrame(stream, kID, 1, 1,
+                   [&](const Port::SInfoI& /*info*/) { m_value = stream.Rd_U8(); });
 }
 
 }  // namespace Ctrl

@@ -13,7 +13,7 @@ namespace Ctrl {
 // Asks for the version and build; its one byte is the query's argument
 // (the handshake sends 0) and travels as it is.
 class CQryVersionSpec : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 6;
 
   explicit CQryVersionSpec(CCtrlBase& protocol);
@@ -24,7 +24,7 @@ class CQryVersionSpec : public Port::CMsgBase {
   void SetValue(uint8_t value) { m_value = value; }
   uint8_t GetValue() const { return m_value; }
 
- private:
+private:
   uint8_t m_value = 0;
 };
 

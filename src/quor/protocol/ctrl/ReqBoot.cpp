@@ -9,7 +9,8 @@ namespace Ctrl {
 CReqBoot::CReqBoot(CCtrlBase& protocol) : CMsgBase(protocol) {}
 
 uint32_t CReqBoot::Write(CBitStreamO* stream) const {
-  return WriteFrame(stream, kID, kMIDISize32, 4, [&](bool midi) { WrValue32(stream, m_value, midi); });
+  return WriteFrame(stream, kID, kMIDISize32, 4,
+                    [&](bool midi) { WrValue32(stream, m_value, midi); });
 }
 
 uint32_t CReqBoot::Read(const CBitStreamI& stream) {

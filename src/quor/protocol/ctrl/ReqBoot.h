@@ -12,7 +12,7 @@ namespace Ctrl {
 
 // Asks the drum to boot; one 32-bit value (5 7-bit-safe bytes in MIDI form).
 class CReqBoot : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 5;
 
   explicit CReqBoot(CCtrlBase& protocol);
@@ -23,7 +23,7 @@ class CReqBoot : public Port::CMsgBase {
   void SetValue(uint32_t value) { m_value = value; }
   uint32_t GetValue() const { return m_value; }
 
- private:
+private:
   uint32_t m_value = 0;
 };
 

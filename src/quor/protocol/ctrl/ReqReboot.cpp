@@ -11,7 +11,8 @@ uint32_t CReqReboot::Write(CBitStreamO* stream) const {
 }
 
 uint32_t CReqReboot::Read(const CBitStreamI& stream) {
-  return ReadFrame(stream, kID, 1, 1, [&](const Port::SInfoI& /*info*/) { m_value = stream.Rd_U8(); });
+  return ReadFrame(stream, kID, 1, 1,
+                   [&](const Port::SInfoI& /*info*/) { m_value = stream.Rd_U8(); });
 }
 
 }  // namespace Ctrl

@@ -12,7 +12,7 @@ namespace Ctrl {
 
 // Asks the drum to reboot; its byte travels AND 0x7F in both forms.
 class CReqReboot : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 4;
 
   explicit CReqReboot(CCtrlBase& protocol);
@@ -23,7 +23,7 @@ class CReqReboot : public Port::CMsgBase {
   void SetValue(uint8_t value) { m_value = value; }
   uint8_t GetValue() const { return m_value; }
 
- private:
+private:
   uint8_t m_value = 0;
 };
 

@@ -9,7 +9,8 @@ namespace Ctrl {
 CReqSetSerial::CReqSetSerial(CCtrlBase& protocol) : CMsgBase(protocol) {}
 
 uint32_t CReqSetSerial::Write(CBitStreamO* stream) const {
-  return WriteFrame(stream, kID, kMIDISize32, 4, [&](bool midi) { WrValue32(stream, m_serial, midi); });
+  return WriteFrame(stream, kID, kMIDISize32, 4,
+                    [&](bool midi) { WrValue32(stream, m_serial, midi); });
 }
 
 uint32_t CReqSetSerial::Read(const CBitStreamI& stream) {

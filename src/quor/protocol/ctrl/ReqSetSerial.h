@@ -12,7 +12,7 @@ namespace Ctrl {
 
 // Sets the drum's serial number; 32 bits (5 7-bit-safe bytes in MIDI form).
 class CReqSetSerial : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 8;
 
   explicit CReqSetSerial(CCtrlBase& protocol);
@@ -23,7 +23,7 @@ class CReqSetSerial : public Port::CMsgBase {
   void SetSerial(uint32_t serial) { m_serial = serial; }
   uint32_t GetSerial() const { return m_serial; }
 
- private:
+private:
   uint32_t m_serial = 0;
 };
 

@@ -4,8 +4,8 @@
 
 #include "quor/BitStream.h"
 #include "quor/port/MsgBase.h"
-#include "quor/protocol/ctrl/CtrlBase.h"
 #include "quor/port/ProtocolID.h"
+#include "quor/protocol/ctrl/CtrlBase.h"
 
 namespace Quor {
 namespace Protocol {
@@ -15,7 +15,7 @@ namespace Ctrl {
 // speaks its identifier and version byte, in ascending identifier order. The
 // bytes travel as they are in both forms.
 class CRpyProtocol : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 3;
 
   explicit CRpyProtocol(CCtrlBase& protocol);
@@ -28,7 +28,7 @@ class CRpyProtocol : public Port::CMsgBase {
   void SetVersion(Port::EProtocolID id, int version);
   int GetVersion(Port::EProtocolID id) const;
 
- private:
+private:
   bool m_supported[Port::kProtocolCount] = {};
   int32_t m_version[Port::kProtocolCount] = {};
 };

@@ -14,7 +14,7 @@ namespace Ctrl {
 // manager carries but does not interpret. In MIDI form the bytes travel AND
 // 0x7F and the 16-bit and 32-bit values in 7-bit-safe form.
 class CRpyVersion : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 1;
 
   explicit CRpyVersion(CCtrlBase& protocol);
@@ -39,7 +39,7 @@ class CRpyVersion : public Port::CMsgBase {
   void SetSerial(uint32_t value) { m_serial = value; }
   uint32_t GetSerial() const { return m_serial; }
 
- private:
+private:
   uint8_t m_major = 0;
   uint8_t m_minor = 0;
   uint16_t m_build = 0;

@@ -15,7 +15,7 @@ namespace Ctrl {
 // (3 7-bit-safe bytes each in MIDI form, 2 plain bytes otherwise). Until read,
 // it says that no version is known.
 class CRpyVersionSpec : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 7;
 
   explicit CRpyVersionSpec(CCtrlBase& protocol);
@@ -30,7 +30,7 @@ class CRpyVersionSpec : public Port::CMsgBase {
   void SetBuild(unsigned short build) { m_build = build; }
   unsigned short GetBuild() const { return m_build; }
 
- private:
+private:
   EResult m_result = kResult_NoVersion;
   uint16_t m_version = 0xFFFF;
   uint16_t m_build = 0xFFFF;

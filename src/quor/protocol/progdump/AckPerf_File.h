@@ -14,7 +14,7 @@ namespace ProgDump {
 // Answers a stored performance, or a query that found no data: bank code,
 // location and result, each AND 0x7F in MIDI form.
 class CAckPerf_File : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 9;
 
   explicit CAckPerf_File(CProgDumpBase& protocol);
@@ -29,7 +29,7 @@ class CAckPerf_File : public Port::CMsgBase {
   void SetResult(EResult result) { m_result = result; }
   EResult GetResult() const { return m_result; }
 
- private:
+private:
   unsigned char m_bank = 0;
   unsigned char m_location = 0;
   EResult m_result = kResult_Success;

@@ -9,7 +9,10 @@ namespace Protocol {
 namespace ProgDump {
 
 CDtaBase::CDtaBase(CProgDumpBase& protocol, uint32_t flags, unsigned messageID, bool carriesHeader2)
-    : CMsgBase(protocol), m_flags(flags), m_messageID(messageID), m_carriesHeader2(carriesHeader2) {}
+    : CMsgBase(protocol),
+      m_flags(flags),
+      m_messageID(messageID),
+      m_carriesHeader2(carriesHeader2) {}
 
 void CDtaBase::SetName(const char* name) {
   std::memset(m_name, 0, sizeof m_name);
@@ -34,17 +37,18 @@ uint32_t CDtaBase::Write(CBitStreamO* stream) const {
     return 0;
   }
   const unsigned char header2 = m_carriesHeader2 ? m_header2 : 0;
-  return WriteFrame(stream, m_messageID, header + GetPackedLength(m_length), header + m_length, [&](bool midi) {
-    if (midi) {
-      WriteMIDIHeader(stream, m_flags, m_header1, header2, m_header3, m_header4, m_name);
-      return WriteMIDIBuffer(stream, m_data, m_length);
-    }
-    WriteDefaultHeader(stream, m_flags, m_header1, header2, m_header3, m_header4, m_name);
-    for (uint32_t i = 0; i < m_length; ++i) {
-      stream->Wr_U8(m_data[i]);
-    }
-    return true;
-  });
+  return WriteFrame(
+      stream, m_messageID, header + GetPackedLength(m_length), header + m_length, [&](bool midi) {
+        if (midi) {
+          WriteMIDIHeader(stream, m_flags, m_header1, header2, m_header3, m_header4, m_name);
+          return WriteMIDIBuffer(stream, m_data, m_length);
+        }
+        WriteDefaultHeader(stream, m_flags, m_header1, header2, m_header3, m_header4, m_name);
+        for (uint32_t i = 0; i < m_length; ++i) {
+          stream->Wr_U8(m_data[i]);
+        }
+        return true;
+      });
 }
 
 uint32_t CDtaBase::Read(const CBitStreamI& stream) {

@@ -17,7 +17,7 @@ namespace ProgDump {
 // otherwise). The data are borrowed: the caller's buffer when writing, the
 // protocol's shared receive buffer after reading.
 class CDtaBase : public Port::CMsgBase {
- public:
+public:
   // Refuses, writing nothing, a frame that would not fit the stream's buffer
   // (with the 292-byte transmit buffer: a block of more than 245 bytes).
   [[nodiscard]] uint32_t Write(CBitStreamO* stream) const override;
@@ -43,14 +43,14 @@ class CDtaBase : public Port::CMsgBase {
   uint32_t GetLength() const { return m_length; }
   uint32_t GetFlags() const { return m_flags; }
 
- protected:
+protected:
   // Edit-buffer messages send header byte 2 as 0 and drop it when reading.
   CDtaBase(CProgDumpBase& protocol, uint32_t flags, unsigned messageID, bool carriesHeader2);
 
   void SetHeader2(unsigned char value) { m_header2 = value; }
   unsigned char GetHeader2() const { return m_header2; }
 
- private:
+private:
   unsigned char m_header1 = 0;
   unsigned char m_header2 = 0;
   unsigned char m_header3 = 0;

@@ -6,8 +6,8 @@ namespace ProgDump {
 
 namespace {
 
-uint32_t WriteHeader(CBitStreamO* stream, uint32_t flags, const unsigned char (&bytes)[4], const char* name,
-                     unsigned char mask) {
+uint32_t WriteHeader(CBitStreamO* stream, uint32_t flags, const unsigned char (&bytes)[4],
+                     const char* name, unsigned char mask) {
   uint32_t count = 0;
   for (uint32_t i = 0; i < 4; ++i) {
     if (flags & (kHeader_Byte1 << i)) {
@@ -34,18 +34,21 @@ uint32_t GetHeaderSize(uint32_t flags) {
   return size + ((flags & kHeader_Name) ? kNameLength : 0);
 }
 
-uint32_t WriteDefaultHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1, unsigned char byte2,
-                            unsigned char byte3, unsigned char byte4, const char* name) {
+uint32_t WriteDefaultHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1,
+                            unsigned char byte2, unsigned char byte3, unsigned char byte4,
+                            const char* name) {
   return WriteHeader(stream, flags, {byte1, byte2, byte3, byte4}, name, 0xFF);
 }
 
-uint32_t WriteMIDIHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1, unsigned char byte2,
-                         unsigned char byte3, unsigned char byte4, const char* name) {
+uint32_t WriteMIDIHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1,
+                         unsigned char byte2, unsigned char byte3, unsigned char byte4,
+                         const char* name) {
   return WriteHeader(stream, flags, {byte1, byte2, byte3, byte4}, name, 0x7F);
 }
 
-uint32_t ReadDefaultHeader(const CBitStreamI& stream, uint32_t flags, unsigned char* byte1, unsigned char* byte2,
-                           unsigned char* byte3, unsigned char* byte4, char* name) {
+uint32_t ReadDefaultHeader(const CBitStreamI& stream, uint32_t flags, unsigned char* byte1,
+                           unsigned char* byte2, unsigned char* byte3, unsigned char* byte4,
+                           char* name) {
   unsigned char* const bytes[4] = {byte1, byte2, byte3, byte4};
   uint32_t count = 0;
   for (uint32_t i = 0; i < 4; ++i) {

@@ -28,12 +28,15 @@ uint32_t GetHeaderSize(uint32_t flags);
 // name points at kNameLength characters; it is used only with kHeader_Name.
 // Each returns the number of header bytes. The MIDI form writes every byte
 // AND 0x7F; reading takes the bytes as they come, in either form.
-uint32_t WriteDefaultHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1, unsigned char byte2,
-                            unsigned char byte3, unsigned char byte4, const char* name);
-uint32_t WriteMIDIHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1, unsigned char byte2,
-                         unsigned char byte3, unsigned char byte4, const char* name);
-uint32_t ReadDefaultHeader(const CBitStreamI& stream, uint32_t flags, unsigned char* byte1, unsigned char* byte2,
-                           unsigned char* byte3, unsigned char* byte4, char* name);
+uint32_t WriteDefaultHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1,
+                            unsigned char byte2, unsigned char byte3, unsigned char byte4,
+                            const char* name);
+uint32_t WriteMIDIHeader(CBitStreamO* stream, uint32_t flags, unsigned char byte1,
+                         unsigned char byte2, unsigned char byte3, unsigned char byte4,
+                         const char* name);
+uint32_t ReadDefaultHeader(const CBitStreamI& stream, uint32_t flags, unsigned char* byte1,
+                           unsigned char* byte2, unsigned char* byte3, unsigned char* byte4,
+                           char* name);
 
 }  // namespace ProgDump
 }  // namespace Protocol

@@ -8,9 +8,13 @@ namespace Quor {
 namespace Protocol {
 namespace ProgDump {
 
-uint32_t GetPackedLength(uint32_t length) { return static_cast<uint32_t>(8ull * length / 7); }
+uint32_t GetPackedLength(uint32_t length) {
+  return static_cast<uint32_t>(8ull * length / 7);
+}
 
-uint32_t GetUnpackedLength(uint32_t packedLength) { return static_cast<uint32_t>((7ull * packedLength + 7) / 8); }
+uint32_t GetUnpackedLength(uint32_t packedLength) {
+  return static_cast<uint32_t>((7ull * packedLength + 7) / 8);
+}
 
 namespace {
 // A run of 7 bytes fills exactly 8 seven-bit bytes, so whole runs move with
@@ -46,7 +50,8 @@ bool WriteMIDIBuffer(CBitStreamO* stream, const unsigned char* data, uint32_t le
   return true;
 }
 
-int32_t ReadMIDIBuffer(const CArray<unsigned char>& destination, const CBitStreamI& stream, uint32_t packedLength) {
+int32_t ReadMIDIBuffer(const CArray<unsigned char>& destination, const CBitStreamI& stream,
+                       uint32_t packedLength) {
   const uint64_t count = GetUnpackedLength(packedLength);
   const uint32_t start = stream.GetPos();
   const CMIDIStreamI midi(stream);

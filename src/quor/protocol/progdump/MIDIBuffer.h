@@ -32,8 +32,8 @@ uint32_t GetUnpackedLength(uint32_t packedLength);
 // after the block (the frame's check byte). Refuses with -1, touching
 // nothing, when the unpacked block would not fit the destination or the bits
 // it needs run past the end of the stream.
-[[nodiscard]] int32_t ReadMIDIBuffer(const CArray<unsigned char>& destination, const CBitStreamI& stream,
-                                     uint32_t packedLength);
+[[nodiscard]] int32_t ReadMIDIBuffer(const CArray<unsigned char>& destination,
+                                     const CBitStreamI& stream, uint32_t packedLength);
 
 // One byte's 7 low bits as one 7-bit-safe byte; the stream moves one byte.
 void WriteMIDIByte(CBitStreamO* stream, unsigned char value);

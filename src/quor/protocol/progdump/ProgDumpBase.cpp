@@ -76,7 +76,8 @@ void CProgDumpBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& inf
       Port::ReadAndHandle(CDtaPerf_File(*this, m_headerFlags), stream, data);
       break;
     case CAckPerf_File::kID:
-      Port::ReadAndHandle(CAckPerf_File(*this), stream, [this](const CAckPerf_File& message) { OnAck(message); });
+      Port::ReadAndHandle(CAckPerf_File(*this), stream,
+                          [this](const CAckPerf_File& message) { OnAck(message); });
       break;
     default:
       break;

@@ -37,12 +37,13 @@ class CAckPerf_File;
 // on its main thread only, but the built-in drum parses on a thread of its own
 // in the same process, and the two must not unpack into the same bytes.
 class CProgDumpBase : public Port::CProtocolBase {
- public:
+public:
   static constexpr uint32_t kVersion = 3;
   static constexpr uint32_t kSharedBufferSize = 256;
   static constexpr unsigned kLastMessageID = 9;
 
-  CProgDumpBase(Port::CPortBase& port, uint32_t sharedBufferSize, uint32_t headerFlags, uint32_t version);
+  CProgDumpBase(Port::CPortBase& port, uint32_t sharedBufferSize, uint32_t headerFlags,
+                uint32_t version);
 
   // Called by the port's OnReceive, on the thread that receives (the GUI
   // thread). Frames of versions 1 to 3 with identifiers up to 9 are read and
@@ -66,10 +67,10 @@ class CProgDumpBase : public Port::CProtocolBase {
   // The calling thread's buffer; empty before any instance exists.
   static CArray<unsigned char> GetSharedBuffer();
 
- protected:
+protected:
   ~CProgDumpBase() = default;
 
- private:
+private:
   uint32_t m_headerFlags;
 
   // Set once, by the first instance; read by every receiving thread.

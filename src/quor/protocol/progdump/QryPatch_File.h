@@ -13,7 +13,7 @@ namespace ProgDump {
 // Asks for the patch in a stored location: bank code and location, each AND
 // 0x7F in MIDI form.
 class CQryPatch_File : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 3;
 
   explicit CQryPatch_File(CProgDumpBase& protocol);
@@ -26,7 +26,7 @@ class CQryPatch_File : public Port::CMsgBase {
   void SetLocation(unsigned char location) { m_location = location; }
   unsigned char GetLocation() const { return m_location; }
 
- private:
+private:
   unsigned char m_bank = 0;
   unsigned char m_location = 0;
 };

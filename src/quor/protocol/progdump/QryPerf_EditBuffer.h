@@ -12,7 +12,7 @@ namespace ProgDump {
 
 // Asks for the performance in the edit buffer; one byte, AND 0x7F in MIDI form.
 class CQryPerf_EditBuffer : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 5;
 
   explicit CQryPerf_EditBuffer(CProgDumpBase& protocol);
@@ -23,7 +23,7 @@ class CQryPerf_EditBuffer : public Port::CMsgBase {
   void SetValue(unsigned char value) { m_value = value; }
   unsigned char GetValue() const { return m_value; }
 
- private:
+private:
   unsigned char m_value = 0;
 };
 

@@ -14,7 +14,7 @@ namespace ProgDump {
 // (bank OR 0x40) and location, each AND 0x7F in MIDI form. The drum answers
 // with the data, or with an acknowledgement when the location is empty.
 class CQryPerf_File : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 7;
 
   explicit CQryPerf_File(CProgDumpBase& protocol);
@@ -27,7 +27,7 @@ class CQryPerf_File : public Port::CMsgBase {
   void SetLocation(unsigned char location) { m_location = location; }
   unsigned char GetLocation() const { return m_location; }
 
- private:
+private:
   unsigned char m_bank = 0;
   unsigned char m_location = 0;
 };

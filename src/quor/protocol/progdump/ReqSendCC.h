@@ -13,7 +13,7 @@ namespace ProgDump {
 // Asks the drum to send its controller values; one byte, in MIDI form its 7
 // low bits as one 7-bit-safe byte.
 class CReqSendCC : public Port::CMsgBase {
- public:
+public:
   static constexpr unsigned kID = 0;
 
   explicit CReqSendCC(CProgDumpBase& protocol);
@@ -24,7 +24,7 @@ class CReqSendCC : public Port::CMsgBase {
   void SetValue(unsigned char value) { m_value = value; }
   unsigned char GetValue() const { return m_value; }
 
- private:
+private:
   unsigned char m_value = 0;
 };
 

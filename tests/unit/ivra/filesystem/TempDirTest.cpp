@@ -61,7 +61,8 @@ TEST_F(TempDirTest, CreatesAPrivateFolderAndRemovesItAtTheEnd) {
   ::umask(oldMask);
   ASSERT_TRUE(dir->IsOk());
   EXPECT_EQ(ToWx(Expected()), dir->GetDir());
-  EXPECT_TRUE(fs::path(dir->GetDir().ToStdString()).filename().string().rfind(".bank_in_progress", 0) == 0);
+  EXPECT_TRUE(
+      fs::path(dir->GetDir().ToStdString()).filename().string().rfind(".bank_in_progress", 0) == 0);
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(Expected())));
   EXPECT_EQ(0700u, ModeOf(Expected()));
 

@@ -47,7 +47,9 @@ public:
     const auto* bytes = static_cast<const unsigned char*>(data);
     events.push_back({true, Bytes(bytes, bytes + length), timestamp});
   }
-  void OnLongError(const void*, unsigned int, unsigned long long) override { ADD_FAILURE() << "OnLongError"; }
+  void OnLongError(const void*, unsigned int, unsigned long long) override {
+    ADD_FAILURE() << "OnLongError";
+  }
 
   std::vector<SEvent> events;
 };
@@ -75,9 +77,9 @@ Bytes Message(size_t length) {
 }
 
 Bytes Slice(const Bytes& bytes, size_t from, size_t to) {
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+               bytes.begin() + static_cast<std::ptrdiff_t>(to));
 }
-
 
 const Bytes kFrame = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7};
 const Bytes kOther = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x06, 0x00, 0x08, 0xF7};
@@ -101,7 +103,10 @@ const std::vector<SCase>& Cases() {
        {{Slice(kFrame, 0, 3), 1}, {Slice(kFrame, 3, 6), 2}, {{0xF8}, 3}, {Slice(kFrame, 6, 9), 4}},
        {{false, {0xF8, 0, 0}, 3}, {true, kFrame, 4}}},
       {"cut into 3-byte packets like USB MIDI",
-       {{Slice(kOther, 0, 3), 1}, {Slice(kOther, 3, 6), 1}, {Slice(kOther, 6, 9), 1}, {Slice(kOther, 9, 10), 5}},
+       {{Slice(kOther, 0, 3), 1},
+        {Slice(kOther, 3, 6), 1},
+        {Slice(kOther, 6, 9), 1},
+        {Slice(kOther, 9, 10), 5}},
        {{true, kOther, 5}}},
       {"unfinished message dropped for a new whole one",
        {{Slice(kFrame, 0, 5), 1}, {kOther, 2}},

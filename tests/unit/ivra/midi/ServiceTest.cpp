@@ -96,7 +96,8 @@ TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
 TEST(MIDIService, ChoiceIsRefusedWhileAClientLives) {
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
   Ivra::MIDI::MIDIClientRef client = nullptr;
-  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientCreate("test", nullptr, nullptr, &client));
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::MIDIClientCreate("test", nullptr, nullptr, &client));
   EXPECT_FALSE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kJack));
   EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetSelectedMIDIApi());
   EXPECT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientDispose(client));
@@ -122,7 +123,8 @@ TEST(MIDIService, AlsaNamesDropTheirClientAndPortNumbers) {
     const char* shown;
   } names[] = {
       {"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
-      {"USB MIDI Interface:USB MIDI Interface MIDI 1 24:0", "USB MIDI Interface:USB MIDI Interface MIDI 1"},
+      {"USB MIDI Interface:USB MIDI Interface MIDI 1 24:0",
+       "USB MIDI Interface:USB MIDI Interface MIDI 1"},
       {"tamvex-drum:out 128:1", "tamvex-drum:out"},
       {"odd name 12:", "odd name 12:"},
       {"odd name :3", "odd name :3"},
@@ -146,8 +148,8 @@ TEST(CMIDIOut, ShortMessageLengthsOfMIDI1) {
       {0xF6, 1}, {0xF7, 1}, {0xF8, 1}, {0xFA, 1}, {0xFE, 1}, {0xFF, 1},
   };
   for (const auto& entry : lengths) {
-    EXPECT_EQ(entry.length, Ivra::MIDI::CMIDIOut::GetShortMsgLength(entry.status)) << std::hex
-                                                                                   << int(entry.status);
+    EXPECT_EQ(entry.length, Ivra::MIDI::CMIDIOut::GetShortMsgLength(entry.status))
+        << std::hex << int(entry.status);
   }
 }
 

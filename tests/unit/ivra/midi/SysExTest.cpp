@@ -24,7 +24,7 @@ CSysEx FromBytes(const Bytes& bytes) {
 struct SCheck {
   std::string name;
   Bytes bytes;
-  bool holds;   // kept by the byte constructor
+  bool holds;  // kept by the byte constructor
   bool verify;
   bool accept;
 };
@@ -33,7 +33,11 @@ TEST(CSysEx, ByteConstructorVerifyAndAccept) {
   const std::vector<SCheck> checks = {
       {"our message to every device", {0xF0, 0x7D, 0x7F, 0x0A, 0x01, 0x20, 0xF7}, true, true, true},
       {"another channel", {0xF0, 0x7D, 0x00, 0x0A, 0x01, 0xF7}, true, true, false},
-      {"drum protocol frame", {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7}, true, true, false},
+      {"drum protocol frame",
+       {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7},
+       true,
+       true,
+       false},
       {"another manufacturer", {0xF0, 0x41, 0x7F, 0x0A, 0x01, 0xF7}, true, true, false},
       {"data byte with bit 7", {0xF0, 0x7D, 0x7F, 0x0A, 0x80, 0xF7}, true, false, true},
       {"just the two ends", {0xF0, 0xF7}, true, true, false},
@@ -45,7 +49,8 @@ TEST(CSysEx, ByteConstructorVerifyAndAccept) {
   for (const SCheck& check : checks) {
     const CSysEx message = FromBytes(check.bytes);
     EXPECT_EQ(check.holds ? check.bytes : Bytes(), Contents(message)) << check.name;
-    EXPECT_EQ(check.holds ? static_cast<int>(check.bytes.size()) : 0, message.GetLength()) << check.name;
+    EXPECT_EQ(check.holds ? static_cast<int>(check.bytes.size()) : 0, message.GetLength())
+        << check.name;
     EXPECT_EQ(check.verify, message.Verify()) << check.name;
     EXPECT_EQ(check.accept, message.Accept()) << check.name;
   }

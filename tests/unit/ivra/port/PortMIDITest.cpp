@@ -69,12 +69,15 @@ protected:
   void OpenStream() {
     m_port.ClearOutStream();
     m_stream.reset();
-    m_stream = std::make_unique<CStream>(CStreamSpec(kBuiltinDeviceName, kBuiltinDeviceName, 8, 2048), &m_port, 1);
+    m_stream = std::make_unique<CStream>(
+        CStreamSpec(kBuiltinDeviceName, kBuiltinDeviceName, 8, 2048), &m_port, 1);
     ASSERT_TRUE(m_stream->IsOpen());
     m_port.SetOutStream(*m_stream);
   }
 
-  bool WaitFor(const std::function<bool()>& done) { return TamvexTest::RunEventLoopUntil(done, 3s); }
+  bool WaitFor(const std::function<bool()>& done) {
+    return TamvexTest::RunEventLoopUntil(done, 3s);
+  }
 
   CPortMIDI m_port;
   CCtrl m_ctrl{m_port};
@@ -94,7 +97,8 @@ TEST_F(CAdapterOnBuiltin, ControlQueryGetsTheVersionReplyWholeOrInPackets) {
     m_ctrl.m_done.clear();
     const int id = SendVersionQuery(m_ctrl);
     ASSERT_GT(id, 0);
-    ASSERT_TRUE(WaitFor([&] { return m_ctrl.m_calls > 0 && !m_ctrl.m_done.empty(); })) << packetSize;
+    ASSERT_TRUE(WaitFor([&] { return m_ctrl.m_calls > 0 && !m_ctrl.m_done.empty(); }))
+        << packetSize;
     EXPECT_STREQ("CRpyVersionSpec", m_ctrl.m_last.m_handler);
     EXPECT_EQ((std::vector<uint32_t>{0, 0x0123, 0x0456}), m_ctrl.m_last.m_fields);
     EXPECT_EQ(std::vector<int>{id}, m_ctrl.m_done);
@@ -120,13 +124,15 @@ TEST_F(CAdapterOnBuiltin, FrameOfAnotherMakerReachesNoProtocol) {
   EXPECT_EQ(1, m_ctrl.m_calls);
   Bytes foreign = reply;
   foreign[1] = 0x41;
-  EXPECT_EQ(CPortMIDI::kNotHalvikMessage, m_port.HandleData(foreign.data(), static_cast<int>(foreign.size())));
+  EXPECT_EQ(CPortMIDI::kNotHalvikMessage,
+            m_port.HandleData(foreign.data(), static_cast<int>(foreign.size())));
   EXPECT_EQ(1, m_ctrl.m_calls);
   EXPECT_EQ(Quor::Port::SResult::kBufferSizeError, m_port.HandleData(nullptr, 0));
 }
 
 TEST_F(CAdapterOnBuiltin, SpoiltRepliesOnTheWireAreDroppedSilently) {
-  for (auto fault : {Emulator::SSettings::EFault::kBadCheck, Emulator::SSettings::EFault::kBadManufacturer}) {
+  for (auto fault :
+       {Emulator::SSettings::EFault::kBadCheck, Emulator::SSettings::EFault::kBadManufacturer}) {
     Emulator::SSettings settings;
     settings.fault = fault;
     settings.faultAt = 1;

@@ -19,16 +19,16 @@ using TamvexTest::ToWx;
 class StreamSpecConfig : public ::testing::Test {
 protected:
   StreamSpecConfig() {
-    m_config = new wxFileConfig("Tamvex Manager", "Halvik", ToWx(m_scratch.Path() / "store.conf"), wxEmptyString,
-                                wxCONFIG_USE_LOCAL_FILE);
+    m_config = new wxFileConfig("Tamvex Manager", "Halvik", ToWx(m_scratch.Path() / "store.conf"),
+                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     wxConfigBase::Set(m_config);
   }
   ~StreamSpecConfig() override { delete wxConfigBase::Set(nullptr); }
 
   void Reopen() {
     delete wxConfigBase::Set(nullptr);
-    m_config = new wxFileConfig("Tamvex Manager", "Halvik", ToWx(m_scratch.Path() / "store.conf"), wxEmptyString,
-                                wxCONFIG_USE_LOCAL_FILE);
+    m_config = new wxFileConfig("Tamvex Manager", "Halvik", ToWx(m_scratch.Path() / "store.conf"),
+                                wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     wxConfigBase::Set(m_config);
   }
 

@@ -40,9 +40,10 @@ std::vector<SEntryInfo> EntriesOf(const fs::path& archive) {
   wxFileInputStream file(ToWx(archive));
   wxZipInputStream zip(file);
   while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
-    entries.push_back({entry->GetInternalName().ToStdString(), entry->GetMethod(), entry->GetSize(),
-                       std::string(entry->GetExtra() ? entry->GetExtra() : "", entry->GetExtraLen()),
-                       entry->GetDateTime()});
+    entries.push_back(
+        {entry->GetInternalName().ToStdString(), entry->GetMethod(), entry->GetSize(),
+         std::string(entry->GetExtra() ? entry->GetExtra() : "", entry->GetExtraLen()),
+         entry->GetDateTime()});
   }
   return entries;
 }
@@ -80,7 +81,8 @@ TEST_F(ArchiveTest, PacksStoredEntriesNamedBelowTheFolder) {
                                           {"Program 012.tvxp", std::string(100, 'b')},
                                           {"sub/Program 001.tvxp", "c"}});
   CRecordingProgress progress;
-  ASSERT_EQ(CArchive::kDone, CArchive(ToWx(At("bank.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
+  ASSERT_EQ(CArchive::kDone,
+            CArchive(ToWx(At("bank.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
 
   const std::vector<SEntryInfo> entries = EntriesOf(At("bank.tvx_bank"));
   ASSERT_EQ(3u, entries.size());
@@ -99,7 +101,8 @@ TEST_F(ArchiveTest, PacksStoredEntriesNamedBelowTheFolder) {
   EXPECT_EQ((std::vector<std::string>{"bank.tvx_bank", "in"}), FolderListing(m_scratch.Path()));
   EXPECT_DOUBLE_EQ(100.0, progress.Calls().back());
 
-  ASSERT_EQ(CArchive::kDone, CArchive(ToWx(At("bank.tvx_bank")), progress).UnZip(ToWx(At("out/deeper"))));
+  ASSERT_EQ(CArchive::kDone,
+            CArchive(ToWx(At("bank.tvx_bank")), progress).UnZip(ToWx(At("out/deeper"))));
   EXPECT_EQ(std::string(226, 'a'), ReadBytes(At("out/deeper/Program 000.tvxp")));
   EXPECT_EQ(std::string(100, 'b'), ReadBytes(At("out/deeper/Program 012.tvxp")));
   EXPECT_EQ("c", ReadBytes(At("out/deeper/sub/Program 001.tvxp")));
@@ -130,7 +133,8 @@ TEST_F(ArchiveTest, ReplacesAnExistingArchiveCompletely) {
   WriteBytes(At("bank.tvx_bank"), std::string(100000, 'x'));
   const wxArrayString files = MakeFolder({{"Program 001.tvxp", "new"}});
   CRecordingProgress progress;
-  ASSERT_EQ(CArchive::kDone, CArchive(ToWx(At("bank.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
+  ASSERT_EQ(CArchive::kDone,
+            CArchive(ToWx(At("bank.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
   const std::string archive = ReadBytes(At("bank.tvx_bank"));
   EXPECT_LT(archive.size(), 1000u);
   EXPECT_EQ(std::string::npos, archive.find("xxxx"));
@@ -142,8 +146,8 @@ TEST_F(ArchiveTest, ReplacesAnExistingArchiveCompletely) {
 // nothing half-written beside it.
 TEST_F(ArchiveTest, FailureOrCancelKeepsTheEarlierFile) {
   const std::string earlier = "earlier bank file";
-  const wxArrayString good = MakeFolder({{"Program 000.tvxp", std::string(70000, 'a')},
-                                         {"Program 001.tvxp", "b"}});
+  const wxArrayString good =
+      MakeFolder({{"Program 000.tvxp", std::string(70000, 'a')}, {"Program 001.tvxp", "b"}});
   wxArrayString withMissing = good;
   withMissing.Insert(ToWx(At("in/Program 005.tvxp")), 1);
   wxArrayString outside = good;
@@ -170,10 +174,12 @@ TEST_F(ArchiveTest, FailureOrCancelKeepsTheEarlierFile) {
         WriteBytes(At("bank.tvx_bank"), earlier);
       }
       CRecordingProgress progress(c.cancelAt);
-      EXPECT_EQ(c.result, CArchive(ToWx(At("bank.tvx_bank")), progress).Zip(*c.files, ToWx(At("in"))));
+      EXPECT_EQ(c.result,
+                CArchive(ToWx(At("bank.tvx_bank")), progress).Zip(*c.files, ToWx(At("in"))));
       if (existed) {
         EXPECT_EQ(earlier, ReadBytes(At("bank.tvx_bank")));
-        EXPECT_EQ((std::vector<std::string>{"bank.tvx_bank", "in", "stray.tvxp"}), FolderListing(m_scratch.Path()));
+        EXPECT_EQ((std::vector<std::string>{"bank.tvx_bank", "in", "stray.tvxp"}),
+                  FolderListing(m_scratch.Path()));
       } else {
         EXPECT_EQ((std::vector<std::string>{"in", "stray.tvxp"}), FolderListing(m_scratch.Path()));
       }
@@ -193,9 +199,11 @@ TEST_F(ArchiveTest, BankFileNameOfAnyLength) {
 TEST_F(ArchiveTest, ZipFailsWhereNoFileCanBeMade) {
   const wxArrayString files = MakeFolder({{"Program 000.tvxp", "a"}});
   CRecordingProgress progress;
-  EXPECT_EQ(CArchive::kFailed, CArchive(ToWx(At("missing/bank.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
+  EXPECT_EQ(CArchive::kFailed,
+            CArchive(ToWx(At("missing/bank.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
   fs::create_directory(At("folder.tvx_bank"));
-  EXPECT_EQ(CArchive::kFailed, CArchive(ToWx(At("folder.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
+  EXPECT_EQ(CArchive::kFailed,
+            CArchive(ToWx(At("folder.tvx_bank")), progress).Zip(files, ToWx(At("in"))));
   EXPECT_TRUE(fs::is_empty(At("folder.tvx_bank")));
   EXPECT_EQ((std::vector<std::string>{"folder.tvx_bank", "in"}), FolderListing(m_scratch.Path()));
 }

@@ -33,7 +33,8 @@ std::string ProgramName(int i) {
 }
 
 std::string GoodArchive() {
-  return BuildZip({StoredEntry("Program 000.tvxp", kProgram), StoredEntry("Program 001.tvxp", kProgram)});
+  return BuildZip(
+      {StoredEntry("Program 000.tvxp", kProgram), StoredEntry("Program 001.tvxp", kProgram)});
 }
 
 SZipEntry With(SZipEntry entry, const std::function<void(SZipEntry&)>& change) {
@@ -64,28 +65,50 @@ std::string EightyBytesDeclaredAsTen() {
 }
 
 const SCase kCases[] = {
-    {"not a zip", [](const fs::path&) { return std::string("this is not an archive at all"); },
-     CArchive::kFailed, {}},
+    {"not a zip",
+     [](const fs::path&) { return std::string("this is not an archive at all"); },
+     CArchive::kFailed,
+     {}},
     {"empty file", [](const fs::path&) { return std::string(); }, CArchive::kFailed, {}},
     {"zip with no entries", [](const fs::path&) { return BuildZip({}); }, CArchive::kFailed, {}},
-    {"only a README entry", [](const fs::path&) { return BuildZip({StoredEntry("README", "read me")}); },
-     CArchive::kDone, {"README"}},
+    {"only a README entry",
+     [](const fs::path&) { return BuildZip({StoredEntry("README", "read me")}); },
+     CArchive::kDone,
+     {"README"}},
     {"../evil.tvxp",
-     [](const fs::path&) { return BuildZip({StoredEntry("Program 000.tvxp", kProgram), StoredEntry("../evil.tvxp", "x")}); },
-     CArchive::kFailed, {}},
+     [](const fs::path&) {
+       return BuildZip(
+           {StoredEntry("Program 000.tvxp", kProgram), StoredEntry("../evil.tvxp", "x")});
+     },
+     CArchive::kFailed,
+     {}},
     {"dot-dot inside a name",
-     [](const fs::path&) { return BuildZip({StoredEntry("sub/../../evil.tvxp", "x")}); }, CArchive::kFailed, {}},
+     [](const fs::path&) { return BuildZip({StoredEntry("sub/../../evil.tvxp", "x")}); },
+     CArchive::kFailed,
+     {}},
     {"absolute name",
-     [](const fs::path& scratch) { return BuildZip({StoredEntry((scratch / "evil.tvxp").string(), "x")}); },
-     CArchive::kFailed, {}},
-    {"empty name", [](const fs::path&) { return BuildZip({StoredEntry("", "x")}); }, CArchive::kFailed, {}},
+     [](const fs::path& scratch) {
+       return BuildZip({StoredEntry((scratch / "evil.tvxp").string(), "x")});
+     },
+     CArchive::kFailed,
+     {}},
+    {"empty name",
+     [](const fs::path&) { return BuildZip({StoredEntry("", "x")}); },
+     CArchive::kFailed,
+     {}},
     {"name cut by a zero byte",
-     [](const fs::path&) { return BuildZip({StoredEntry(std::string("ok\0/../../evil", 14), "x")}); },
-     CArchive::kFailed, {}},
-    {"name that is no text", [](const fs::path&) { return BuildZip({StoredEntry("\xFF\xFE.tvxp", "x")}); },
-     CArchive::kFailed, {}},
+     [](const fs::path&) {
+       return BuildZip({StoredEntry(std::string("ok\0/../../evil", 14), "x")});
+     },
+     CArchive::kFailed,
+     {}},
+    {"name that is no text",
+     [](const fs::path&) { return BuildZip({StoredEntry("\xFF\xFE.tvxp", "x")}); },
+     CArchive::kFailed,
+     {}},
     {"entry in a sub-folder",
-     [](const fs::path&) { return BuildZip({StoredEntry("sub/Program 001.tvxp", kProgram)}); }, CArchive::kDone,
+     [](const fs::path&) { return BuildZip({StoredEntry("sub/Program 001.tvxp", kProgram)}); },
+     CArchive::kDone,
      {"sub/Program 001.tvxp"}},
     {"51 files",
      [](const fs::path&) {
@@ -105,44 +128,58 @@ const SCase kCases[] = {
      }()},
     {"duplicate names",
      [](const fs::path&) {
-       return BuildZip({StoredEntry("Program 000.tvxp", kProgram), StoredEntry("Program 000.tvxp", "other")});
+       return BuildZip(
+           {StoredEntry("Program 000.tvxp", kProgram), StoredEntry("Program 000.tvxp", "other")});
      },
-     CArchive::kFailed, {}},
+     CArchive::kFailed,
+     {}},
     {"truncated archive",
      [](const fs::path&) {
        const std::string good = GoodArchive();
        return good.substr(0, good.size() / 2);
      },
-     CArchive::kFailed, {}},
+     CArchive::kFailed,
+     {}},
     {"wrong CRC-32",
      [](const fs::path&) {
-       return BuildZip({With(StoredEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.crc ^= 1; })});
+       return BuildZip(
+           {With(StoredEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.crc ^= 1; })});
      },
-     CArchive::kFailed, {"Program 000.tvxp"}},
-    {"inflates past its declared size", [](const fs::path&) { return EightyBytesDeclaredAsTen(); },
-     CArchive::kFailed, {"Program 000.tvxp"}},
+     CArchive::kFailed,
+     {"Program 000.tvxp"}},
+    {"inflates past its declared size",
+     [](const fs::path&) { return EightyBytesDeclaredAsTen(); },
+     CArchive::kFailed,
+     {"Program 000.tvxp"}},
     {"inflates to less than its declared size",
      [](const fs::path&) {
-       return BuildZip({With(DeflatedEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.size += 10; })});
+       return BuildZip(
+           {With(DeflatedEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.size += 10; })});
      },
-     CArchive::kFailed, {"Program 000.tvxp"}},
+     CArchive::kFailed,
+     {"Program 000.tvxp"}},
     {"encrypted flag",
      [](const fs::path&) {
-       return BuildZip({With(StoredEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.flags = 1; })});
+       return BuildZip(
+           {With(StoredEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.flags = 1; })});
      },
-     CArchive::kFailed, {}},
+     CArchive::kFailed,
+     {}},
     {"unknown compression method",
      [](const fs::path&) {
-       return BuildZip({With(StoredEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.method = 99; })});
+       return BuildZip(
+           {With(StoredEntry("Program 000.tvxp", kProgram), [](SZipEntry& e) { e.method = 99; })});
      },
-     CArchive::kFailed, {}},
+     CArchive::kFailed,
+     {}},
     {"more than 16 MiB declared",
      [](const fs::path&) {
        return BuildZip({StoredEntry("Program 000.tvxp", kProgram),
                         With(StoredEntry("Program 001.tvxp", kProgram),
                              [](SZipEntry& e) { e.size = 16u * 1024 * 1024; })});
      },
-     CArchive::kFailed, {}},
+     CArchive::kFailed,
+     {}},
     {"more entries than any bank",
      [](const fs::path&) {
        std::vector<SZipEntry> entries;
@@ -151,10 +188,14 @@ const SCase kCases[] = {
        }
        return BuildZip(entries);
      },
-     CArchive::kFailed, {}},
+     CArchive::kFailed,
+     {}},
     {"a file where a folder is wanted",
-     [](const fs::path&) { return BuildZip({StoredEntry("sub", "x"), StoredEntry("sub/Program 000.tvxp", "x")}); },
-     CArchive::kFailed, {"sub"}},
+     [](const fs::path&) {
+       return BuildZip({StoredEntry("sub", "x"), StoredEntry("sub/Program 000.tvxp", "x")});
+     },
+     CArchive::kFailed,
+     {"sub"}},
 };
 
 class HostileArchiveTest : public testing::TestWithParam<SCase> {
@@ -170,8 +211,8 @@ protected:
   // Everything outside the destination is what was there before.
   void ExpectNothingOutside(const std::set<std::string>& before) const {
     std::set<std::string> now;
-    for (auto it = fs::recursive_directory_iterator(m_scratch.Path()); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(m_scratch.Path());
+         it != fs::recursive_directory_iterator(); ++it) {
       const fs::path relative = fs::relative(it->path(), m_scratch.Path());
       if (*relative.begin() == "dest") {
         it.disable_recursion_pending();
@@ -225,7 +266,8 @@ TEST(HostileDestination, LinkInTheDestinationIsNotFollowed) {
   fs::create_directory(scratch.Path() / "outside");
   fs::create_directory_symlink(scratch.Path() / "outside", scratch.Path() / "dest" / "sub");
   WriteBytes(scratch.Path() / "outside" / "victim.tvxp", "victim");
-  fs::create_symlink(scratch.Path() / "outside" / "victim.tvxp", scratch.Path() / "dest" / "Program 000.tvxp");
+  fs::create_symlink(scratch.Path() / "outside" / "victim.tvxp",
+                     scratch.Path() / "dest" / "Program 000.tvxp");
 
   const struct {
     const char* name;
@@ -238,19 +280,21 @@ TEST(HostileDestination, LinkInTheDestinationIsNotFollowed) {
     SCOPED_TRACE(c.name);
     WriteBytes(scratch.Path() / "archive.zip", c.archive);
     CRecordingProgress progress;
-    EXPECT_EQ(CArchive::kFailed,
-              CArchive(ToWx(scratch.Path() / "archive.zip"), progress).UnZip(ToWx(scratch.Path() / "dest")));
+    EXPECT_EQ(CArchive::kFailed, CArchive(ToWx(scratch.Path() / "archive.zip"), progress)
+                                     .UnZip(ToWx(scratch.Path() / "dest")));
     EXPECT_EQ("victim", TamvexTest::ReadBytes(scratch.Path() / "outside" / "victim.tvxp"));
-    EXPECT_EQ(1, std::distance(fs::directory_iterator(scratch.Path() / "outside"), fs::directory_iterator()));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(scratch.Path() / "outside"),
+                               fs::directory_iterator()));
   }
 }
 
 TEST(HostileDestination, ArchiveThatIsNoRegularFile) {
   TamvexTest::CScratchDir scratch;
   CRecordingProgress progress;
+  EXPECT_EQ(CArchive::kFailed, CArchive(ToWx(scratch.Path() / "missing.zip"), progress)
+                                   .UnZip(ToWx(scratch.Path() / "dest")));
   EXPECT_EQ(CArchive::kFailed,
-            CArchive(ToWx(scratch.Path() / "missing.zip"), progress).UnZip(ToWx(scratch.Path() / "dest")));
-  EXPECT_EQ(CArchive::kFailed, CArchive(ToWx(scratch.Path()), progress).UnZip(ToWx(scratch.Path() / "dest")));
+            CArchive(ToWx(scratch.Path()), progress).UnZip(ToWx(scratch.Path() / "dest")));
   EXPECT_FALSE(fs::exists(scratch.Path() / "dest"));
 }
 
