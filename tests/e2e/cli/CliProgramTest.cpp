@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "emulator/Memory.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
@@ -27,7 +28,12 @@ TEST_F(CliProgram, HelpVersionAndUsageErrors) {
   EXPECT_EQ(r.out.compare(0, 30, "Usage: tamvex-cli COMMAND [OPT"), 0);
   r = Cli({"--version"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "tamvex-cli 1.0.0\n");
+  // The product's one version, the one CMake writes into Version.h from the
+  // project's version (the About box shows it too).
+  EXPECT_EQ(std::string(Tamvex::kFullVersion),
+            std::string(Tamvex::kVersion) + "." + std::to_string(Tamvex::kBuild));
+  EXPECT_EQ(r.out, "tamvex-cli " + std::string(Tamvex::kVersion) + " (build " +
+                       std::to_string(Tamvex::kBuild) + ")\n");
 
   const std::vector<std::vector<std::string>> wrong = {{},
                                                        {"dance"},
