@@ -22,30 +22,40 @@ using TamvexTest::CountStartingWith;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
-TEST_F(CliProgram, HelpVersionAndUsageErrors) {
+TEST_F(CliProgram, HelpAndUsageErrors) {
   Outcome r = Cli({"--help"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out.compare(0, 30, "Usage: tamvex-cli COMMAND [OPT"), 0);
-  r = Cli({"--version"});
+  EXPECT_EQ(r.out.compare(0, 36, "Usage: tamvex-cli COMMAND [OPTIONS]\n"), 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  r = Cli({"get-bank", "--help"});
   EXPECT_EQ(r.exit, 0);
-  // The product's one version, the one CMake writes into Version.h from the
-  // project's version (the About box shows it too).
-  EXPECT_EQ(std::string(Tamvex::kFullVersion),
-            std::string(Tamvex::kVersion) + "." + std::to_string(Tamvex::kBuild));
-  EXPECT_EQ(r.out, "tamvex-cli " + std::string(Tamvex::kVersion) + " (build " +
-                       std::to_string(Tamvex::kBuild) + ")\n");
+  EXPECT_EQ(r.out.compare(0, 36, "Usage: tamvex-cli COMMAND [OPTIONS]\n"), 0) << r.out;
 
   const std::vector<std::vector<std::string>> wrong = {{},
                                                        {"dance"},
+                                                       {"ports", "--verbose"},
                                                        {"get-bank", "--bank", "9", "b"},
                                                        {"get-bank", "b"},
-                                                       {"test", "--emulator", "--in", "x"}};
+                                                       {"test", "--emulator", "--in", "x"},
+                                                       {"test", "--midi-api", "coremidi"}};
   for (const auto& arguments : wrong) {
     r = Cli(arguments);
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Try 'tamvex-cli --help'."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("tamvex-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'tamvex-cli --help'.\n"), std::string::npos) << r.err;
   }
+}
+
+// One version for the whole product: the one CMake writes into Version.h
+// from the project's version (the About box shows it too).
+TEST_F(CliProgram, ShowsTheProductVersion) {
+  EXPECT_EQ(std::string(Tamvex::kFullVersion),
+            std::string(Tamvex::kVersion) + "." + std::to_string(Tamvex::kBuild));
+  const Outcome r = Cli({"--version"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "tamvex-cli " + std::string(Tamvex::kVersion) + " (build " +
+                       std::to_string(Tamvex::kBuild) + ")\n");
 }
 
 TEST_F(CliProgram, PortsListsEveryDevice) {
