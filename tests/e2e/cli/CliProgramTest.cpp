@@ -7,6 +7,7 @@
 
 #include "Version.h"
 #include "emulator/Memory.h"
+#include "support/DrumProcess.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::CCliProcess;
+using TamvexTest::CDrumProcess;
 using TamvexTest::CliProgram;
 using TamvexTest::CountStartingWith;
 using TamvexTest::Lines;
@@ -48,14 +50,24 @@ TEST_F(CliProgram, HelpAndUsageErrors) {
 }
 
 // One version for the whole product: the one CMake writes into Version.h
-// from the project's version (the About box shows it too).
-TEST_F(CliProgram, ShowsTheProductVersion) {
+// from the project's version, in both programs (the About box shows it too).
+TEST_F(CliProgram, BothProgramsShowTheProductVersion) {
   EXPECT_EQ(std::string(Tamvex::kFullVersion),
             std::string(Tamvex::kVersion) + "." + std::to_string(Tamvex::kBuild));
-  const Outcome r = Cli({"--version"});
+  const std::string version =
+      std::string(Tamvex::kVersion) + " (build " + std::to_string(Tamvex::kBuild) + ")\n";
+  Outcome r = Cli({"--version"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "tamvex-cli " + std::string(Tamvex::kVersion) + " (build " +
-                       std::to_string(Tamvex::kBuild) + ")\n");
+  EXPECT_EQ(r.out, "tamvex-cli " + version);
+  r = CCliProcess::Run(CDrumProcess::ProgramPath(), {"--version"}, Environment());
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "tamvex-drum " + version);
+
+  // The drum's own usage errors, named as the MIDI service names them.
+  r = CCliProcess::Run(CDrumProcess::ProgramPath(), {"--midi-api", "builtin"}, Environment());
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_NE(r.err.find("--midi-api: must be alsa, jack or auto, not 'builtin'"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(CliProgram, PortsListsEveryDevice) {
