@@ -23,11 +23,10 @@
 #include "ui/ToolBarHandler.h"
 
 #include "Resources/backdrop.xpm"
+#include "Version.h"
 
 namespace {
 
-const double kVersion = 1.02;
-const int kBuild = 40;
 const char kWebAddress[] = "www.halvik.example";
 const char kSelectPorts[] = "Please select MIDI ports to get started";
 
@@ -284,7 +283,7 @@ void CFrmMain::OnTestMIDIConnection(wxCommandEvent&) {
 
 void CFrmMain::OnAbout(wxCommandEvent&) {
   const wxString name = wxGetApp().GetName();
-  wxString message = wxString::Format("%s v%.02f build %d.", name, kVersion, kBuild);
+  wxString message = wxString::Format("%s v%s build %d.", name, Tamvex::kVersion, Tamvex::kBuild);
   message += "\n\n";
   message += wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear());
   message += "\n";

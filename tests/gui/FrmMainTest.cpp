@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "Version.h"
 #include "app/CmdLine.h"
 #include "support/GuiTest.h"
 #include "ui/DropTarget.h"
@@ -218,7 +219,10 @@ TEST_F(FrmMainTest, AboutNamesProgramVersionBuildAndYear) {
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
   wxTEST_DIALOG(frame->ProcessWindowEvent(about), TamvexTest::AnswerMessage(wxID_OK, &seen));
   EXPECT_EQ(seen.caption, "About Tamvex Manager");
-  EXPECT_TRUE(seen.message.StartsWith("Tamvex Manager v1.02 build 40.\n\n")) << seen.message;
+  // The product's one version, as CMake generates it for every program.
+  const wxString version =
+      wxString::Format("Tamvex Manager v%s build %d.\n\n", Tamvex::kVersion, Tamvex::kBuild);
+  EXPECT_TRUE(seen.message.StartsWith(version)) << seen.message;
   const wxString rights = seen.message.AfterFirst('\n').AfterFirst('\n').BeforeFirst('\n');
   EXPECT_TRUE(rights.Contains(wxString(__DATE__).Right(4))) << rights;
   EXPECT_FALSE(seen.message.AfterLast('\n').empty());

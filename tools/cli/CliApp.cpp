@@ -9,6 +9,7 @@
 #include <wx/config.h>
 #include <wx/filename.h>
 
+#include "Version.h"
 #include "cli/BankFile.h"
 #include "cli/ConfigStore.h"
 #include "cli/Inspect.h"
@@ -96,7 +97,7 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     return kExitOK;
   }
   if (m_options.version) {
-    std::printf("tamvex-cli %s\n", TAMVEX_VERSION);
+    std::printf("tamvex-cli %s (build %d)\n", Tamvex::kVersion, Tamvex::kBuild);
     return kExitOK;
   }
   if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {

@@ -1,192 +1,330 @@
 #include "cli/CliOptions.h"
 
-#include <cstdlib>
-#include <map>
+#include <iterator>
+#include <set>
+
+#include <CLI/CLI.hpp>
+
+#include "common/MIDIApiOption.h"
+#include "common/ParseErrorText.h"
 
 namespace Cli {
 
 namespace {
 
-const std::map<std::string, ECommand> kCommands = {
-    {"ports", ECommand::kPorts},      {"test", ECommand::kTest},
-    {"get-bank", ECommand::kGetBank}, {"send-bank", ECommand::kSendBank},
-    {"inspect", ECommand::kInspect},
+// What each command takes besides the common options, in the order the help
+// shows them.
+struct SCommand {
+  ECommand command;
+  const char* name;
+  const char* description;
+  bool ports;  // --in, --out, --emulator
+  bool bank;   // --bank, required
+  bool file;   // FILE, required
+  bool force;
 };
 
-bool ParseBank(const std::string& text, int* bank) {
-  if (text.size() != 1 || text[0] < '1' || text[0] > '8') {
-    return false;
-  }
-  *bank = text[0] - '0';
-  return true;
-}
-
-// What each command takes besides --midi-api and --help.
-struct STakes {
-  bool ports = false;  // --in, --out, --emulator
-  bool bank = false;   // --bank, required
-  bool file = false;   // FILE, required
-  bool force = false;
+const SCommand kCommands[] = {
+    {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, false, false, false},
+    {ECommand::kTest, "test", "handshake with the drum", true, false, false, false},
+    {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, true, true, true},
+    {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true, true, true,
+     false},
+    {ECommand::kInspect, "inspect", "list and check the programs of a bank file", false, false,
+     true, false},
 };
 
-STakes TakesOf(ECommand command) {
-  switch (command) {
-    case ECommand::kTest:
-      return {true, false, false, false};
-    case ECommand::kGetBank:
-      return {true, true, true, true};
-    case ECommand::kSendBank:
-      return {true, true, true, false};
-    case ECommand::kInspect:
-      return {false, false, true, false};
-    default:
-      return {};
-  }
+const std::vector<Ivra::MIDI::EMIDIApi> kApis(std::begin(Ivra::MIDI::kMIDIApis),
+                                              std::end(Ivra::MIDI::kMIDIApis));
+
+// One digit: strtol would also take "01", "010" (octal 8) or "0x1", which are
+// no bank numbers to a user who counts the drum's banks 1 to 8.
+CLI::Validator BankCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (text.size() == 1 && text[0] >= '1' && text[0] <= '8') {
+          return {};
+        }
+        return "must be 1 to 8, not '" + text + "'";
+      },
+      "");
 }
+
+// "  left" padded to the description's column, then the description, whose
+// further lines start at that column too; a left part too long for the
+// column puts the description on the next line.
+void AddHelpLine(std::string* help, const std::string& left, size_t column,
+                 const std::string& description) {
+  std::string line = "  " + left;
+  if (line.size() + 1 > column) {
+    *help += line + "\n";
+    line.clear();
+  }
+  line.resize(column, ' ');
+  for (char c : description) {
+    line += c;
+    if (c == '\n') {
+      line.append(column, ' ');
+    }
+  }
+  *help += line + "\n";
+}
+
+// The grammar of the command line, bound to the options it fills in. The
+// common options belong to the program and, through fallthrough, are taken
+// before and after the command alike; --bank, --force and FILE belong to the
+// commands that take them.
+class CCommandLine {
+public:
+  explicit CCommandLine(SOptions* options) : m_options(options) {
+    m_app.name("tamvex-cli");
+    // --emulator=yes is a mistake, not a way to say --emulator.
+    m_app.option_defaults()->disable_flag_override();
+    // An option given twice takes its last value, so that a script can add
+    // to a command line that already has it.
+    m_app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    m_app.set_help_flag("--help", "show this text");
+    m_app.set_version_flag("--version", "", "show the program's version");
+    m_app.require_subcommand(1);
+    m_app.fallthrough();
+    // What is left over is worded in Parse, with the command in view.
+    m_app.allow_extras();
+
+    m_in = m_app
+               .add_option("--in", m_inName,
+                           "the MIDI input the drum is cabled to\n"
+                           "(default: the input chosen in Tamvex Manager)")
+               ->type_name("NAME");
+    m_out = m_app
+                .add_option("--out", m_outName,
+                            "the MIDI output the drum is cabled to\n"
+                            "(default: the output chosen in Tamvex Manager)")
+                ->type_name("NAME");
+    m_emulator = m_app
+                     .add_flag("--emulator", options->emulator,
+                               "both ports \"Tamvex Emulator\", the built-in emulated drum")
+                     ->excludes(m_in)
+                     ->excludes(m_out);
+    m_api = m_app
+                .add_option("--midi-api", m_apiName,
+                            Tools::JoinMIDIApiNames(kApis, ", ", " or ") +
+                                " (default: TAMVEX_MIDI_API, else auto)")
+                ->check(Tools::MIDIApiCheck(kApis))
+                ->type_name("API");
+
+    for (const SCommand& command : kCommands) {
+      CLI::App* sub = m_app.add_subcommand(command.name, command.description);
+      if (command.bank) {
+        sub->add_option("--bank", options->bank, "the drum's bank, 1 to 8")
+            ->required()
+            ->check(BankCheck())
+            ->type_name("N");
+      }
+      if (command.file) {
+        sub->add_option("FILE", options->file)->required();
+      }
+      if (command.force) {
+        sub->add_flag("--force", options->force, "replace an existing FILE");
+      }
+      m_commands.push_back(sub);
+    }
+  }
+
+  // False, with the reason in *error, for a command line that does not fit.
+  bool Parse(const std::vector<std::string>& arguments, std::string* error) {
+    // CLI11 takes its words last first.
+    std::vector<std::string> words(arguments.rbegin(), arguments.rend());
+    std::string parseError;
+    bool commandMissing = false;
+    try {
+      m_app.parse(words);
+    } catch (const CLI::CallForHelp&) {
+      m_options->help = true;
+      return true;
+    } catch (const CLI::CallForVersion&) {
+      m_options->version = true;
+      return true;
+    } catch (const CLI::ExcludesError&) {
+      parseError = "--emulator names both ports: give it without --in and --out";
+    } catch (const CLI::RequiredError& e) {
+      // Without a command, the command is what is missing.
+      parseError = e.what();
+      commandMissing = true;
+    } catch (const CLI::ParseError& e) {
+      parseError = Tools::ParseErrorText(e);
+    }
+    const SCommand* command = nullptr;
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+      if (m_commands[i]->parsed()) {
+        command = &kCommands[i];
+      }
+    }
+    // A word CLI11 found no place for says more than what went missing
+    // because of it: a --bank before get-bank leaves get-bank's --bank unset.
+    // CLI11 keeps a "--" among them; the words after it are no options.
+    std::vector<std::string> extras;
+    bool optionsEnded = false;
+    for (const std::string& extra : m_app.remaining(true)) {
+      if (!optionsEnded && extra == "--") {
+        optionsEnded = true;
+      } else if (!optionsEnded && extra.size() > 1 && extra[0] == '-') {
+        *error = Misplaced(extra.substr(0, extra.find('=')), command);
+        return false;
+      } else {
+        extras.push_back(extra);
+      }
+    }
+    if (!command && (parseError.empty() || commandMissing)) {
+      *error = extras.empty() ? "no command" : "unknown command '" + extras.front() + "'";
+      return false;
+    }
+    if (!parseError.empty()) {
+      *error = parseError;
+      return false;
+    }
+    if (!extras.empty()) {
+      *error = std::string(command->name) + (command->file ? " takes one FILE" : " takes no FILE");
+      return false;
+    }
+    if (!command->ports && (m_in->count() > 0 || m_out->count() > 0 || m_emulator->count() > 0)) {
+      *error = std::string(command->name) + " takes no --in, --out or --emulator";
+      return false;
+    }
+    m_options->command = command->command;
+    if (m_in->count() > 0) {
+      m_options->in = m_inName;
+    }
+    if (m_out->count() > 0) {
+      m_options->out = m_outName;
+    }
+    Ivra::MIDI::EMIDIApi api = Ivra::MIDI::EMIDIApi::kAuto;
+    if (m_api->count() > 0 && Ivra::MIDI::ParseMIDIApi(m_apiName, &api)) {
+      m_options->api = api;
+    }
+    return true;
+  }
+
+  // Every command with what it takes, then every option once: the grammar
+  // above, so the help cannot tell of an option that is not there.
+  std::string Help() const {
+    std::string help = "Usage: tamvex-cli COMMAND [OPTIONS]\n\nCommands:\n";
+    const std::string ports = "[" + Usage(m_in) + "] [" + Usage(m_out) + "]";
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+      const CLI::App* sub = m_commands[i];
+      std::string synopsis = sub->get_name();
+      synopsis.resize(10, ' ');
+      if (kCommands[i].ports) {
+        synopsis += ports + " ";
+      }
+      for (const CLI::Option* option : sub->get_options()) {
+        if (option != sub->get_help_ptr()) {
+          const std::string usage = Usage(option);
+          synopsis += (option->get_required() ? usage : "[" + usage + "]") + " ";
+        }
+      }
+      synopsis.pop_back();
+      AddHelpLine(&help, synopsis, kSynopsisColumn, sub->get_description());
+    }
+    help += "\nOptions:\n";
+    std::set<std::string> shown;
+    auto addOptions = [&](const CLI::App* app) {
+      for (const CLI::Option* option : app->get_options()) {
+        if (option->nonpositional() && option != app->get_help_ptr() &&
+            option != m_app.get_version_ptr() && shown.insert(option->get_name()).second) {
+          AddHelpLine(&help, Usage(option), kOptionColumn, option->get_description());
+        }
+      }
+    };
+    addOptions(&m_app);
+    for (const CLI::App* sub : m_commands) {
+      addOptions(sub);
+    }
+    AddHelpLine(&help, "--help, --version", kOptionColumn,
+                m_app.get_help_ptr()->get_description() + ", " +
+                    m_app.get_version_ptr()->get_description());
+    help +=
+        "\n"
+        "The common options may come before or after the command; a command's own\n"
+        "options come after it. FILE of get-bank gets the extension .tvx_bank unless\n"
+        "it has it.\n"
+        "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n";
+    return help;
+  }
+
+private:
+  static constexpr size_t kSynopsisColumn = 49;
+  static constexpr size_t kOptionColumn = 26;
+
+  // "--bank N", "--force", "FILE".
+  static std::string Usage(const CLI::Option* option) {
+    if (option->get_positional()) {
+      return option->get_name();
+    }
+    const std::string type = option->get_type_name();
+    return option->get_name() + (type.empty() ? std::string() : " " + type);
+  }
+
+  // Why an option was left over: no command of ours knows it, the command
+  // given does not take it, or it came before the command it belongs to.
+  std::string Misplaced(const std::string& name, const SCommand* command) const {
+    std::vector<std::string> takers;
+    bool taken = false;
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+      if (m_commands[i]->get_option_no_throw(name) != nullptr) {
+        takers.push_back(kCommands[i].name);
+        taken = taken || &kCommands[i] == command;
+      }
+    }
+    if (takers.empty()) {
+      return "unknown option " + name;
+    }
+    if (taken) {
+      return name + " belongs after " + command->name;
+    }
+    if (command) {
+      return std::string(command->name) + " takes no " + name;
+    }
+    std::string names = takers.front();
+    for (size_t i = 1; i < takers.size(); ++i) {
+      names += (i + 1 < takers.size() ? ", " : " or ") + takers[i];
+    }
+    return name + " belongs after its command (" + names + ")";
+  }
+
+  SOptions* m_options;
+  CLI::App m_app;
+  std::vector<CLI::App*> m_commands;  // as kCommands
+  std::string m_inName;
+  std::string m_outName;
+  std::string m_apiName;
+  CLI::Option* m_in = nullptr;
+  CLI::Option* m_out = nullptr;
+  CLI::Option* m_emulator = nullptr;
+  CLI::Option* m_api = nullptr;
+};
 
 }  // namespace
 
+// CLI11 reports through exceptions; none leaves this file.
 bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,
                   std::string* error) {
   *options = SOptions();
-  std::vector<std::string> words;
-  bool bankGiven = false;
-  bool optionsEnd = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnd || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
-      words.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnd = true;
-      continue;
-    }
-    std::string name = argument;
-    std::optional<std::string> value;
-    const size_t equals = argument.find('=');
-    if (equals != std::string::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    }
-    const bool takesValue =
-        name == "--in" || name == "--out" || name == "--bank" || name == "--midi-api";
-    if (takesValue && !value) {
-      if (i + 1 >= arguments.size()) {
-        *error = name + " needs a value";
-        return false;
-      }
-      value = arguments[++i];
-    }
-    if (!takesValue && value) {
-      *error = name + " takes no value";
-      return false;
-    }
-    if (name == "--in") {
-      options->in = *value;
-    } else if (name == "--out") {
-      options->out = *value;
-    } else if (name == "--bank") {
-      if (!ParseBank(*value, &options->bank)) {
-        *error = "--bank must be 1 to 8, not '" + *value + "'";
-        return false;
-      }
-      bankGiven = true;
-    } else if (name == "--midi-api") {
-      Ivra::MIDI::EMIDIApi api;
-      if (!Ivra::MIDI::ParseMIDIApi(*value, &api)) {
-        *error = "--midi-api must be alsa, jack, builtin or auto, not '" + *value + "'";
-        return false;
-      }
-      options->api = api;
-    } else if (name == "--emulator") {
-      options->emulator = true;
-    } else if (name == "--force") {
-      options->force = true;
-    } else if (name == "--help") {
-      options->help = true;
-    } else if (name == "--version") {
-      options->version = true;
-    } else {
-      *error = "unknown option " + name;
-      return false;
-    }
-  }
-  if (options->help || options->version) {
-    return true;
-  }
-  if (words.empty()) {
-    *error = "no command";
+  try {
+    CCommandLine line(options);
+    return line.Parse(arguments, error);
+  } catch (const CLI::Error& e) {
+    *error = e.what();
     return false;
   }
-  const auto command = kCommands.find(words[0]);
-  if (command == kCommands.end()) {
-    *error = "unknown command '" + words[0] + "'";
-    return false;
-  }
-  options->command = command->second;
-  const std::string& commandName = words[0];
-  const STakes takes = TakesOf(options->command);
-  if (!takes.ports && (options->in || options->out || options->emulator)) {
-    *error = commandName + " takes no --in, --out or --emulator";
-    return false;
-  }
-  if (options->emulator && (options->in || options->out)) {
-    *error = "--emulator names both ports: give it without --in and --out";
-    return false;
-  }
-  if (takes.bank && !bankGiven) {
-    *error = commandName + " needs --bank N (1 to 8)";
-    return false;
-  }
-  if (!takes.bank && bankGiven) {
-    *error = commandName + " takes no --bank";
-    return false;
-  }
-  if (!takes.force && options->force) {
-    *error = commandName + " takes no --force";
-    return false;
-  }
-  const size_t files = words.size() - 1;
-  if (takes.file && files != 1) {
-    *error = commandName + (files == 0 ? " needs a FILE" : " takes one FILE");
-    return false;
-  }
-  if (!takes.file && files != 0) {
-    *error = commandName + " takes no FILE";
-    return false;
-  }
-  if (takes.file) {
-    options->file = words[1];
-  }
-  return true;
 }
 
 std::string GetUsage() {
-  return "Usage: tamvex-cli COMMAND [OPTIONS]\n"
-         "\n"
-         "Commands:\n"
-         "  ports                                          list the MIDI inputs and outputs\n"
-         "  test      [--in NAME] [--out NAME]             handshake with the drum\n"
-         "  get-bank  [--in NAME] [--out NAME] --bank N FILE [--force]\n"
-         "                                                 save bank N of the drum to FILE\n"
-         "  send-bank [--in NAME] [--out NAME] --bank N FILE\n"
-         "                                                 write the bank file FILE into bank N\n"
-         "  inspect   FILE                                 list and check the programs of a bank "
-         "file\n"
-         "\n"
-         "Options:\n"
-         "  --in NAME, --out NAME   the MIDI input and output the drum is cabled to\n"
-         "                          (default: the pair chosen in Tamvex Manager)\n"
-         "  --emulator              both ports \"Tamvex Emulator\", the built-in emulated drum\n"
-         "  --bank N                the drum's bank, 1 to 8\n"
-         "  --force                 replace an existing FILE\n"
-         "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API, else "
-         "auto)\n"
-         "  --help, --version\n"
-         "\n"
-         "FILE of get-bank gets the extension .tvx_bank unless it has it.\n"
-         "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n";
+  try {
+    SOptions options;
+    return CCommandLine(&options).Help();
+  } catch (const CLI::Error& e) {
+    return e.what();
+  }
 }
 
 }  // namespace Cli

@@ -1,15 +1,43 @@
 #include "emulator/Options.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "common/MIDIApiOption.h"
+#include "common/ParseErrorText.h"
 
 namespace Emulator {
 
 namespace {
 
+// The services that can carry virtual ports: the built-in one has none.
+const std::vector<Ivra::MIDI::EMIDIApi> kPortApis = {
+    Ivra::MIDI::EMIDIApi::kAlsa, Ivra::MIDI::EMIDIApi::kJack, Ivra::MIDI::EMIDIApi::kAuto};
+
+const std::map<std::string, SSettings::ESilence> kSilences = {
+    {"all", SSettings::ESilence::kAll},
+    {"progdump", SSettings::ESilence::kProgDump},
+};
+
+const std::map<std::string, SSettings::EFault> kFaults = {
+    {"no-reply", SSettings::EFault::kNoReply},
+    {"bad-check", SSettings::EFault::kBadCheck},
+    {"bad-manufacturer", SSettings::EFault::kBadManufacturer},
+    {"unexpected", SSettings::EFault::kUnexpected},
+};
+
+const std::string kAck = "ack:";
+
+// Digits only: no sign, so that "-1" is refused instead of wrapping around;
+// hexadecimal (0x...) like the version numbers are written.
 bool ParseUnsigned(const std::string& text, unsigned long maximum, unsigned long* value) {
   if (text.empty() || text[0] == '-' || text[0] == '+') {
     return false;
@@ -22,19 +50,6 @@ bool ParseUnsigned(const std::string& text, unsigned long maximum, unsigned long
   }
   *value = parsed;
   return true;
-}
-
-// A setter for an option whose value is a number from 0 to maximum.
-std::function<bool(const std::string&)> Number(unsigned long maximum,
-                                               std::function<void(unsigned long)> set) {
-  return [maximum, set](const std::string& text) {
-    unsigned long value = 0;
-    if (!ParseUnsigned(text, maximum, &value)) {
-      return false;
-    }
-    set(value);
-    return true;
-  };
 }
 
 bool ParseMilliseconds(const std::string& text, std::chrono::microseconds* value) {
@@ -52,20 +67,14 @@ bool ParseMilliseconds(const std::string& text, std::chrono::microseconds* value
 }
 
 bool ParseFault(const std::string& text, SSettings* settings) {
-  static const std::map<std::string, SSettings::EFault> kinds = {
-      {"no-reply", SSettings::EFault::kNoReply},
-      {"bad-check", SSettings::EFault::kBadCheck},
-      {"bad-manufacturer", SSettings::EFault::kBadManufacturer},
-      {"unexpected", SSettings::EFault::kUnexpected},
-  };
-  const auto kind = kinds.find(text);
-  if (kind != kinds.end()) {
+  const auto kind = kFaults.find(text);
+  if (kind != kFaults.end()) {
     settings->fault = kind->second;
     return true;
   }
-  const std::string ack = "ack:";
   unsigned long code = 0;
-  if (text.compare(0, ack.size(), ack) == 0 && ParseUnsigned(text.substr(ack.size()), 127, &code)) {
+  if (text.compare(0, kAck.size(), kAck) == 0 &&
+      ParseUnsigned(text.substr(kAck.size()), 127, &code)) {
     settings->fault = SSettings::EFault::kAckCode;
     settings->faultAckCode = static_cast<uint8_t>(code);
     return true;
@@ -73,143 +82,207 @@ bool ParseFault(const std::string& text, SSettings* settings) {
   return false;
 }
 
+// A CLI11 check from a parser of ours: the value passes when parse takes it.
+CLI::Validator Check(std::function<bool(const std::string&)> parse, std::string expected) {
+  return CLI::Validator(
+      [parse, expected](std::string& text) -> std::string {
+        return parse(text) ? std::string() : "must be " + expected + ", not '" + text + "'";
+      },
+      "");
+}
+
+CLI::Validator NumberCheck(unsigned long maximum) {
+  return Check(
+      [maximum](const std::string& text) {
+        unsigned long value = 0;
+        return ParseUnsigned(text, maximum, &value);
+      },
+      "a number from 0 to " + std::to_string(maximum));
+}
+
+template <typename T>
+CLI::Validator NameCheck(const std::map<std::string, T>& names, const std::string& expected) {
+  return Check([&names](const std::string& text) { return names.count(text) > 0; }, expected);
+}
+
+// The command line of tamvex-drum, bound to the options it fills in.
+class CCommandLine {
+public:
+  explicit CCommandLine(SProgramOptions* options) : m_options(options) {
+    SSettings& s = options->settings;
+    m_app.name("tamvex-drum");
+    m_app.description(
+        "Offers the emulated Tamvex drum on the virtual MIDI ports NAME:in and NAME:out.");
+    // --empty=yes is a mistake, not a way to say --empty.
+    m_app.option_defaults()->disable_flag_override();
+    // An option given twice takes its last value, so that a script can add
+    // to a command line that already has it.
+    m_app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    m_app.set_help_flag("--help", "show this text");
+    m_app.get_formatter()->column_width(30);
+
+    m_app
+        .add_option_function<std::string>(
+            "--midi-api",
+            [options](const std::string& name) {
+              (void)Ivra::MIDI::ParseMIDIApi(name, &options->api);
+            },
+            "MIDI service (default auto: ALSA when its sequencer is\nusable, else JACK)")
+        ->check(Tools::MIDIApiCheck(kPortApis))
+        ->option_text(Tools::JoinMIDIApiNames(kPortApis, "|", "|"));
+    m_app.add_option("--name", options->name, "client name of the ports (default tamvex-drum)")
+        ->check(Check([](const std::string& text) { return !text.empty(); }, "a name"))
+        ->option_text("NAME");
+    m_app.add_option("--state", options->stateDir, "keep the banks in DIR across runs")
+        ->check(Check([](const std::string& text) { return !text.empty(); }, "a folder"))
+        ->option_text("DIR");
+    m_app.add_flag("--empty", options->empty,
+                   "start with empty banks, not the demonstration content");
+    AddNumber("--progdump-version", 127, "program-dump protocol version to speak (default 3)",
+              [&s](unsigned long value) { s.progDumpVersion = static_cast<int>(value); });
+    m_app.add_flag_callback(
+        "--no-progdump", [&s] { s.progDumpVersion = SSettings::kNoProgDump; },
+        "neither speak nor list the program-dump protocol");
+    AddNumber("--version-result", 127,
+              "result byte of the version reply (default 0;\n3: no version known)",
+              [&s](unsigned long value) { s.versionResult = static_cast<uint8_t>(value); });
+    // Without a number, --version asks for the program's own version, as
+    // with every other program.
+    m_version = AddNumber("--version", 0xFFFF,
+                          "version in the version reply (default 0x0123);\n"
+                          "alone: show the program's version",
+                          [&s](unsigned long value) { s.version = static_cast<uint16_t>(value); })
+                    ->expected(0, 1)
+                    ->option_text("[N]");
+    AddNumber("--build", 0xFFFF, "build in the version reply (default 0x0456)",
+              [&s](unsigned long value) { s.build = static_cast<uint16_t>(value); });
+    m_app
+        .add_option_function<std::string>(
+            "--silent",
+            [&s](const std::string& name) {
+              const auto silence = kSilences.find(name);
+              if (silence != kSilences.end()) {
+                s.silence = silence->second;
+              }
+            },
+            "answer nothing, or nothing of the program dump")
+        ->check(NameCheck(kSilences, "all or progdump"))
+        ->option_text("all|progdump");
+    m_app
+        .add_option_function<std::string>(
+            "--latency",
+            [&s](const std::string& text) { (void)ParseMilliseconds(text, &s.latency); },
+            "wait MS milliseconds before every reply")
+        ->check(Check(
+            [](const std::string& text) {
+              std::chrono::microseconds latency{};
+              return ParseMilliseconds(text, &latency);
+            },
+            "milliseconds from 0 to 60000"))
+        ->option_text("MS");
+    m_app.add_flag("--wire-rate", s.wireRate,
+                   "pace both directions like a MIDI cable (31250 baud)");
+    m_app.add_flag("--protect", s.memoryProtected,
+                   "refuse every store with code 2 (memory protected)");
+    m_app
+        .add_option_function<std::string>(
+            "--fault", [&s](const std::string& text) { (void)ParseFault(text, &s); },
+            "spoil the reply to one request: no-reply, bad-check,\n"
+            "bad-manufacturer, unexpected, ack:CODE")
+        ->check(Check(
+            [](const std::string& text) {
+              SSettings ignored;
+              return ParseFault(text, &ignored);
+            },
+            "no-reply, bad-check, bad-manufacturer, unexpected or ack:CODE (0 to 127)"))
+        ->option_text("KIND");
+    m_faultAt = m_app
+                    .add_option_function<std::string>(
+                        "--fault-at",
+                        [&s](const std::string& text) {
+                          unsigned long at = 0;
+                          (void)ParseUnsigned(text, 1000000, &at);
+                          s.faultAt = static_cast<unsigned>(at);
+                        },
+                        "the request the fault hits (1 is the first; default 1)")
+                    ->check(Check(
+                        [](const std::string& text) {
+                          unsigned long at = 0;
+                          return ParseUnsigned(text, 1000000, &at) && at > 0;
+                        },
+                        "a number from 1 to 1000000"))
+                    ->option_text("N");
+  }
+
+  bool Parse(int argc, const char* const* argv, std::string* error) {
+    try {
+      m_app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      m_options->help = true;
+      return true;
+    } catch (const CLI::ParseError& e) {
+      *error = Tools::ParseErrorText(e);
+      return false;
+    }
+    if (m_version->count() > 0 && m_version->results().back().empty()) {
+      m_options->version = true;
+    }
+    SSettings& settings = m_options->settings;
+    if (settings.fault != SSettings::EFault::kNone && m_faultAt->count() == 0) {
+      settings.faultAt = 1;
+    }
+    return true;
+  }
+
+  std::string Help() const { return m_app.help(); }
+
+private:
+  CLI::Option* AddNumber(const std::string& name, unsigned long maximum,
+                         const std::string& description, std::function<void(unsigned long)> set) {
+    return m_app
+        .add_option_function<std::string>(
+            name,
+            [maximum, set](const std::string& text) {
+              unsigned long value = 0;
+              if (ParseUnsigned(text, maximum, &value)) {
+                set(value);
+              }
+            },
+            description)
+        ->check(NumberCheck(maximum))
+        ->option_text("N");
+  }
+
+  SProgramOptions* m_options;
+  CLI::App m_app;
+  CLI::Option* m_version = nullptr;
+  CLI::Option* m_faultAt = nullptr;
+};
+
 }  // namespace
 
 std::string GetUsage() {
-  return "Usage: tamvex-drum [options]\n"
-         "Offers the emulated Tamvex drum on the virtual MIDI ports NAME:in and NAME:out.\n"
-         "\n"
-         "  --midi-api jack|alsa      MIDI service (default: ALSA when its sequencer is\n"
-         "                            usable, else JACK)\n"
-         "  --name NAME               client name of the ports (default tamvex-drum)\n"
-         "  --state DIR               keep the banks in DIR across runs\n"
-         "  --empty                   start with empty banks, not the demonstration content\n"
-         "  --progdump-version N      program-dump protocol version to speak (default 3)\n"
-         "  --no-progdump             neither speak nor list the program-dump protocol\n"
-         "  --version-result N        result byte of the version reply (default 0;\n"
-         "                            3: no version known)\n"
-         "  --version N, --build N    version and build in the version reply\n"
-         "  --silent all|progdump     answer nothing, or nothing of the program dump\n"
-         "  --latency MS              wait MS milliseconds before every reply\n"
-         "  --wire-rate               pace both directions like a MIDI cable (31250 baud)\n"
-         "  --protect                 refuse every store with code 2 (memory protected)\n"
-         "  --fault KIND              spoil the reply to one request: no-reply, bad-check,\n"
-         "                            bad-manufacturer, unexpected, ack:CODE\n"
-         "  --fault-at N              the request the fault hits (1 is the first; default 1)\n"
-         "  --help                    show this text\n";
+  try {
+    SProgramOptions options;
+    return CCommandLine(&options).Help();
+  } catch (const CLI::Error& e) {
+    return e.what();
+  }
 }
 
 std::string GetStateFile(const std::string& stateDir) {
   return stateDir + "/banks.tvxdrum";
 }
 
+// CLI11 reports through exceptions; none leaves this file.
 bool ParseOptions(int argc, const char* const* argv, SProgramOptions* options, std::string* error) {
-  SSettings& settings = options->settings;
-  bool faultAtGiven = false;
-  using FSetter = std::function<bool(const std::string&)>;
-  const std::map<std::string, FSetter> valued = {
-      {"--midi-api",
-       [&](const std::string& value) {
-         if (value == "jack") {
-           options->api = SProgramOptions::EApi::kJack;
-         } else if (value == "alsa") {
-           options->api = SProgramOptions::EApi::kAlsa;
-         } else {
-           return false;
-         }
-         return true;
-       }},
-      {"--name",
-       [&](const std::string& value) {
-         options->name = value;
-         return !value.empty();
-       }},
-      {"--state",
-       [&](const std::string& value) {
-         options->stateDir = value;
-         return !value.empty();
-       }},
-      {"--progdump-version", Number(127,
-                                    [&](unsigned long version) {
-                                      settings.progDumpVersion = static_cast<int>(version);
-                                    })},
-      {"--version-result", Number(127,
-                                  [&](unsigned long result) {
-                                    settings.versionResult = static_cast<uint8_t>(result);
-                                  })},
-      {"--version",
-       Number(0xFFFF,
-              [&](unsigned long version) { settings.version = static_cast<uint16_t>(version); })},
-      {"--build",
-       Number(0xFFFF, [&](unsigned long build) { settings.build = static_cast<uint16_t>(build); })},
-      {"--silent",
-       [&](const std::string& value) {
-         if (value == "all") {
-           settings.silence = SSettings::ESilence::kAll;
-         } else if (value == "progdump") {
-           settings.silence = SSettings::ESilence::kProgDump;
-         } else {
-           return false;
-         }
-         return true;
-       }},
-      {"--latency",
-       [&](const std::string& value) { return ParseMilliseconds(value, &settings.latency); }},
-      {"--fault", [&](const std::string& value) { return ParseFault(value, &settings); }},
-      {"--fault-at",
-       [&](const std::string& value) {
-         unsigned long at = 0;
-         if (!ParseUnsigned(value, 1000000, &at) || at == 0) {
-           return false;
-         }
-         settings.faultAt = static_cast<unsigned>(at);
-         faultAtGiven = true;
-         return true;
-       }},
-  };
-  const std::map<std::string, std::function<void()>> flags = {
-      {"--empty", [&] { options->empty = true; }},
-      {"--no-progdump", [&] { settings.progDumpVersion = SSettings::kNoProgDump; }},
-      {"--wire-rate", [&] { settings.wireRate = true; }},
-      {"--protect", [&] { settings.memoryProtected = true; }},
-      {"--help", [&] { options->help = true; }},
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    std::string value;
-    bool hasValue = false;
-    const size_t equals = argument.find('=');
-    if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-      argument = argument.substr(0, equals);
-      hasValue = true;
-    }
-    const auto flag = flags.find(argument);
-    if (flag != flags.end() && !hasValue) {
-      flag->second();
-      continue;
-    }
-    const auto option = valued.find(argument);
-    if (option == valued.end()) {
-      *error = "unknown option '" + std::string(argv[i]) + "'";
-      return false;
-    }
-    if (!hasValue) {
-      if (i + 1 >= argc) {
-        *error = "option '" + argument + "' needs a value";
-        return false;
-      }
-      value = argv[++i];
-    }
-    if (!option->second(value)) {
-      *error = "bad value '" + value + "' for option '" + argument + "'";
-      return false;
-    }
+  try {
+    CCommandLine line(options);
+    return line.Parse(argc, argv, error);
+  } catch (const CLI::Error& e) {
+    *error = e.what();
+    return false;
   }
-  if (settings.fault != SSettings::EFault::kNone && !faultAtGiven) {
-    settings.faultAt = 1;
-  }
-  return true;
 }
 
 }  // namespace Emulator

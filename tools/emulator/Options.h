@@ -3,22 +3,19 @@
 #include <string>
 
 #include "emulator/Settings.h"
+#include "ivra/midi/MIDIService.h"
 
 namespace Emulator {
 
 // The command line of tamvex-drum.
 struct SProgramOptions {
-  enum class EApi {
-    kAuto,  // ALSA when its sequencer is usable, else JACK
-    kAlsa,
-    kJack,
-  };
-
-  EApi api = EApi::kAuto;
+  // kAuto (ALSA when its sequencer is usable, else JACK), kAlsa or kJack.
+  Ivra::MIDI::EMIDIApi api = Ivra::MIDI::EMIDIApi::kAuto;
   std::string name = "tamvex-drum";  // client name; the ports are NAME:in and NAME:out
   std::string stateDir;              // empty: the banks live as long as the program
   bool empty = false;                // start with empty banks, not the demonstration content
   bool help = false;
+  bool version = false;  // --version without a number: the program's own
   SSettings settings;
 };
 

@@ -199,10 +199,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CVirtualPorts> CVirtualPorts::Open(SProgramOptions::EApi api,
+std::unique_ptr<CVirtualPorts> CVirtualPorts::Open(Ivra::MIDI::EMIDIApi api,
                                                    const std::string& name, CDrum& drum,
                                                    std::string* error) {
-  if (api == SProgramOptions::EApi::kJack) {
+  if (api == Ivra::MIDI::EMIDIApi::kJack) {
     auto ports = std::make_unique<CJackPorts>(drum);
     if (!ports->Open(name, error)) {
       return nullptr;

@@ -20,7 +20,7 @@ public:
 
   // Null, with the reason in *error, when the service is not there or refuses
   // the ports. api is kAlsa or kJack.
-  static std::unique_ptr<CVirtualPorts> Open(SProgramOptions::EApi api, const std::string& name,
+  static std::unique_ptr<CVirtualPorts> Open(Ivra::MIDI::EMIDIApi api, const std::string& name,
                                              CDrum& drum, std::string* error);
 };
 

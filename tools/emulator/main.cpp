@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Version.h"
 #include "emulator/Drum.h"
 #include "emulator/Options.h"
 #include "emulator/VirtualPorts.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     std::fputs(Emulator::GetUsage().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("tamvex-drum %s (build %d)\n", Tamvex::kVersion, Tamvex::kBuild);
+    return 0;
+  }
 
   // Every thread started from here on inherits the blocked signals, so that
   // only sigwait below sees them.
@@ -46,18 +51,17 @@ int main(int argc, char** argv) {
   // Probed first, quietly: the libraries complain on the console otherwise.
   using Ivra::MIDI::EMIDIApi;
   using Ivra::MIDI::Service::CRtMidiBackend;
-  using EApi = Emulator::SProgramOptions::EApi;
-  const bool alsa = options.api != EApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
+  const bool alsa = options.api != EMIDIApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
   const bool jack =
-      options.api != EApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
-  if (options.api == EApi::kAuto) {
+      options.api != EMIDIApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
+  if (options.api == EMIDIApi::kAuto) {
     if (!alsa && !jack) {
       return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);
     }
-    options.api = alsa ? EApi::kAlsa : EApi::kJack;
-  } else if (options.api == EApi::kAlsa && !alsa) {
+    options.api = alsa ? EMIDIApi::kAlsa : EMIDIApi::kJack;
+  } else if (options.api == EMIDIApi::kAlsa && !alsa) {
     return Fail("the ALSA sequencer is not usable", 1);
-  } else if (options.api == EApi::kJack && !jack) {
+  } else if (options.api == EMIDIApi::kJack && !jack) {
     return Fail("no JACK server is running", 1);
   }
 

@@ -434,8 +434,7 @@ const char* GetMIDIApiName(EMIDIApi api) {
 }
 
 bool ParseMIDIApi(const std::string& text, EMIDIApi* api) {
-  for (EMIDIApi candidate :
-       {EMIDIApi::kAuto, EMIDIApi::kAlsa, EMIDIApi::kJack, EMIDIApi::kBuiltin}) {
+  for (EMIDIApi candidate : kMIDIApis) {
     if (text == GetMIDIApiName(candidate)) {
       *api = candidate;
       return true;

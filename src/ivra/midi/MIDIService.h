@@ -123,7 +123,12 @@ enum class EMIDIApi {
   kBuiltin,  // the emulator alone
 };
 
-// "auto", "alsa", "jack" or "builtin".
+// Every choice, in the order the programs offer them.
+inline constexpr EMIDIApi kMIDIApis[] = {EMIDIApi::kAlsa, EMIDIApi::kJack, EMIDIApi::kBuiltin,
+                                         EMIDIApi::kAuto};
+
+// The choice's one spelling, wherever it is read or shown: "alsa", "jack",
+// "builtin" or "auto".
 const char* GetMIDIApiName(EMIDIApi api);
 [[nodiscard]] bool ParseMIDIApi(const std::string& text, EMIDIApi* api);
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Version.h"
 #include "emulator/Memory.h"
+#include "support/DrumProcess.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
@@ -16,30 +18,56 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::CCliProcess;
+using TamvexTest::CDrumProcess;
 using TamvexTest::CliProgram;
 using TamvexTest::CountStartingWith;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
-TEST_F(CliProgram, HelpVersionAndUsageErrors) {
+TEST_F(CliProgram, HelpAndUsageErrors) {
   Outcome r = Cli({"--help"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out.compare(0, 30, "Usage: tamvex-cli COMMAND [OPT"), 0);
-  r = Cli({"--version"});
+  EXPECT_EQ(r.out.compare(0, 36, "Usage: tamvex-cli COMMAND [OPTIONS]\n"), 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  r = Cli({"get-bank", "--help"});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out, "tamvex-cli 1.0.0\n");
+  EXPECT_EQ(r.out.compare(0, 36, "Usage: tamvex-cli COMMAND [OPTIONS]\n"), 0) << r.out;
 
   const std::vector<std::vector<std::string>> wrong = {{},
                                                        {"dance"},
+                                                       {"ports", "--verbose"},
                                                        {"get-bank", "--bank", "9", "b"},
                                                        {"get-bank", "b"},
-                                                       {"test", "--emulator", "--in", "x"}};
+                                                       {"test", "--emulator", "--in", "x"},
+                                                       {"test", "--midi-api", "coremidi"}};
   for (const auto& arguments : wrong) {
     r = Cli(arguments);
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Try 'tamvex-cli --help'."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("tamvex-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'tamvex-cli --help'.\n"), std::string::npos) << r.err;
   }
+}
+
+// One version for the whole product: the one CMake writes into Version.h
+// from the project's version, in both programs (the About box shows it too).
+TEST_F(CliProgram, BothProgramsShowTheProductVersion) {
+  EXPECT_EQ(std::string(Tamvex::kFullVersion),
+            std::string(Tamvex::kVersion) + "." + std::to_string(Tamvex::kBuild));
+  const std::string version =
+      std::string(Tamvex::kVersion) + " (build " + std::to_string(Tamvex::kBuild) + ")\n";
+  Outcome r = Cli({"--version"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "tamvex-cli " + version);
+  r = CCliProcess::Run(CDrumProcess::ProgramPath(), {"--version"}, Environment());
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out, "tamvex-drum " + version);
+
+  // The drum's own usage errors, named as the MIDI service names them.
+  r = CCliProcess::Run(CDrumProcess::ProgramPath(), {"--midi-api", "builtin"}, Environment());
+  EXPECT_EQ(r.exit, 2);
+  EXPECT_NE(r.err.find("--midi-api: must be alsa, jack or auto, not 'builtin'"), std::string::npos)
+      << r.err;
 }
 
 TEST_F(CliProgram, PortsListsEveryDevice) {

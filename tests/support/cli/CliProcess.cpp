@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
 
 namespace TamvexTest {
+
+CCliProcess::CCliProcess() : m_program(TAMVEX_CLI_PROGRAM) {}
+
+CCliProcess::CCliProcess(std::string program) : m_program(std::move(program)) {}
 
 CCliProcess::~CCliProcess() {
   if (m_pid > 0) {
@@ -48,7 +53,7 @@ bool CCliProcess::Start(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
 
-  std::vector<std::string> words = {TAMVEX_CLI_PROGRAM};
+  std::vector<std::string> words = {m_program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) {
@@ -168,6 +173,17 @@ CCliProcess::SOutcome CCliProcess::Run(const std::vector<std::string>& arguments
                                        const std::map<std::string, std::string>& environment,
                                        std::chrono::milliseconds limit) {
   CCliProcess process;
+  if (!process.Start(arguments, environment)) {
+    return {};
+  }
+  return process.Wait(limit);
+}
+
+CCliProcess::SOutcome CCliProcess::Run(const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::map<std::string, std::string>& environment,
+                                       std::chrono::milliseconds limit) {
+  CCliProcess process(program);
   if (!process.Start(arguments, environment)) {
     return {};
   }

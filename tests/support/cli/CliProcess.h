@@ -10,7 +10,7 @@
 
 namespace TamvexTest {
 
-// tamvex-cli as a child process: its output collected, its exit code, a
+// tamvex-cli (or another program) as a child process: its output collected, its exit code, a
 // signal sent to it on cue. The environment is this process's with the
 // given entries replaced. With a terminal, the child's standard output is a
 // pseudo-terminal.
@@ -22,7 +22,9 @@ public:
     std::string err;
   };
 
-  CCliProcess() = default;
+  CCliProcess();
+  // Another program of ours (tamvex-drum), run the same way.
+  explicit CCliProcess(std::string program);
   ~CCliProcess();
   CCliProcess(const CCliProcess&) = delete;
   CCliProcess& operator=(const CCliProcess&) = delete;
@@ -40,12 +42,16 @@ public:
   static SOutcome Run(const std::vector<std::string>& arguments,
                       const std::map<std::string, std::string>& environment,
                       std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
+  static SOutcome Run(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& environment,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
 
 private:
   // Reads what is there, waiting at most the given time; false when both
   // outputs have ended.
   bool Pump(std::chrono::milliseconds wait);
 
+  std::string m_program;
   pid_t m_pid = -1;
   int m_out = -1;
   int m_err = -1;

@@ -12,80 +12,188 @@ using Cli::ECommand;
 using Cli::ParseOptions;
 using Cli::SOptions;
 
-TEST(CliOptions, EveryCommandWithWhatItTakes) {
+// What a command line that fits fills in; fields left at their defaults are
+// expected at their defaults.
+struct SFits {
+  std::vector<std::string> arguments;
+  SOptions expected;
+};
+
+// The options of the command with what fill sets besides.
+SOptions Expect(ECommand command, void (*fill)(SOptions*) = nullptr) {
   SOptions o;
-  std::string error;
-  ASSERT_TRUE(ParseOptions({"ports"}, &o, &error)) << error;
-  EXPECT_EQ(o.command, ECommand::kPorts);
+  o.command = command;
+  if (fill) {
+    fill(&o);
+  }
+  return o;
+}
 
-  ASSERT_TRUE(ParseOptions({"test", "--in", "A B", "--out=tamvex-drum:in"}, &o, &error)) << error;
-  EXPECT_EQ(o.command, ECommand::kTest);
-  EXPECT_EQ(o.in, "A B");
-  EXPECT_EQ(o.out, "tamvex-drum:in");
-
-  ASSERT_TRUE(
-      ParseOptions({"--midi-api", "jack", "get-bank", "b", "--bank", "8", "--force"}, &o, &error))
-      << error;
-  EXPECT_EQ(o.command, ECommand::kGetBank);
-  EXPECT_EQ(o.bank, 8);
-  EXPECT_EQ(o.file, "b");
-  EXPECT_TRUE(o.force);
-  EXPECT_EQ(o.api, Ivra::MIDI::EMIDIApi::kJack);
-  EXPECT_FALSE(o.in.has_value());
-
-  ASSERT_TRUE(ParseOptions({"send-bank", "--emulator", "--bank=1", "--", "--odd name.tvx_bank"}, &o,
-                           &error))
-      << error;
-  EXPECT_EQ(o.command, ECommand::kSendBank);
-  EXPECT_TRUE(o.emulator);
-  EXPECT_EQ(o.bank, 1);
-  EXPECT_EQ(o.file, "--odd name.tvx_bank");
-
-  ASSERT_TRUE(ParseOptions({"inspect", "x.tvx_bank", "--midi-api", "builtin"}, &o, &error))
-      << error;
-  EXPECT_EQ(o.command, ECommand::kInspect);
-
-  ASSERT_TRUE(ParseOptions({"--help"}, &o, &error));
-  EXPECT_TRUE(o.help);
-  ASSERT_TRUE(ParseOptions({"get-bank", "--version"}, &o, &error));
-  EXPECT_TRUE(o.version);
+TEST(CliOptions, EveryCommandWithWhatItTakes) {
+  using Ivra::MIDI::EMIDIApi;
+  const SFits cases[] = {
+      {{"ports"}, Expect(ECommand::kPorts)},
+      {{"test", "--in", "A B", "--out=tamvex-drum:in"},
+       Expect(ECommand::kTest,
+              [](SOptions* o) {
+                o->in = "A B";
+                o->out = "tamvex-drum:in";
+              })},
+      // The common options before the command, its own after it.
+      {{"--midi-api", "jack", "get-bank", "b", "--bank", "8", "--force"},
+       Expect(ECommand::kGetBank,
+              [](SOptions* o) {
+                o->api = EMIDIApi::kJack;
+                o->bank = 8;
+                o->file = "b";
+                o->force = true;
+              })},
+      {{"--emulator", "get-bank", "--bank", "1", "b.tvx_bank"},
+       Expect(ECommand::kGetBank,
+              [](SOptions* o) {
+                o->emulator = true;
+                o->bank = 1;
+                o->file = "b.tvx_bank";
+              })},
+      {{"send-bank", "--emulator", "--bank=1", "--", "--odd name.tvx_bank"},
+       Expect(ECommand::kSendBank,
+              [](SOptions* o) {
+                o->emulator = true;
+                o->bank = 1;
+                o->file = "--odd name.tvx_bank";
+              })},
+      // The common options after the command too.
+      {{"send-bank", "--bank", "2", "b", "--midi-api", "alsa", "--out", "o"},
+       Expect(ECommand::kSendBank,
+              [](SOptions* o) {
+                o->api = EMIDIApi::kAlsa;
+                o->bank = 2;
+                o->file = "b";
+                o->out = "o";
+              })},
+      {{"inspect", "x.tvx_bank", "--midi-api", "builtin"},
+       Expect(ECommand::kInspect,
+              [](SOptions* o) {
+                o->api = EMIDIApi::kBuiltin;
+                o->file = "x.tvx_bank";
+              })},
+      {{"--midi-api=auto", "ports"},
+       Expect(ECommand::kPorts, [](SOptions* o) { o->api = EMIDIApi::kAuto; })},
+      // A value or FILE that is also a command's name stays what its place makes it.
+      {{"test", "--in", "ports"}, Expect(ECommand::kTest, [](SOptions* o) { o->in = "ports"; })},
+      // A script may add to a command line: the last of a repeated option holds.
+      {{"test", "--in", "a", "--out", "o", "--in", "b"},
+       Expect(ECommand::kTest,
+              [](SOptions* o) {
+                o->in = "b";
+                o->out = "o";
+              })},
+      {{"inspect", "test"}, Expect(ECommand::kInspect, [](SOptions* o) { o->file = "test"; })},
+      // --help and --version win over everything else on the line.
+      {{"--help"}, Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
+      {{"backup", "--bank", "9", "--help"},
+       Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
+      {{"get-bank", "--version"}, Expect(ECommand::kNone, [](SOptions* o) { o->version = true; })},
+  };
+  for (const SFits& c : cases) {
+    std::string words;
+    for (const std::string& word : c.arguments) {
+      words += " " + word;
+    }
+    SCOPED_TRACE(words);
+    SOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(c.arguments, &o, &error)) << error;
+    EXPECT_EQ(o.command, c.expected.command);
+    EXPECT_EQ(o.in, c.expected.in);
+    EXPECT_EQ(o.out, c.expected.out);
+    EXPECT_EQ(o.emulator, c.expected.emulator);
+    EXPECT_EQ(o.bank, c.expected.bank);
+    EXPECT_EQ(o.file, c.expected.file);
+    EXPECT_EQ(o.force, c.expected.force);
+    EXPECT_EQ(o.api, c.expected.api);
+    EXPECT_EQ(o.help, c.expected.help);
+    EXPECT_EQ(o.version, c.expected.version);
+  }
 }
 
 TEST(CliOptions, CommandLinesThatDoNotFit) {
+  // Our own reasons in full; CLI11's by the words that carry them.
   struct SCase {
     std::vector<std::string> arguments;
-    const char* error;
+    std::vector<const char*> error;
   };
   const SCase cases[] = {
-      {{}, "no command"},
-      {{"backup"}, "unknown command 'backup'"},
-      {{"ports", "--verbose"}, "unknown option --verbose"},
-      {{"ports", "extra"}, "ports takes no FILE"},
-      {{"ports", "--in", "x"}, "ports takes no --in, --out or --emulator"},
-      {{"test", "--in"}, "--in needs a value"},
+      {{}, {"no command"}},
+      {{"backup"}, {"unknown command 'backup'"}},
+      {{"ports", "--verbose"}, {"unknown option --verbose"}},
+      {{"--verbose", "ports"}, {"unknown option --verbose"}},
+      {{"test", "-x"}, {"unknown option -x"}},
+      {{"ports", "extra"}, {"ports takes no FILE"}},
+      {{"ports", "--in", "x"}, {"ports takes no --in, --out or --emulator"}},
+      {{"test", "--in"}, {"--in", "missing"}},
       {{"test", "--emulator", "--out", "x"},
-       "--emulator names both ports: give it without --in and --out"},
-      {{"test", "--force"}, "test takes no --force"},
-      {{"test", "--bank", "2"}, "test takes no --bank"},
-      {{"get-bank", "b"}, "get-bank needs --bank N (1 to 8)"},
-      {{"get-bank", "--bank", "1"}, "get-bank needs a FILE"},
-      {{"get-bank", "--bank", "1", "a", "b"}, "get-bank takes one FILE"},
-      {{"get-bank", "--bank", "0", "b"}, "--bank must be 1 to 8, not '0'"},
-      {{"get-bank", "--bank", "9", "b"}, "--bank must be 1 to 8, not '9'"},
-      {{"get-bank", "--bank", "01", "b"}, "--bank must be 1 to 8, not '01'"},
-      {{"send-bank", "--bank", "1", "b", "--force"}, "send-bank takes no --force"},
-      {{"inspect", "--bank", "1", "b"}, "inspect takes no --bank"},
-      {{"inspect", "--emulator", "b"}, "inspect takes no --in, --out or --emulator"},
+       {"--emulator names both ports: give it without --in and --out"}},
+      {{"test", "--force"}, {"test takes no --force"}},
+      {{"test", "--bank", "2"}, {"test takes no --bank"}},
+      {{"get-bank", "b"}, {"--bank", "required"}},
+      {{"get-bank", "--bank", "1"}, {"FILE", "required"}},
+      {{"get-bank", "--bank", "1", "a", "b"}, {"get-bank takes one FILE"}},
+      {{"--bank", "1", "get-bank", "b"}, {"--bank belongs after get-bank"}},
+      {{"--force", "ports"}, {"ports takes no --force"}},
+      {{"--bank", "1"}, {"--bank belongs after its command (get-bank or send-bank)"}},
+      {{"get-bank", "b", "--bank"}, {"--bank", "missing"}},
+      {{"get-bank", "--bank", "0", "b"}, {"--bank", "must be 1 to 8, not '0'"}},
+      {{"get-bank", "--bank", "9", "b"}, {"--bank", "must be 1 to 8, not '9'"}},
+      {{"get-bank", "--bank", "01", "b"}, {"--bank", "must be 1 to 8, not '01'"}},
+      {{"get-bank", "--bank", "010", "b"}, {"--bank", "must be 1 to 8, not '010'"}},
+      {{"get-bank", "--bank", "0x1", "b"}, {"--bank", "must be 1 to 8, not '0x1'"}},
+      {{"send-bank", "--bank", "1", "b", "--force"}, {"send-bank takes no --force"}},
+      {{"inspect", "--bank", "1", "b"}, {"inspect takes no --bank"}},
+      {{"inspect", "--emulator", "b"}, {"inspect takes no --in, --out or --emulator"}},
       {{"test", "--midi-api", "coremidi"},
-       "--midi-api must be alsa, jack, builtin or auto, not 'coremidi'"},
-      {{"test", "--emulator=yes"}, "--emulator takes no value"},
+       {"--midi-api", "must be alsa, jack, builtin or auto, not 'coremidi'"}},
+      {{"test", "--midi-api", "ALSA"}, {"--midi-api", "must be alsa, jack, builtin or auto"}},
+      {{"test", "--emulator=yes"}, {"--emulator takes no value"}},
+      {{"get-bank", "--bank", "1", "b", "--force=no"}, {"--force takes no value"}},
+      {{"--help=yes"}, {"--help takes no value"}},
   };
   for (const SCase& c : cases) {
+    std::string words;
+    for (const std::string& word : c.arguments) {
+      words += " " + word;
+    }
+    SCOPED_TRACE(words);
     SOptions o;
     std::string error;
-    EXPECT_FALSE(ParseOptions(c.arguments, &o, &error)) << c.error;
-    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(ParseOptions(c.arguments, &o, &error));
+    for (const char* part : c.error) {
+      EXPECT_NE(error.find(part), std::string::npos) << error;
+    }
   }
+}
+
+TEST(CliOptions, UsageShowsEveryCommandAndOption) {
+  const std::string usage = Cli::GetUsage();
+  EXPECT_EQ(usage.rfind("Usage: tamvex-cli COMMAND [OPTIONS]\n", 0), 0u) << usage;
+  for (const char* line : {
+           "  ports                                          list the MIDI inputs and outputs\n",
+           "  test      [--in NAME] [--out NAME]             handshake with the drum\n",
+           "  get-bank  [--in NAME] [--out NAME] --bank N FILE [--force]\n",
+           "  send-bank [--in NAME] [--out NAME] --bank N FILE\n",
+           "  inspect   FILE                                 list and check the programs of a bank "
+           "file\n",
+           "  --emulator              both ports \"Tamvex Emulator\"",
+           "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API",
+           "  --bank N                the drum's bank, 1 to 8\n",
+           "  --force                 replace an existing FILE\n",
+           "  --help, --version",
+           "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n",
+       }) {
+    EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin\n" << usage;
+  }
+  // Each option once, though two commands take --bank.
+  EXPECT_EQ(usage.find("  --bank N "), usage.rfind("  --bank N "));
 }
 
 TEST(CliBankFile, TheSaveDialogsExtensionRule) {

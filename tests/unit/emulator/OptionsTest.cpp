@@ -20,7 +20,7 @@ bool Parse(std::vector<const char*> words, SProgramOptions* options, std::string
 TEST(ParseOptions, DefaultsAreTheDrumTheManagerExpects) {
   SProgramOptions options;
   ASSERT_TRUE(Parse({}, &options));
-  EXPECT_EQ(SProgramOptions::EApi::kAuto, options.api);
+  EXPECT_EQ(Ivra::MIDI::EMIDIApi::kAuto, options.api);
   EXPECT_EQ("tamvex-drum", options.name);
   EXPECT_EQ(3, options.settings.progDumpVersion);
   EXPECT_EQ(SSettings::EFault::kNone, options.settings.fault);
@@ -36,7 +36,7 @@ TEST(ParseOptions, EveryKnob) {
                      "--latency",        "2.5",     "--wire-rate",        "--protect",
                      "--fault",          "ack:4",   "--fault-at",         "3"},
                     &options));
-  EXPECT_EQ(SProgramOptions::EApi::kJack, options.api);
+  EXPECT_EQ(Ivra::MIDI::EMIDIApi::kJack, options.api);
   EXPECT_EQ("drum2", options.name);
   EXPECT_EQ("/tmp/x", options.stateDir);
   EXPECT_TRUE(options.empty);
@@ -59,36 +59,95 @@ TEST(ParseOptions, EveryKnob) {
   EXPECT_EQ(SSettings::kNoProgDump, other.settings.progDumpVersion);
   EXPECT_EQ(SSettings::ESilence::kAll, other.settings.silence);
   EXPECT_EQ(1u, other.settings.faultAt) << "a fault without --fault-at hits the first request";
-  EXPECT_EQ(SProgramOptions::EApi::kAlsa, other.api);
+  EXPECT_EQ(Ivra::MIDI::EMIDIApi::kAlsa, other.api);
+}
+
+TEST(ParseOptions, ProgramVersionOrReportedVersion) {
+  // --version alone asks for the program's version; with a number it sets
+  // the version the drum reports.
+  struct SCase {
+    std::vector<const char*> words;
+    bool program;
+    uint16_t reported;
+  };
+  const SCase cases[] = {
+      {{"--version"}, true, 0x0123},
+      {{"--version", "--build", "7"}, true, 0x0123},
+      {{"--version", "0x0321"}, false, 0x0321},
+      {{"--version=12", "--wire-rate"}, false, 12},
+      {{"--version", "1", "--version", "2"}, false, 2},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : c.words[0]);
+    SProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.words, &options, &error)) << error;
+    EXPECT_EQ(c.program, options.version);
+    EXPECT_EQ(c.reported, options.settings.version);
+  }
+}
+
+TEST(ParseOptions, TheLastOfARepeatedOptionHolds) {
+  SProgramOptions options;
+  ASSERT_TRUE(Parse({"--latency", "1", "--midi-api", "jack", "--latency", "2", "--midi-api=auto"},
+                    &options));
+  EXPECT_EQ(std::chrono::microseconds(2000), options.settings.latency);
+  EXPECT_EQ(Ivra::MIDI::EMIDIApi::kAuto, options.api);
 }
 
 TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
-  const std::vector<std::vector<const char*>> bad = {
-      {"--bogus"},
-      {"--name"},
-      {"--name", ""},
-      {"--midi-api", "builtin"},
-      {"--latency", "-1"},
-      {"--latency", "x"},
-      {"--fault", "sometimes"},
-      {"--fault", "ack:200"},
-      {"--fault-at", "0"},
-      {"--version", "65536"},
-      {"--progdump-version", "-2"},
-      {"--help=yes"},
-      {"--build", "12abc"},
-      {"--silent", "some"},
+  // The reason names the option and, where there are a few, what it takes.
+  struct SCase {
+    std::vector<const char*> words;
+    std::vector<const char*> error;
   };
-  for (const auto& words : bad) {
+  const SCase cases[] = {
+      {{"--bogus"}, {"--bogus"}},
+      {{"extra"}, {"extra"}},
+      {{"--name"}, {"--name"}},
+      {{"--name", ""}, {"--name"}},
+      {{"--state="}, {"--state"}},
+      // Virtual ports need a MIDI service of the system.
+      {{"--midi-api", "builtin"}, {"--midi-api", "must be alsa, jack or auto, not 'builtin'"}},
+      {{"--midi-api", "coremidi"}, {"--midi-api", "must be alsa, jack or auto, not 'coremidi'"}},
+      {{"--latency", "-1"}, {"--latency", "'-1'"}},
+      {{"--latency", "x"}, {"--latency", "'x'"}},
+      {{"--latency", "nan"}, {"--latency", "'nan'"}},
+      {{"--latency", "60001"}, {"--latency", "0 to 60000"}},
+      {{"--fault", "sometimes"}, {"--fault", "no-reply, bad-check", "'sometimes'"}},
+      {{"--fault", "ack:200"}, {"--fault", "'ack:200'"}},
+      {{"--fault-at", "0"}, {"--fault-at", "1 to 1000000"}},
+      {{"--version", "65536"}, {"--version", "0 to 65535", "'65536'"}},
+      {{"--progdump-version", "-2"}, {"--progdump-version", "0 to 127"}},
+      {{"--version-result", "+3"}, {"--version-result", "'+3'"}},
+      {{"--build", "12abc"}, {"--build", "'12abc'"}},
+      {{"--silent", "some"}, {"--silent", "all or progdump", "'some'"}},
+      {{"--help=yes"}, {"--help takes no value"}},
+      {{"--wire-rate=no"}, {"--wire-rate takes no value"}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.words[0]);
     SProgramOptions options;
     std::string error;
-    EXPECT_FALSE(Parse(words, &options, &error)) << words[0];
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(Parse(c.words, &options, &error));
+    for (const char* part : c.error) {
+      EXPECT_NE(std::string::npos, error.find(part)) << error;
+    }
   }
+}
+
+TEST(ParseOptions, HelpListsEveryKnob) {
   SProgramOptions help;
   ASSERT_TRUE(Parse({"--help"}, &help));
   EXPECT_TRUE(help.help);
-  EXPECT_NE(std::string::npos, Emulator::GetUsage().find("--fault-at"));
+  const std::string usage = Emulator::GetUsage();
+  for (const char* option :
+       {"--midi-api alsa|jack|auto", "--name NAME", "--state DIR", "--empty",
+        "--progdump-version N", "--no-progdump", "--version-result N", "--version [N]", "--build N",
+        "--silent all|progdump", "--latency MS", "--wire-rate", "--protect", "--fault KIND",
+        "--fault-at N", "--help"}) {
+    EXPECT_NE(std::string::npos, usage.find("  " + std::string(option) + " ")) << option;
+  }
 }
 
 }  // namespace

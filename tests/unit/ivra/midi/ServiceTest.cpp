@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "ivra/midi/BuiltinDevice.h"
@@ -106,10 +107,22 @@ TEST(MIDIService, ChoiceIsRefusedWhileAClientLives) {
 }
 
 TEST(MIDIService, ApiNames) {
-  for (EMIDIApi api : {EMIDIApi::kAuto, EMIDIApi::kAlsa, EMIDIApi::kJack, EMIDIApi::kBuiltin}) {
-    EMIDIApi parsed = EMIDIApi::kAuto;
-    EXPECT_TRUE(Ivra::MIDI::ParseMIDIApi(Ivra::MIDI::GetMIDIApiName(api), &parsed));
-    EXPECT_EQ(api, parsed);
+  // The names users type into TAMVEX_MIDI_API and --midi-api, and the order
+  // in which the programs offer them.
+  const struct {
+    EMIDIApi api;
+    const char* name;
+  } cases[] = {{EMIDIApi::kAlsa, "alsa"},
+               {EMIDIApi::kJack, "jack"},
+               {EMIDIApi::kBuiltin, "builtin"},
+               {EMIDIApi::kAuto, "auto"}};
+  ASSERT_EQ(std::size(cases), std::size(Ivra::MIDI::kMIDIApis));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].api, Ivra::MIDI::kMIDIApis[i]);
+    EXPECT_STREQ(cases[i].name, Ivra::MIDI::GetMIDIApiName(cases[i].api));
+    EMIDIApi parsed = cases[i].api == EMIDIApi::kAuto ? EMIDIApi::kJack : EMIDIApi::kAuto;
+    EXPECT_TRUE(Ivra::MIDI::ParseMIDIApi(cases[i].name, &parsed));
+    EXPECT_EQ(cases[i].api, parsed);
   }
   EMIDIApi parsed = EMIDIApi::kJack;
   EXPECT_FALSE(Ivra::MIDI::ParseMIDIApi("ALSA", &parsed));
