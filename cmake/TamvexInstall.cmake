@@ -12,6 +12,9 @@ set(TAMVEX_RELEASE_DATE 2026-12-18)
 # Installs SOURCE (relative to the current source folder) as SOURCE.gz into
 # DESTINATION. Manual pages and changelogs are read gzipped; -n keeps the
 # name and time out of the header, so the same source gives the same bytes.
+# The file is compressed when CMake configures (again whenever SOURCE
+# changes), so that it is there for cmake --install whichever targets were
+# built.
 function(tamvex_install_gzipped source destination)
   get_filename_component(name ${source} NAME)
   set(input ${CMAKE_CURRENT_SOURCE_DIR}/${source})
@@ -19,11 +22,10 @@ function(tamvex_install_gzipped source destination)
     set(input ${source})
   endif()
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
-  add_custom_command(OUTPUT ${output}
-    COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${input} ${output}
-    DEPENDS ${input}
-    COMMENT "Compressing ${name}"
-    VERBATIM)
-  add_custom_target(gzip_${name} ALL DEPENDS ${output})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip ${input}: ${result}")
+  endif()
   install(FILES ${output} DESTINATION ${destination})
 endfunction()
