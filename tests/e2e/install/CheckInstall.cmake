@@ -55,4 +55,22 @@ file(READ ${PREFIX}/share/metainfo/example.halvik.TamvexManager.metainfo.xml met
 if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">example.halvik.TamvexManager.desktop<")
   message(FATAL_ERROR "the metadata does not launch the installed desktop entry")
 endif()
+# What software centres, menus and man read is valid for their tools.
+set(ENV{LC_ALL} C.UTF-8)
+foreach(check
+    "appstreamcli;validate;--no-net;${PREFIX}/share/metainfo/example.halvik.TamvexManager.metainfo.xml"
+    "desktop-file-validate;${entry}")
+  execute_process(COMMAND ${check} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${check}:\n${out}")
+  endif()
+endforeach()
+foreach(program tamvex-manager tamvex-cli tamvex-drum)
+  # man reports every groff warning on standard error.
+  execute_process(COMMAND man --warnings -E UTF-8 -l ${PREFIX}/share/man/man1/${program}.1.gz
+                  OUTPUT_QUIET ERROR_VARIABLE warnings RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "manual page of ${program}: ${warnings}")
+  endif()
+endforeach()
 message(STATUS "installed: programs, desktop entry, icons, metadata, manual pages, completion")
