@@ -6,8 +6,9 @@
 # is left.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION
 # WORK_DIR keeps the Release tree and the pristine Debian base between runs.
-# Exit 77 (skipped) when the clean install cannot be made here: not root, or
-# no mirror answers, unless TAMVEX_TEST_REQUIRE_SERVICES=1.
+# Exit 77 (skipped) when the clean install cannot be made here: when not run
+# as root (as CI runs), or, unless TAMVEX_TEST_REQUIRE_SERVICES=1, when no
+# mirror answers.
 set -euo pipefail
 source_dir=$1
 work=$2
@@ -21,7 +22,7 @@ fail() {
   exit 1
 }
 skip() {
-  if [ "${TAMVEX_TEST_REQUIRE_SERVICES:-}" = 1 ]; then
+  if [ "${TAMVEX_TEST_REQUIRE_SERVICES:-}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
     fail "$* (TAMVEX_TEST_REQUIRE_SERVICES=1)"
   fi
   echo "SKIPPED: $*"
@@ -33,7 +34,10 @@ scratch=$(mktemp -d "$work/run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 step "build the package"
-TAMVEX_PACKAGE_BUILD="$work/release" "$source_dir/scripts/package" >"$scratch/package.log" 2>&1 ||
+# The machine is shared with other builds: at most 8 compile jobs.
+cores=$(nproc)
+TAMVEX_PACKAGE_BUILD="$work/release" TAMVEX_PACKAGE_JOBS=${TAMVEX_PACKAGE_JOBS:-$((cores < 8 ? cores : 8))} \
+  "$source_dir/scripts/package" >"$scratch/package.log" 2>&1 ||
   { tail -40 "$scratch/package.log"; fail "scripts/package"; }
 deb=$(tail -1 "$scratch/package.log")
 arch=$(dpkg --print-architecture)
