@@ -10,7 +10,7 @@ foreach(program tamvex-manager tamvex-cli tamvex-drum)
     message(FATAL_ERROR "missing program: bin/${program}")
   endif()
 endforeach()
-set(entry ${PREFIX}/share/applications/tamvex-manager.desktop)
+set(entry ${PREFIX}/share/applications/example.halvik.TamvexManager.desktop)
 if(NOT EXISTS ${entry})
   message(FATAL_ERROR "missing desktop entry")
 endif()
@@ -42,4 +42,35 @@ foreach(size 48 128)
     message(FATAL_ERROR "icon ${size}: header says ${dims}")
   endif()
 endforeach()
-message(STATUS "installed: programs, desktop entry, icons")
+foreach(file share/metainfo/example.halvik.TamvexManager.metainfo.xml
+             share/man/man1/tamvex-manager.1.gz share/man/man1/tamvex-cli.1.gz
+             share/man/man1/tamvex-drum.1.gz share/bash-completion/completions/tamvex-cli
+             share/doc/tamvex-manager/copyright share/doc/tamvex-manager/changelog.gz)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "missing: ${file}")
+  endif()
+endforeach()
+# The metadata names the desktop entry that is installed beside it.
+file(READ ${PREFIX}/share/metainfo/example.halvik.TamvexManager.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<launchable type=\"desktop-id\">example.halvik.TamvexManager.desktop<")
+  message(FATAL_ERROR "the metadata does not launch the installed desktop entry")
+endif()
+# What software centres, menus and man read is valid for their tools.
+set(ENV{LC_ALL} C.UTF-8)
+foreach(check
+    "appstreamcli;validate;--no-net;${PREFIX}/share/metainfo/example.halvik.TamvexManager.metainfo.xml"
+    "desktop-file-validate;${entry}")
+  execute_process(COMMAND ${check} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${check}:\n${out}")
+  endif()
+endforeach()
+foreach(program tamvex-manager tamvex-cli tamvex-drum)
+  # man reports every groff warning on standard error.
+  execute_process(COMMAND man --warnings -E UTF-8 -l ${PREFIX}/share/man/man1/${program}.1.gz
+                  OUTPUT_QUIET ERROR_VARIABLE warnings RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "manual page of ${program}: ${warnings}")
+  endif()
+endforeach()
+message(STATUS "installed: programs, desktop entry, icons, metadata, manual pages, completion")

@@ -1,0 +1,31 @@
+# What cmake --install and the Debian package share: the release date of
+# PROJECT_VERSION and a rule for files that are installed gzipped.
+
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+# The day PROJECT_VERSION was released: the AppStream release entry and the
+# package's changelog carry it. It changes together with the version.
+set(TAMVEX_RELEASE_DATE 2026-12-18)
+
+# tamvex_install_gzipped(SOURCE DESTINATION)
+# Installs SOURCE (relative to the current source folder) as SOURCE.gz into
+# DESTINATION. Manual pages and changelogs are read gzipped; -n keeps the
+# name and time out of the header, so the same source gives the same bytes.
+# The file is compressed when CMake configures (again whenever SOURCE
+# changes), so that it is there for cmake --install whichever targets were
+# built.
+function(tamvex_install_gzipped source destination)
+  get_filename_component(name ${source} NAME)
+  set(input ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+  if(IS_ABSOLUTE ${source})
+    set(input ${source})
+  endif()
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${input})
+  execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "gzip ${input}: ${result}")
+  endif()
+  install(FILES ${output} DESTINATION ${destination})
+endfunction()

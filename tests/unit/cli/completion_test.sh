@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The bash completion of tamvex-cli, loaded as bash-completion loads it, asked
+# for the completions of a command line as readline would ask, with a stub
+# tamvex-cli on PATH that lists ports whose names hold spaces and colons.
+#   completion_test.sh COMPLETION_FILE
+set -u
+completion=$1
+work=$(mktemp -d "${TMPDIR:-/tmp}/tamvex-completion.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+mkdir -p "$work/bin" "$work/files/banks"
+cat >"$work/bin/tamvex-cli" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >>"$work/ports-calls"
+printf '%s\n' 'in: Tamvex Emulator' 'in: tamvex-drum:out' 'in: USB MIDI 1' \\
+  'out: Tamvex Emulator' 'out: tamvex-drum:in' 'out: USB MIDI 1'
+STUB
+chmod +x "$work/bin/tamvex-cli"
+touch "$work/files/a.tvx_bank" "$work/files/notes.txt"
+PATH=$work/bin:$PATH
+
+# bash-completion expects an interactive shell's settings.
+source /usr/share/bash-completion/bash_completion || exit 1
+source "$completion" || exit 1
+
+# Splits LINE into COMP_WORDS as readline does: at blanks outside quotes and
+# escapes, and at ':' and '=', which become words of their own.
+split_line() {
+  local line=$1 word="" quote="" c i
+  COMP_WORDS=()
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [[ -n $quote ]]; then
+      word+=$c
+      [[ $c == "$quote" ]] && quote=""
+    elif [[ $c == \\ ]]; then
+      word+=$c${line:i+1:1}
+      ((i++))
+    elif [[ $c == [\"\'] ]]; then
+      word+=$c
+      quote=$c
+    elif [[ $c == " " ]]; then
+      [[ -n $word ]] && COMP_WORDS+=("$word")
+      word=""
+    elif [[ $c == [:=] ]]; then
+      [[ -n $word ]] && COMP_WORDS+=("$word")
+      COMP_WORDS+=("$c")
+      word=""
+    else
+      word+=$c
+    fi
+  done
+  COMP_WORDS+=("$word")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+}
+
+failures=0
+# check NAME LINE EXPECTED...: the completions of LINE (the cursor at its end)
+# are EXPECTED, in any order.
+check() {
+  local name=$1 line=$2
+  shift 2
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  split_line "$line"
+  COMPREPLY=()
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  (cd "$work/files" && _tamvex_cli tamvex-cli "$cur" "$prev"; declare -p COMPREPLY) \
+    >"$work/reply" 2>"$work/errors"
+  local got expected
+  got=$(source "$work/reply" 2>/dev/null; printf '%s\n' "${COMPREPLY[@]}" | sort)
+  expected=$(printf '%s\n' "$@" | sort)
+  [ $# -eq 0 ] && expected=""
+  if [[ $got != "$expected" || -s $work/errors ]]; then
+    echo "FAIL: $name"
+    echo "  line:     [$line]"
+    echo "  expected: [${expected//$'\n'/] [}]"
+    echo "  got:      [${got//$'\n'/] [}]"
+    sed 's/^/  stderr: /' "$work/errors"
+    failures=$((failures + 1))
+  else
+    echo "ok: $name"
+  fi
+}
+
+check "commands" "tamvex-cli " ports test get-bank send-bank inspect
+check "command by its start" "tamvex-cli get" get-bank
+check "options before the command" "tamvex-cli --e" --emulator
+check "options of get-bank" "tamvex-cli get-bank --" \
+  --in --out --emulator --bank --force --midi-api --help --version
+check "send-bank takes no --force" "tamvex-cli send-bank --f"
+check "inspect takes no ports" "tamvex-cli inspect --" --midi-api --help --version
+check "an option given is not offered again" "tamvex-cli get-bank --bank 2 --b"
+check "--emulator excludes --in and --out" "tamvex-cli --emulator test --" \
+  --midi-api --help --version
+check "--in excludes --emulator" "tamvex-cli test --in x --e"
+check "banks 1 to 8" "tamvex-cli get-bank --bank " 1 2 3 4 5 6 7 8
+check "bank in --bank=N form" "tamvex-cli get-bank --bank=" 1 2 3 4 5 6 7 8
+check "MIDI services" "tamvex-cli --midi-api " alsa jack builtin auto
+check "input names, spaces escaped" "tamvex-cli test --in " \
+  'Tamvex\ Emulator' tamvex-drum:out 'USB\ MIDI\ 1'
+check "output names only for --out" "tamvex-cli test --out tamvex" tamvex-drum:in
+check "a name past an escaped space" 'tamvex-cli test --in Tamvex\ E' 'Tamvex\ Emulator'
+check "inside an open quote, the name as it stands" 'tamvex-cli test --in "USB' 'USB MIDI 1'
+check "after a colon, what follows it" "tamvex-cli test --in tamvex-drum:o" out
+check "port in --out=NAME form" "tamvex-cli test --out=Tam" 'Tamvex\ Emulator'
+check "bank files for inspect" "tamvex-cli inspect " a.tvx_bank banks
+check "any file for get-bank" "tamvex-cli get-bank --bank 1 " a.tvx_bank banks notes.txt
+check "one FILE only" "tamvex-cli inspect a.tvx_bank "
+
+# The MIDI service on the line is the one asked for its ports; a value that
+# is not a service is not handed on.
+: >"$work/ports-calls"
+check "ports of the service given" "tamvex-cli --midi-api jack test --in tamvex-drum:"  out
+check "ports with an unknown service" 'tamvex-cli --midi-api=$(touch) test --out U' 'USB\ MIDI\ 1'
+calls=$(cat "$work/ports-calls")
+if [[ $calls != $'--midi-api jack ports\nports' ]]; then
+  echo "FAIL: tamvex-cli was asked: [${calls//$'\n'/] [}]"
+  failures=$((failures + 1))
+fi
+
+[ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
