@@ -147,7 +147,8 @@ in_root 'for program in tamvex-manager tamvex-cli tamvex-drum; do
   if ldd /usr/bin/$program | grep "not found"; then echo "$program lacks a library"; exit 1; fi
 done' || fail "a program's library is not installed with the package"
 got=$(in_root 'tamvex-cli --version')
-[ "$got" = "tamvex-cli $version" ] || fail "tamvex-cli --version says '$got'"
+# The product version is major.minor, the third number its build.
+[ "$got" = "tamvex-cli ${version%.*} (build ${version##*.})" ] || fail "tamvex-cli --version says '$got'"
 echo "$got"
 in_root 'tamvex-drum --help | head -1'
 in_root 'export HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/config
