@@ -57,6 +57,7 @@ bool ParseFault(const std::string& text, SSettings* settings) {
       {"bad-check", SSettings::EFault::kBadCheck},
       {"bad-manufacturer", SSettings::EFault::kBadManufacturer},
       {"unexpected", SSettings::EFault::kUnexpected},
+      {"duplicate", SSettings::EFault::kDuplicate},
   };
   const auto kind = kinds.find(text);
   if (kind != kinds.end()) {
@@ -94,8 +95,9 @@ std::string GetUsage() {
          "  --wire-rate               pace both directions like a MIDI cable (31250 baud)\n"
          "  --protect                 refuse every store with code 2 (memory protected)\n"
          "  --fault KIND              spoil the reply to one request: no-reply, bad-check,\n"
-         "                            bad-manufacturer, unexpected, ack:CODE\n"
+         "                            bad-manufacturer, unexpected, duplicate, ack:CODE\n"
          "  --fault-at N              the request the fault hits (1 is the first; default 1)\n"
+         "  --fault-count N           and the N - 1 requests after it (default 1)\n"
          "  --help                    show this text\n";
 }
 
@@ -156,6 +158,15 @@ bool ParseOptions(int argc, const char* const* argv, SProgramOptions* options, s
       {"--latency",
        [&](const std::string& value) { return ParseMilliseconds(value, &settings.latency); }},
       {"--fault", [&](const std::string& value) { return ParseFault(value, &settings); }},
+      {"--fault-count",
+       [&](const std::string& value) {
+         unsigned long count = 0;
+         if (!ParseUnsigned(value, 1000000, &count) || count == 0) {
+           return false;
+         }
+         settings.faultCount = static_cast<unsigned>(count);
+         return true;
+       }},
       {"--fault-at",
        [&](const std::string& value) {
          unsigned long at = 0;

@@ -59,7 +59,14 @@ TEST(ParseOptions, EveryKnob) {
   EXPECT_EQ(SSettings::kNoProgDump, other.settings.progDumpVersion);
   EXPECT_EQ(SSettings::ESilence::kAll, other.settings.silence);
   EXPECT_EQ(1u, other.settings.faultAt) << "a fault without --fault-at hits the first request";
+  EXPECT_EQ(1u, other.settings.faultCount);
   EXPECT_EQ(SProgramOptions::EApi::kAlsa, other.api);
+
+  SProgramOptions twice;
+  ASSERT_TRUE(Parse({"--fault", "duplicate", "--fault-at", "4", "--fault-count", "3"}, &twice));
+  EXPECT_EQ(SSettings::EFault::kDuplicate, twice.settings.fault);
+  EXPECT_EQ(4u, twice.settings.faultAt);
+  EXPECT_EQ(3u, twice.settings.faultCount);
 }
 
 TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
@@ -73,6 +80,7 @@ TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
       {"--fault", "sometimes"},
       {"--fault", "ack:200"},
       {"--fault-at", "0"},
+      {"--fault-count", "0"},
       {"--version", "65536"},
       {"--progdump-version", "-2"},
       {"--help=yes"},
