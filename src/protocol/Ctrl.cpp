@@ -53,12 +53,14 @@ wxString CCtrl::GetResultString(ICtrl::EResult result) {
   }
 }
 
+// Outside its step a version reply is a duplicate or a late answer of a step
+// already taken: it changes nothing, and the
+// step under way still ends by its own answer or time-out.
 void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply) {
-  StopTimer();
   if (m_step != kWaitVersion) {
-    m_sink.Ctrl_OnDone(ICtrl::Error);
     return;
   }
+  StopTimer();
   if (reply.GetResult() == Ctrl::kResult_NoVersion) {
     m_version = 0xFFFF;
     m_build = 0xFFFF;
@@ -69,7 +71,12 @@ void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply) {
   Send_QryProtocol();
 }
 
+// Once the handshake is done, a protocol list is a duplicate of its last
+// answer. While the version is awaited it fits no step.
 void CCtrl::OnReply(const Ctrl::CRpyProtocol& reply) {
+  if (m_step == kIdle) {
+    return;
+  }
   StopTimer();
   if (m_step != kWaitProtocol) {
     m_sink.Ctrl_OnDone(ICtrl::Error);

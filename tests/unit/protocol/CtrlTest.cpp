@@ -5,6 +5,7 @@
 
 #include "emulator/Drum.h"
 #include "protocol/Ctrl.h"
+#include "protocol/ProgDump.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/protocol/BuiltinConnection.h"
 #include "support/protocol/RecordingPortMIDI.h"
@@ -21,6 +22,13 @@ using TamvexTest::Bytes;
 using TamvexTest::MIDIFrame;
 using TamvexTest::RunEventLoopFor;
 using TamvexTest::RunEventLoopUntil;
+
+class CProgDumpSink : public Protocol::ProgDump::IProgDump {
+public:
+  void ProgDump_OnData(Protocol::ProgDump::EResult, const SData&) override { ++m_reports; }
+  void ProgDump_OnDone(Protocol::ProgDump::EResult) override { ++m_reports; }
+  int m_reports = 0;
+};
 
 class CRecordingSink : public ICtrl {
 public:
@@ -128,20 +136,28 @@ TEST_F(CtrlOnRecordingPort, AReplyThatDoesNotFitTheStepIsAnErrorAndEndsTheWait) 
   // The timer was stopped: no NoReply follows for that query.
   RunEventLoopFor(milliseconds(700));
   EXPECT_EQ(m_sink.m_results.size(), 1u);
+  EXPECT_EQ(m_port.m_sent.size(), 1u);
+}
 
-  // A version reply while the protocol list is awaited.
-  m_sink.m_results.clear();
+// The drum, a merger or a query that went again can bring a reply twice; the
+// copy that comes when its step is over must not end the handshake.
+TEST_F(CtrlOnRecordingPort, ADuplicateOrLateReplyOfAnEarlierStepIsIgnored) {
   m_ctrl.HandshakeAsync();
   m_port.Receive(kRpyVersionSpec);
   m_port.Receive(kRpyVersionSpec);
-  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Error});
-  // The step stayed: the awaited reply still completes the handshake.
+  EXPECT_TRUE(m_sink.m_results.empty());
+  EXPECT_TRUE(m_ctrl.IsRunning());
+  // The protocol query went once.
+  EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQryVersionSpec, kQryProtocol}));
   m_port.Receive(kRpyProtocol);
-  EXPECT_EQ(m_sink.m_results, (std::vector<ICtrl::EResult>{ICtrl::Error, ICtrl::Success}));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
 
-  // After a finished handshake any handshake reply is out of step.
+  // Both replies once more after the handshake.
   m_port.Receive(kRpyProtocol);
-  EXPECT_EQ(m_sink.m_results.back(), ICtrl::Error);
+  m_port.Receive(kRpyVersionSpec);
+  RunEventLoopFor(milliseconds(600));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+  EXPECT_EQ(m_port.m_sent.size(), 2u);
 }
 
 TEST_F(CtrlOnRecordingPort, ALateVersionReplyAfterTheTimeoutGoesOnWithTheProtocolQuery) {
@@ -248,6 +264,26 @@ TEST_F(CtrlOnBuiltinDrum, ADrumWithoutTheProgramDumpOrWithoutAVersion) {
   EXPECT_FALSE(m_ctrl.ProgDump_IsSupported());
   EXPECT_EQ(m_ctrl.GetVersion(), 0xFFFF);
   EXPECT_EQ(m_ctrl.GetBuild(), 0xFFFF);
+}
+
+// The drum sends the version reply twice: the copy comes while the protocol
+// list is awaited. Then the protocol list twice: the copy comes after the
+// handshake, before the answer to a program request that follows it.
+TEST_F(CtrlOnBuiltinDrum, ADrumThatSendsItsRepliesTwice) {
+  Emulator::SSettings settings;
+  settings.fault = Emulator::SSettings::EFault::kDuplicate;
+  settings.faultAt = 1;
+  settings.faultCount = 2;
+  m_connection.Drum().Configure(settings);
+  Handshake();
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+
+  CProgDumpSink dumpSink;
+  Protocol::ProgDump::CProgDump dump(m_connection.Port(), dumpSink);
+  ASSERT_EQ(dump.ProgramUploadAsync(0, 0), Protocol::ProgDump::Success);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return dumpSink.m_reports > 0; }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+  EXPECT_EQ(m_connection.Drum().GetRequestCount(), 3u);
 }
 
 TEST_F(CtrlOnBuiltinDrum, ASilentDrumOrAnUnexpectedAnswer) {
