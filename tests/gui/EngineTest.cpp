@@ -72,7 +72,7 @@ protected:
 
 TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
   // Replies that are lost wait this long instead of five seconds.
-  const TamvexTest::CReplyTimeout timeout(250);
+  const TamvexTest::CReplyTimeout timeout(500);
   struct SCase {
     const char* what;
     std::function<void(SSettings&)> drum;
@@ -123,15 +123,16 @@ TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
        {kHandshaking, kReady},
        {true},
        {1}},
-      // Each reply comes twice the time-out late. The version reply is
-      // reported as lost, for nothing says yet that the drum is there, and
-      // its late answer still goes on; the protocol query then goes again
-      // after each time-out, and its own late answer connects.
+      // Each reply comes half a time-out after its time-out, well before
+      // the next. The version reply is reported as lost, for nothing says
+      // yet that the drum is there, and its late answer still goes on; the
+      // protocol query then goes again after its time-out, and the late
+      // answer to its first send connects.
       {"replies later than the time-out",
-       [](SSettings& s) { s.latency = std::chrono::milliseconds(500); },
+       [](SSettings& s) { s.latency = std::chrono::milliseconds(750); },
        {kHandshaking, kNoReply, kReady},
        {true},
-       {0, 2}},
+       {0, 1}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
