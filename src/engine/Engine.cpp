@@ -45,11 +45,13 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   }
   if (result == Protocol::ICtrl::NoReply) {
     m_progress.SetStatusLabel("No reply from drum. Please check MIDI setup.");
+    m_progress.OnRepeats(m_ctrl->GetRepeatCount());
     return;
   }
   if (result != Protocol::ICtrl::Success) {
     m_progress.SetStatusLabel(wxString::Format("Unable to connect to drum: %s",
                                                Protocol::CCtrl::GetResultString(result)));
+    m_progress.OnRepeats(m_ctrl->GetRepeatCount());
     return;
   }
   const bool fit =
@@ -61,6 +63,7 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   } else {
     m_progress.SetStatusLabel("The OS in your drum is too old. Please upgrade.");
   }
+  m_progress.OnRepeats(m_ctrl->GetRepeatCount());
   m_progress.OnConnect(fit);
 }
 

@@ -26,7 +26,10 @@ CCtrl::~CCtrl() {
   GetPort()->UnregisterProtocol(this);
 }
 
+// The handshake is one run: a query that gets no answer goes again only
+// after the drum has answered the one before.
 void CCtrl::HandshakeAsync() {
+  BeginRun();
   Send_QryVersionSpec();
 }
 
@@ -53,12 +56,15 @@ wxString CCtrl::GetResultString(ICtrl::EResult result) {
   }
 }
 
+// Outside its step a version reply is a duplicate or the late answer to a
+// query that went again, of a step already taken: it changes nothing, and the
+// step under way still ends by its own answer or time-out.
 void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply) {
-  StopTimer();
   if (m_step != kWaitVersion) {
-    m_sink.Ctrl_OnDone(ICtrl::Error);
     return;
   }
+  StopTimer();
+  RequestAnswered();
   if (reply.GetResult() == Ctrl::kResult_NoVersion) {
     m_version = 0xFFFF;
     m_build = 0xFFFF;
@@ -69,22 +75,37 @@ void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply) {
   Send_QryProtocol();
 }
 
+// Once the handshake is done, a protocol list is a duplicate of its last
+// answer. While the version is awaited it fits no step.
 void CCtrl::OnReply(const Ctrl::CRpyProtocol& reply) {
+  if (m_step == kIdle) {
+    return;
+  }
   StopTimer();
   if (m_step != kWaitProtocol) {
+    RequestEnded();
     m_sink.Ctrl_OnDone(ICtrl::Error);
     return;
   }
+  RequestAnswered();
   m_progDumpSupported = reply.IsSupported(Quor::Port::kProtocolID_ProgDump);
   m_progDumpVersion = reply.GetVersion(Quor::Port::kProtocolID_ProgDump);
   m_step = kIdle;
   m_sink.Ctrl_OnDone(ICtrl::Success);
 }
 
-// The step stays as it was: a late reply to the pending query is still taken
-// as its answer, and a late version reply goes on with the protocol query.
+// Unless the query goes again, the step stays as it was: a late reply to the
+// pending query is still taken as its answer, and a late version reply goes
+// on with the protocol query.
 void CCtrl::OnTimeout() {
+  if (RepeatAfterTimeout()) {
+    return;
+  }
   m_sink.Ctrl_OnDone(ICtrl::NoReply);
+}
+
+void CCtrl::OnDamagedFrame() {
+  (void)RepeatAfterDamage();
 }
 
 int CCtrl::SendAsync(const Quor::CBitStreamO& stream) {

@@ -49,6 +49,9 @@ public:
   void OnReply(const Quor::Protocol::Ctrl::CRpyVersionSpec& reply) override;
   void OnReply(const Quor::Protocol::Ctrl::CAckSetSerial&) override {}
 
+  // A damaged frame may have been the awaited reply: the query goes again.
+  void OnDamagedFrame() override;
+
   void OnTimeout() override;
   int SendAsync(const Quor::CBitStreamO& stream) override;
 

@@ -107,6 +107,9 @@ wxString CProgDump::GetDetailedResultString() const {
 }
 
 void CProgDump::OnTimeout() {
+  if (RepeatAfterTimeout()) {
+    return;
+  }
   m_detail = "No reply from drum";
   const EState pending = m_state;
   m_state = kIdle;
@@ -119,6 +122,14 @@ void CProgDump::OnTimeout() {
 
 int CProgDump::SendAsync(const Quor::CBitStreamO& stream) {
   return CProgDumpBase::SendAsync(stream);
+}
+
+// A repeated store writes the same data into the same location again, so a
+// download may go again as safely as an upload.
+void CProgDump::OnDamagedFrame() {
+  if (m_state != kIdle) {
+    (void)RepeatAfterDamage();
+  }
 }
 
 // The fields travel 7-bit-safe, as the request wrote them.
@@ -136,6 +147,7 @@ void CProgDump::OnData(const Wire::CDtaPerf_File& message) {
     return;
   }
   StopTimer();
+  RequestAnswered();
   m_state = kIdle;
   IProgDump::SData record;
   record.bank = message.GetHeader1();
@@ -151,6 +163,7 @@ void CProgDump::OnAck(const Wire::CAckPerf_File& message) {
     return;
   }
   StopTimer();
+  RequestAnswered();
   const EState pending = m_state;
   m_state = kIdle;
   const Wire::EResult r = message.GetResult();

@@ -49,6 +49,8 @@ public:
 
   void OnTimeout() override;
   int SendAsync(const Quor::CBitStreamO& stream) override;
+  // A damaged frame may have been the awaited answer: the request goes again.
+  void OnDamagedFrame() override;
 
   // Only the performance-file data and acknowledgement answer this client,
   // and only when they are about the pending request's bank and location;

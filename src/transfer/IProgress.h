@@ -26,6 +26,11 @@ public:
   // A transfer starts / has ended, whatever its outcome.
   virtual void OnBusy() = 0;
   virtual void OnReady() = 0;
+  // The run that has just ended (a handshake, a bank transfer) sent count
+  // requests again after lost or damaged replies; 0 when none. Called once
+  // per run, after its outcome is on the status line. CTransmitBase::
+  // GetRepeatText words it. By default nothing is shown.
+  virtual void OnRepeats(unsigned count) { (void)count; }
 
 protected:
   ~IProgress() = default;

@@ -131,7 +131,10 @@ void CManager::QueueDelete() {
   m_queue.reset();
 }
 
+// A bank transfer is one run of the program-dump client: a request that gets
+// no answer goes again only after the drum has answered one of this run.
 void CManager::QueueStart() {
+  m_progDump->BeginRun();
   m_progress.OnBusy();
   QueueProcess();
 }
@@ -162,6 +165,7 @@ void CManager::QueueProcess() {
 void CManager::QueueCompleted(const wxString& text, EQueueResult how) {
   const wxString shown = text;
   m_progress.SetStatusLabel(shown);
+  m_progress.OnRepeats(m_progDump->GetRepeatCount());
   if (how == Failed) {
     m_progress.ShowDialog(m_title, shown, IProgress::kDlgError);
   }

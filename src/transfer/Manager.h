@@ -50,6 +50,9 @@ public:
   void ProgDump_OnDone(Protocol::ProgDump::EResult result) override;
 
   [[nodiscard]] Ivra::Port::CPortMIDI& GetPort() const { return m_port; }
+  // Requests of the current (or last) run sent again after a lost or damaged
+  // reply.
+  [[nodiscard]] unsigned GetRepeatCount() const { return m_progDump->GetRepeatCount(); }
 
 private:
   void QueueCreate(const wxString& title, const wxString& completionText);

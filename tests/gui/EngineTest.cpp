@@ -72,44 +72,67 @@ protected:
 
 TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
   // Replies that are lost wait this long instead of five seconds.
-  const TamvexTest::CReplyTimeout timeout(150);
+  const TamvexTest::CReplyTimeout timeout(500);
   struct SCase {
     const char* what;
     std::function<void(SSettings&)> drum;
     std::vector<std::string> texts;
     std::vector<bool> connect;
+    std::vector<unsigned> repeats;  // reported with each text after the first
+  };
+  const auto fault = [](SSettings::EFault kind, unsigned at) {
+    return [=](SSettings& s) {
+      s.fault = kind;
+      s.faultAt = at;
+    };
   };
   const std::vector<SCase> cases = {
-      {"program dump in version 3", [](SSettings&) {}, {kHandshaking, kReady}, {true}},
+      {"program dump in version 3", [](SSettings&) {}, {kHandshaking, kReady}, {true}, {0}},
       {"silent drum",
        [](SSettings& s) { s.silence = SSettings::ESilence::kAll; },
        {kHandshaking, kNoReply},
-       {}},
+       {},
+       {0}},
       {"program dump in version 4, newer than this program's",
        [](SSettings& s) { s.progDumpVersion = 4; },
        {kHandshaking, kTooOld},
-       {false}},
+       {false},
+       {0}},
       {"program dump in version 2",
        [](SSettings& s) { s.progDumpVersion = 2; },
        {kHandshaking, kTooOld},
-       {false}},
+       {false},
+       {0}},
       {"no program dump at all",
        [](SSettings& s) { s.progDumpVersion = SSettings::kNoProgDump; },
        {kHandshaking, kTooOld},
-       {false}},
+       {false},
+       {0}},
       {"another reply than the one asked for",
-       [](SSettings& s) {
-         s.fault = SSettings::EFault::kUnexpected;
-         s.faultAt = 1;
-       },
+       fault(SSettings::EFault::kUnexpected, 1),
        {kHandshaking, kUnknown},
-       {}},
-      // Each reply comes after the time-out: both are reported as lost, and
-      // the late answers still connect.
+       {},
+       {0}},
+      {"the version reply twice",
+       fault(SSettings::EFault::kDuplicate, 1),
+       {kHandshaking, kReady},
+       {true},
+       {0}},
+      {"a damaged version reply",
+       fault(SSettings::EFault::kBadCheck, 1),
+       {kHandshaking, kReady},
+       {true},
+       {1}},
+      // Each reply comes half a time-out after its time-out, well before
+      // the next. The version reply is reported as lost, for nothing says
+      // yet that the drum is there, and its late answer still goes on; the
+      // protocol query then goes again after its time-out, and the late
+      // answer to its first send connects.
       {"replies later than the time-out",
-       [](SSettings& s) { s.latency = std::chrono::milliseconds(400); },
-       {kHandshaking, kNoReply, kNoReply, kReady},
-       {true}},
+       [](SSettings& s) { s.latency = std::chrono::milliseconds(750); },
+       {kHandshaking, kNoReply, kReady},
+       {true},
+       {0, 1}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +147,7 @@ TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
     Settle(c.texts.size());
     EXPECT_EQ(progress.m_status, c.texts);
     EXPECT_EQ(progress.m_connect, c.connect);
+    EXPECT_EQ(progress.m_repeats, c.repeats);
     EXPECT_EQ(progress.m_busy, 0);
     engine.reset();
   }

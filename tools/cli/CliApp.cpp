@@ -32,6 +32,14 @@ void PutLine(std::FILE* to, const wxString& text) {
   std::fflush(to);
 }
 
+// Requests sent again after lost or damaged replies, on a line of their own
+// beside the run's outcome.
+void PutRepeats(unsigned count) {
+  if (count > 0) {
+    PutLine(stderr, CTransmitBase::GetRepeatText(count));
+  }
+}
+
 void OnSignal(int) {
   static_cast<CCliApp*>(wxTheApp)->OnInterrupt();
 }
@@ -236,14 +244,17 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   }
   if (!fit) {
     PutLine(stderr, text);
+    PutRepeats(m_ctrl->GetRepeatCount());
     Finish(kExitFailure);
     return;
   }
   if (m_options.command == ECommand::kTest) {
     PutLine(stdout, text);
+    PutRepeats(m_ctrl->GetRepeatCount());
     Finish(kExitOK);
     return;
   }
+  PutRepeats(m_ctrl->GetRepeatCount());
   m_phase = EPhase::kTransfer;
   // Not from inside the control client's reply.
   CallAfter([this] { StartTransfer(); });
@@ -278,6 +289,7 @@ void CCliApp::OnRunEnded() {
     PutLine(stdout, m_progress->GetStatus());
     Finish(kExitOK);
   }
+  PutRepeats(m_progress->GetRepeatCount());
 }
 
 void CCliApp::OnInterrupt() {

@@ -24,6 +24,7 @@ public:
   void OnConnect(bool) override {}
   void OnBusy() override;
   void OnReady() override;
+  void OnRepeats(unsigned count) override { m_repeats = count; }
 
   // Like a press of Cancel: the next progress report answers it.
   void RequestCancel() { m_cancelRequested = true; }
@@ -34,6 +35,8 @@ public:
   [[nodiscard]] bool HasFailed() const { return m_failed; }
   [[nodiscard]] const wxString& GetFailure() const { return m_failure; }
   [[nodiscard]] bool WasCancelled() const { return m_cancelled; }
+  // Requests of the last run that were sent again.
+  [[nodiscard]] unsigned GetRepeatCount() const { return m_repeats; }
 
 private:
   void EndBar();
@@ -49,6 +52,7 @@ private:
   bool m_cancelRequested = false;
   bool m_cancelled = false;
   bool m_barShown = false;
+  unsigned m_repeats = 0;
 };
 
 }  // namespace Cli

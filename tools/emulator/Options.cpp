@@ -32,6 +32,7 @@ const std::map<std::string, SSettings::EFault> kFaults = {
     {"bad-check", SSettings::EFault::kBadCheck},
     {"bad-manufacturer", SSettings::EFault::kBadManufacturer},
     {"unexpected", SSettings::EFault::kUnexpected},
+    {"duplicate", SSettings::EFault::kDuplicate},
 };
 
 const std::string kAck = "ack:";
@@ -188,13 +189,13 @@ public:
         .add_option_function<std::string>(
             "--fault", [&s](const std::string& text) { (void)ParseFault(text, &s); },
             "spoil the reply to one request: no-reply, bad-check,\n"
-            "bad-manufacturer, unexpected, ack:CODE")
+            "bad-manufacturer, unexpected, duplicate, ack:CODE")
         ->check(Check(
             [](const std::string& text) {
               SSettings ignored;
               return ParseFault(text, &ignored);
             },
-            "no-reply, bad-check, bad-manufacturer, unexpected or ack:CODE (0 to 127)"))
+            "no-reply, bad-check, bad-manufacturer, unexpected, duplicate or ack:CODE (0 to 127)"))
         ->option_text("KIND");
     m_faultAt = m_app
                     .add_option_function<std::string>(
@@ -212,6 +213,22 @@ public:
                         },
                         "a number from 1 to 1000000"))
                     ->option_text("N");
+    m_app
+        .add_option_function<std::string>(
+            "--fault-count",
+            [&s](const std::string& text) {
+              unsigned long count = 0;
+              (void)ParseUnsigned(text, 1000000, &count);
+              s.faultCount = static_cast<unsigned>(count);
+            },
+            "and the N - 1 requests after it (default 1)")
+        ->check(Check(
+            [](const std::string& text) {
+              unsigned long count = 0;
+              return ParseUnsigned(text, 1000000, &count) && count > 0;
+            },
+            "a number from 1 to 1000000"))
+        ->option_text("N");
   }
 
   bool Parse(int argc, const char* const* argv, std::string* error) {

@@ -90,7 +90,8 @@ public:
     const unsigned number = ++m_context->requests;
     plan.ignore = settings.silence == SSettings::ESilence::kAll ||
                   (progDump && settings.silence == SSettings::ESilence::kProgDump);
-    if (settings.faultAt != 0 && number == settings.faultAt) {
+    if (settings.faultAt != 0 && number >= settings.faultAt &&
+        number - settings.faultAt < settings.faultCount) {
       plan.fault = settings.fault;
     }
     return plan;
@@ -130,6 +131,8 @@ public:
       frame[1] = 0x41;
       frame[frame.size() - 2] =
           CPortMIDIBase::CheckByte(Quor::CRC::Get16(frame.data(), frame.size() - 2, 0xFFFF));
+    } else if (plan.fault == EFault::kDuplicate) {
+      m_replies.push_back(frame);
     }
   }
 

@@ -16,8 +16,9 @@ struct SSettings {
     kProgDump,  // ignores program-dump requests, answers the control protocol
   };
 
-  // What happens to the reply of the faultAt-th request. The request itself is
-  // carried out (a data message is stored) unless the fault says otherwise.
+  // What happens to the reply of the faultAt-th request and of the
+  // faultCount - 1 requests after it. The request itself is carried out (a
+  // data message is stored) unless the fault says otherwise.
   enum class EFault {
     kNone,
     kNoReply,          // the reply is lost
@@ -27,6 +28,7 @@ struct SSettings {
     kAckCode,          // a program-dump request is answered by an acknowledgement
                        // with faultAckCode (a data message is then stored only
                        // when that code is 0)
+    kDuplicate,        // the reply comes twice
   };
 
   static constexpr int kNoProgDump = -1;
@@ -55,6 +57,7 @@ struct SSettings {
 
   EFault fault = EFault::kNone;
   unsigned faultAt = 0;  // 1 is the first request the drum receives; 0 never
+  unsigned faultCount = 1;
   uint8_t faultAckCode = 0;
 
   // Built-in device only: the drum's messages reach the computer cut into

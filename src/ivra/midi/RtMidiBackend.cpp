@@ -333,7 +333,12 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   RtMidiIn& input = *source->m_input;
   input.setErrorCallback(OnRtMidiError, &source->m_error);
   // System Exclusive is dropped unless asked for; timing and active sensing
-  // come through too and reach the listener as short messages.
+  // come through too. RtMidi does not keep them apart from System Exclusive:
+  // its JACK input glues an event that arrives between two pieces of a
+  // message into it (also an ignored type: the bytes are copied before the
+  // type is looked at), and its ALSA input ends the message it holds at such
+  // an event and hands the rest on as a message of its own. So every message
+  // is passed on as it came, and the parser reads them as one byte stream.
   input.ignoreTypes(false, false, false);
   input.setCallback(&CSource::OnMessage, &source->m_relay);
   const MIDIStatus status = OpenPort(input, source->m_error, full, client, portName, true);

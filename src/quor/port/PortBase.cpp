@@ -60,6 +60,12 @@ void CPortBase::OnError(const SResult& result) {
   }
 }
 
+void CPortBase::OnDamagedFrame() {
+  for (CProtocolBase* slot : m_protocols) {
+    slot->OnDamagedFrame();
+  }
+}
+
 std::string CPortBase::GetErrorString(const SResult& result) {
   switch (result.m_code) {
     case SResult::kPortFailure:

@@ -69,6 +69,7 @@ public:
   void OnOpen();
   void OnClose();
   void OnError(const SResult& result);
+  void OnDamagedFrame();
   std::string GetErrorString(const SResult& result);
 
 protected:

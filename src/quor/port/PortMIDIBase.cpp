@@ -13,6 +13,10 @@ int CPortMIDIBase::OnReceive(const CBitStreamI& stream) {
   // Every later step reads at fixed offsets up to the check byte: a frame too
   // short to hold them is refused before anything is read.
   if (size < kPrologSize + kEpilogSize) {
+    // Byte 1 is there to read from two bytes on.
+    if (size >= 2 && stream.GetBuffer()[1] == kManufacturerID) {
+      OnDamagedFrame();
+    }
     return SResult::kBufferSizeError;
   }
   stream.SetPos(0);
@@ -28,6 +32,7 @@ int CPortMIDIBase::OnReceive(const CBitStreamI& stream) {
   const uint32_t checkOffset = size - kEpilogSize;
   const uint16_t crc = CRC::Get16(stream.GetBuffer(), checkOffset, 0xFFFF);
   if (stream.GetBuffer()[checkOffset] != CheckByte(crc)) {
+    OnDamagedFrame();
     return SResult::kCRCError;
   }
   if (protocolID >= kProtocolCount) {

@@ -32,6 +32,8 @@ public:
   // byte (kCRCError) and the protocol identifier (kUnknownProtocol); then
   // records the frame and hands it, standing after the prolog, to the
   // protocol in that slot. Bytes 0, 2, 3 and the final F7 are not checked.
+  // A frame of this maker that is too short or fails its check byte is told
+  // to every protocol (OnDamagedFrame) before it is refused.
   int OnReceive(const CBitStreamI& stream) override;
   uint32_t GetPrologSize() const override { return kPrologSize; }
   uint32_t GetEpilogSize() const override { return kEpilogSize; }

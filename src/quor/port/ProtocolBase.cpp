@@ -9,6 +9,7 @@ void CProtocolBase::OnSendDone(int /*transactionID*/) {}
 void CProtocolBase::OnOpen() {}
 void CProtocolBase::OnClose() {}
 void CProtocolBase::OnError(const SResult& /*result*/) {}
+void CProtocolBase::OnDamagedFrame() {}
 
 // The placeholder protocol has no port; nothing ever sends through it, but a
 // call must still not dereference the missing port.

@@ -32,6 +32,13 @@ public:
   virtual void OnClose();
   virtual void OnError(const SResult& result);
   virtual EProtocolID GetProtocolID() const = 0;
+  // Called by the port, on the thread that receives, for a frame of the
+  // drum's maker that arrived damaged (a wrong check byte, too short, or a
+  // payload that does not hold its message's fields), which may have been the
+  // reply this protocol waits for: the protocol identifier of a damaged frame
+  // cannot be trusted, so every registered protocol hears of it. By default
+  // nothing happens.
+  virtual void OnDamagedFrame();
 
   // Hand a finished frame (the stream's first GetPos() / 8 bytes) to the port.
   void Send(const CBitStreamO& stream);

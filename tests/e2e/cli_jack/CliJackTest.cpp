@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,10 +98,12 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
       {{"--no-progdump"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
       {{"--progdump-version", "4"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
       {{"--fault", "unexpected"}, 1, "", "Unable to connect to drum: Unknown error\n"},
+      {{"--fault", "duplicate"}, 0, "Ready to roll\n", ""},
+      {{"--fault", "bad-check"}, 0, "Ready to roll\n", "1 request was repeated.\n"},
       {{"--silent", "all"}, 1, "", "No reply from drum. Please check MIDI setup.\n"},
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.drum.empty() ? "a fit drum" : c.drum[0]);
+    SCOPED_TRACE(c.drum.empty() ? "a fit drum" : c.drum.back());
     ASSERT_TRUE(StartDrum(c.drum));
     const auto start = std::chrono::steady_clock::now();
     const Outcome r = CliUntil(
@@ -130,6 +133,40 @@ TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
         << name;
     EXPECT_EQ(file.data, expected.data) << name;
   }
+  ExpectNoTemporaryFolder();
+}
+
+// A reply lost on the way (after the time-out, the real one) or damaged:
+// the request goes again, the run succeeds, and the repeat is told on a line
+// of its own.
+TEST_F(CliOverJack, ARunGetsOverALostOrDamagedReply) {
+  ASSERT_TRUE(StartDrum({"--fault", "no-reply", "--fault-at", "8"}));
+  const Outcome got = CliUntil(With({"get-bank", "--bank", "3", File("Lost")}),
+                               [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
+  EXPECT_EQ(Lines(got.out).back(), "Bank 3 saved to file Lost.");
+  EXPECT_EQ(got.err, "1 request was repeated.\n");
+  const auto programs = TamvexTest::ReadBank(File("Lost.tvx_bank"));
+  size_t held = 0;
+  for (unsigned location = 0; location < 50; ++location) {
+    Emulator::SProgram expected;
+    if (Emulator::CMemory::MakeDemoProgram(2, location, &expected)) {
+      ++held;
+      char name[32];
+      std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
+      ASSERT_EQ(programs.count(name), 1u) << name;
+      EXPECT_EQ(programs.at(name).data, expected.data) << name;
+    }
+  }
+  EXPECT_EQ(programs.size(), held);
+  EXPECT_EQ(m_drum.Stop(), 0);
+
+  ASSERT_TRUE(StartDrum({"--fault", "bad-check", "--fault-at", "12"}));
+  const Outcome sent = CliUntil(With({"send-bank", "--bank", "5", File("Lost.tvx_bank")}),
+                                [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(sent.exit, 0) << sent.err << m_watch.History();
+  EXPECT_EQ(Lines(sent.out).back(), "File Lost sent to Bank 5.");
+  EXPECT_EQ(sent.err, "1 request was repeated.\n");
   ExpectNoTemporaryFolder();
 }
 

@@ -197,6 +197,9 @@ TEST_F(Transfer, TheDrumDoesNotAnswerAnUpload) {
   ASSERT_TRUE(RunToEnd());
   ExpectFailedRun("Get Bank", "Get Bank failed: No reply from drum");
   EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
+  // Nothing answered in the run: the request was not repeated.
+  EXPECT_EQ(Drum().GetRequestCount(), 1u);
+  EXPECT_EQ(m_progress.m_repeats, std::vector<unsigned>{0});
 }
 
 TEST_F(Transfer, TheDrumRefusesAnUploadPartWay) {
@@ -350,6 +353,7 @@ TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
   ExpectFailedRun("Send Bank", "Send Bank failed: No reply from drum");
+  EXPECT_EQ(Drum().GetRequestCount(), 1u);
 }
 
 TEST_F(Transfer, SendBankOfAFileThatIsNoArchive) {
@@ -471,6 +475,93 @@ TEST_F(Transfer, ALateReplyOfAnEndedRunIsNotTakenForAnotherLocation) {
     const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
     EXPECT_EQ(file.program, static_cast<int32_t>(location));
     EXPECT_EQ(file.data, MakeProgram(0, location).data) << location;
+  }
+}
+
+// Replies lost, damaged or doubled on the way: a request goes again (at most
+// twice) and the run ends as if nothing had happened, with the number of
+// repeats beside its text. The first request of a run is not repeated after
+// a time-out: nothing says yet that the drum is there.
+TEST_F(Transfer, LostDamagedAndDoubledRepliesAreGotOver) {
+  using EFault = Emulator::SSettings::EFault;
+  struct SCase {
+    const char* name;
+    bool get;
+    EFault fault;
+    unsigned at;
+    unsigned count;
+    unsigned repeats;
+    unsigned requests;
+    const char* failure;  // null: the run succeeds
+  };
+  const SCase cases[] = {
+      {"a reply lost", true, EFault::kNoReply, 7, 1, 1, 51, nullptr},
+      {"a reply damaged", true, EFault::kBadCheck, 7, 1, 1, 51, nullptr},
+      {"a reply twice", true, EFault::kDuplicate, 7, 1, 0, 50, nullptr},
+      {"a reply lost, then its repeat's", true, EFault::kNoReply, 7, 2, 2, 52, nullptr},
+      {"an acknowledgement lost", false, EFault::kNoReply, 10, 1, 1, 51, nullptr},
+      {"an acknowledgement damaged", false, EFault::kBadCheck, 10, 1, 1, 51, nullptr},
+      {"an acknowledgement twice", false, EFault::kDuplicate, 10, 1, 0, 50, nullptr},
+      {"the last reply damaged", true, EFault::kBadCheck, 50, 1, 1, 51, nullptr},
+      {"three replies to one request lost", true, EFault::kNoReply, 7, 3, 2, 9,
+       "Get Bank failed: No reply from drum"},
+      {"three acknowledgements to one request damaged", false, EFault::kBadCheck, 7, 3, 2, 9,
+       "Send Bank failed: No reply from drum"},
+      {"the first reply of the run lost", true, EFault::kNoReply, 1, 1, 0, 1,
+       "Get Bank failed: No reply from drum"},
+      // A damaged reply is one: the drum is there.
+      {"the first reply of the run damaged", true, EFault::kBadCheck, 1, 1, 1, 51, nullptr},
+  };
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (unsigned location = 0; location < 50; ++location) {
+    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location),
+                                   MakeProgram(4, location)));
+  }
+  const fs::path sent = WriteBank("Sent.tvx_bank", entries);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.get ? "Get Bank, " : "Send Bank, ") + c.name);
+    FillBank(3);
+    for (unsigned location = 0; location < 50; ++location) {
+      Drum().EraseProgram(5, location);
+    }
+    m_progress = TamvexTest::CRecordingProgress();
+    Drum().ResetRequestCount();
+    Configure([&](Emulator::SSettings& s) {
+      s.fault = c.fault;
+      s.faultAt = c.at;
+      s.faultCount = c.count;
+    });
+    const fs::path got = m_files / "Got.tvx_bank";
+    fs::remove(got);
+    if (c.get) {
+      m_manager->BankUpload(3, ToWx(got));
+    } else {
+      m_manager->BankDownload(ToWx(sent), 5);
+    }
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_progress.m_repeats, std::vector<unsigned>{c.repeats});
+    EXPECT_EQ(m_manager->GetRepeatCount(), c.repeats);
+    EXPECT_EQ(Drum().GetRequestCount(), c.requests);
+    if (c.failure) {
+      ExpectFailedRun(c.get ? "Get Bank" : "Send Bank", c.failure);
+      continue;
+    }
+    EXPECT_TRUE(m_progress.m_dialogs.empty());
+    if (c.get) {
+      EXPECT_EQ(m_progress.LastStatus(), "Bank 4 saved to file Got.");
+      const auto programs = ReadBank(got);
+      ASSERT_EQ(programs.size(), 50u);
+      for (unsigned location = 0; location < 50; ++location) {
+        const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+        EXPECT_EQ(file.program, static_cast<int32_t>(location));
+        EXPECT_EQ(file.data, MakeProgram(3, location).data) << location;
+      }
+    } else {
+      EXPECT_EQ(m_progress.LastStatus(), "File Sent sent to Bank 6.");
+      for (unsigned location = 0; location < 50; ++location) {
+        EXPECT_EQ(Drum().GetProgram(5, location), MakeProgram(4, location)) << location;
+      }
+    }
   }
 }
 

@@ -69,6 +69,9 @@ public:
   void OnReply(const Quor::Protocol::Ctrl::CAckSetSerial& m) override {
     Note("CAckSetSerial", m, {m.GetResult()});
   }
+  void OnDamagedFrame() override { ++m_damaged; }
+
+  int m_damaged = 0;
 
 private:
   Quor::Port::CPortBase& m_port;

@@ -69,6 +69,9 @@ public:
   void OnAck(const Quor::Protocol::ProgDump::CAckPerf_File& m) override {
     Note("CAckPerf_File", m, {m.GetBank(), m.GetLocation(), m.GetResult()});
   }
+  void OnDamagedFrame() override { ++m_damaged; }
+
+  int m_damaged = 0;
 
 private:
   void KeepBlock(const Quor::Protocol::ProgDump::CDtaBase& m) {

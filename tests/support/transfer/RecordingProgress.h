@@ -45,6 +45,8 @@ public:
     ++m_ready;
     m_calls.push_back("ready");
   }
+  // Kept apart from the calls: runs report them beside their outcome.
+  void OnRepeats(unsigned count) override { m_repeats.push_back(count); }
 
   std::string LastStatus() const { return m_status.empty() ? std::string() : m_status.back(); }
 
@@ -58,6 +60,7 @@ public:
   std::vector<bool> m_connect;
   int m_busy = 0;
   int m_ready = 0;
+  std::vector<unsigned> m_repeats;
   std::vector<std::string> m_calls;
 };
 

@@ -465,6 +465,29 @@ TEST_P(CKnobTest, ChangesTheReply) {
   }
 }
 
+// The fault hits faultCount requests in a row; a duplicated reply is the
+// same frame twice.
+TEST_F(CDrumTest, AFaultForSeveralRequestsInARowAndADuplicatedReply) {
+  SSettings settings;
+  settings.fault = EFault::kDuplicate;
+  settings.faultAt = 2;
+  settings.faultCount = 2;
+  m_drum.Configure(settings);
+  const Bytes query = VersionQuery();
+  std::vector<size_t> replies;
+  for (int i = 0; i < 4; ++i) {
+    m_drum.Receive(query.data(), query.size());
+    ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+    const std::vector<Bytes> frames = m_replies.Take();
+    replies.push_back(frames.size());
+    if (frames.size() == 2) {
+      EXPECT_EQ(frames[0], frames[1]);
+      EXPECT_EQ(Quor::Port::SResult::kOK, m_host.Receive(frames[1]));
+    }
+  }
+  EXPECT_EQ((std::vector<size_t>{1, 2, 2, 1}), replies);
+}
+
 INSTANTIATE_TEST_SUITE_P(Knobs, CKnobTest, testing::ValuesIn(KnobCases()),
                          [](const testing::TestParamInfo<SKnobCase>& info) {
                            std::string name;

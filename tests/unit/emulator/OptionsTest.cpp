@@ -59,7 +59,14 @@ TEST(ParseOptions, EveryKnob) {
   EXPECT_EQ(SSettings::kNoProgDump, other.settings.progDumpVersion);
   EXPECT_EQ(SSettings::ESilence::kAll, other.settings.silence);
   EXPECT_EQ(1u, other.settings.faultAt) << "a fault without --fault-at hits the first request";
+  EXPECT_EQ(1u, other.settings.faultCount);
   EXPECT_EQ(Ivra::MIDI::EMIDIApi::kAlsa, other.api);
+
+  SProgramOptions twice;
+  ASSERT_TRUE(Parse({"--fault", "duplicate", "--fault-at", "4", "--fault-count", "3"}, &twice));
+  EXPECT_EQ(SSettings::EFault::kDuplicate, twice.settings.fault);
+  EXPECT_EQ(4u, twice.settings.faultAt);
+  EXPECT_EQ(3u, twice.settings.faultCount);
 }
 
 TEST(ParseOptions, ProgramVersionOrReportedVersion) {
@@ -117,6 +124,7 @@ TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
       {{"--fault", "sometimes"}, {"--fault", "no-reply, bad-check", "'sometimes'"}},
       {{"--fault", "ack:200"}, {"--fault", "'ack:200'"}},
       {{"--fault-at", "0"}, {"--fault-at", "1 to 1000000"}},
+      {{"--fault-count", "0"}, {"--fault-count", "1 to 1000000"}},
       {{"--version", "65536"}, {"--version", "0 to 65535", "'65536'"}},
       {{"--progdump-version", "-2"}, {"--progdump-version", "0 to 127"}},
       {{"--version-result", "+3"}, {"--version-result", "'+3'"}},
@@ -145,7 +153,7 @@ TEST(ParseOptions, HelpListsEveryKnob) {
        {"--midi-api alsa|jack|auto", "--name NAME", "--state DIR", "--empty",
         "--progdump-version N", "--no-progdump", "--version-result N", "--version [N]", "--build N",
         "--silent all|progdump", "--latency MS", "--wire-rate", "--protect", "--fault KIND",
-        "--fault-at N", "--help"}) {
+        "--fault-at N", "--fault-count N", "--help"}) {
     EXPECT_NE(std::string::npos, usage.find("  " + std::string(option) + " ")) << option;
   }
 }

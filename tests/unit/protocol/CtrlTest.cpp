@@ -5,6 +5,7 @@
 
 #include "emulator/Drum.h"
 #include "protocol/Ctrl.h"
+#include "protocol/ProgDump.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/protocol/BuiltinConnection.h"
 #include "support/protocol/RecordingPortMIDI.h"
@@ -21,6 +22,13 @@ using TamvexTest::Bytes;
 using TamvexTest::MIDIFrame;
 using TamvexTest::RunEventLoopFor;
 using TamvexTest::RunEventLoopUntil;
+
+class CProgDumpSink : public Protocol::ProgDump::IProgDump {
+public:
+  void ProgDump_OnData(Protocol::ProgDump::EResult, const SData&) override { ++m_reports; }
+  void ProgDump_OnDone(Protocol::ProgDump::EResult) override { ++m_reports; }
+  int m_reports = 0;
+};
 
 class CRecordingSink : public ICtrl {
 public:
@@ -125,23 +133,140 @@ TEST_F(CtrlOnRecordingPort, AReplyThatDoesNotFitTheStepIsAnErrorAndEndsTheWait) 
   EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Error});
   EXPECT_FALSE(m_ctrl.IsRunning());
   EXPECT_FALSE(m_ctrl.ProgDump_IsSupported());
-  // The timer was stopped: no NoReply follows for that query.
+  // The timer was stopped: no NoReply follows for that query, nor does the
+  // query go again.
   RunEventLoopFor(milliseconds(700));
   EXPECT_EQ(m_sink.m_results.size(), 1u);
+  EXPECT_EQ(m_port.m_sent.size(), 1u);
+}
 
-  // A version reply while the protocol list is awaited.
-  m_sink.m_results.clear();
+// The drum, a merger or a query that went again can bring a reply twice; the
+// copy that comes when its step is over must not end the handshake.
+TEST_F(CtrlOnRecordingPort, ADuplicateOrLateReplyOfAnEarlierStepIsIgnored) {
   m_ctrl.HandshakeAsync();
   m_port.Receive(kRpyVersionSpec);
   m_port.Receive(kRpyVersionSpec);
-  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Error});
-  // The step stayed: the awaited reply still completes the handshake.
+  EXPECT_TRUE(m_sink.m_results.empty());
+  EXPECT_TRUE(m_ctrl.IsRunning());
+  // The protocol query went once.
+  EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQryVersionSpec, kQryProtocol}));
   m_port.Receive(kRpyProtocol);
-  EXPECT_EQ(m_sink.m_results, (std::vector<ICtrl::EResult>{ICtrl::Error, ICtrl::Success}));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
 
-  // After a finished handshake any handshake reply is out of step.
+  // Both replies once more after the handshake.
   m_port.Receive(kRpyProtocol);
-  EXPECT_EQ(m_sink.m_results.back(), ICtrl::Error);
+  m_port.Receive(kRpyVersionSpec);
+  RunEventLoopFor(milliseconds(600));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+  EXPECT_EQ(m_port.m_sent.size(), 2u);
+  EXPECT_EQ(m_ctrl.GetRepeatCount(), 0u);
+}
+
+// A frame of the drum's maker that arrived damaged was most likely the reply:
+// the query goes again at once, the same frame, and the handshake goes on.
+TEST_F(CtrlOnRecordingPort, ADamagedReplyMakesTheQueryGoAgainAtOnce) {
+  Bytes badCheck = kRpyVersionSpec;
+  badCheck[badCheck.size() - 2] ^= 0x01;
+  Bytes byteLost = kRpyVersionSpec;
+  byteLost.erase(byteLost.begin() + 9);
+  struct SCase {
+    const char* name;
+    Bytes damaged;
+  };
+  const SCase cases[] = {
+      {"wrong check byte", badCheck},
+      {"a byte lost", byteLost},
+      {"cut short", {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0xF7}},
+      {"right check byte, payload too short", MIDIFrame(7, 0, 7, {0x00, 0x00})},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_port.m_sent.clear();
+    m_sink.m_results.clear();
+    m_ctrl.HandshakeAsync();
+    m_port.Receive(c.damaged);
+    EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQryVersionSpec, kQryVersionSpec}));
+    EXPECT_TRUE(m_sink.m_results.empty());
+    EXPECT_TRUE(m_ctrl.IsRunning());
+    m_port.Receive(kRpyVersionSpec);
+    m_port.Receive(kRpyProtocol);
+    EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+    EXPECT_EQ(m_ctrl.GetRepeatCount(), 1u);
+  }
+}
+
+TEST_F(CtrlOnRecordingPort, ADamagedFrameOfAnotherMakerOrWithNothingPendingSendsNothing) {
+  Bytes otherMaker = kRpyVersionSpec;
+  otherMaker[1] = 0x41;
+  otherMaker[otherMaker.size() - 2] ^= 0x01;
+  Bytes badCheck = kRpyProtocol;
+  badCheck[badCheck.size() - 2] ^= 0x01;
+  m_ctrl.HandshakeAsync();
+  m_port.Receive(otherMaker);
+  EXPECT_EQ(m_port.m_sent.size(), 1u);
+  m_port.Receive(kRpyVersionSpec);
+  m_port.Receive(kRpyProtocol);
+  // The handshake is over.
+  m_port.Receive(badCheck);
+  EXPECT_EQ(m_port.m_sent.size(), 2u);
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+}
+
+// One query goes at most three times; after the last a damaged reply leaves
+// it to its time-out, and a drum that answered nothing yet is not waited for
+// again.
+TEST_F(CtrlOnRecordingPort, AQueryGoesAtMostThreeTimes) {
+  Bytes badCheck = kRpyVersionSpec;
+  badCheck[badCheck.size() - 2] ^= 0x01;
+  m_ctrl.HandshakeAsync();
+  for (int i = 0; i < 3; ++i) {
+    m_port.Receive(badCheck);
+  }
+  EXPECT_EQ(m_port.m_sent, std::vector<Bytes>(3, kQryVersionSpec));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_sink.m_results.empty(); }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::NoReply});
+  EXPECT_EQ(m_port.m_sent.size(), 3u);
+  EXPECT_EQ(m_ctrl.GetRepeatCount(), 2u);
+}
+
+// A query that gets no answer in time goes again only when the drum has
+// answered one before it in this handshake: a drum that is not there fails
+// after one time-out, as ever.
+TEST_F(CtrlOnRecordingPort, AnUnansweredQueryGoesAgainOnlyAfterTheDrumAnsweredTheOneBefore) {
+  m_ctrl.HandshakeAsync();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_sink.m_results.empty(); }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::NoReply});
+  EXPECT_EQ(m_port.m_sent.size(), 1u);
+  EXPECT_EQ(m_ctrl.GetRepeatCount(), 0u);
+
+  // A new handshake is a new run; the version reply comes, the protocol list
+  // never does.
+  m_port.m_sent.clear();
+  m_sink.m_results.clear();
+  m_sink.m_times.clear();
+  m_ctrl.HandshakeAsync();
+  const auto asked = Clock::now();
+  m_port.Receive(kRpyVersionSpec);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_sink.m_results.empty(); }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::NoReply});
+  EXPECT_GE(m_sink.m_times[0] - asked, milliseconds(3 * 400));
+  EXPECT_EQ(m_port.m_sent,
+            (std::vector<Bytes>{kQryVersionSpec, kQryProtocol, kQryProtocol, kQryProtocol}));
+  EXPECT_EQ(m_ctrl.GetRepeatCount(), 2u);
+
+  // Once more, and this time the answer to the first protocol query is only
+  // late: it ends the handshake, and the answer to the query that went again
+  // is a duplicate.
+  m_port.m_sent.clear();
+  m_sink.m_results.clear();
+  m_ctrl.HandshakeAsync();
+  m_port.Receive(kRpyVersionSpec);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return m_port.m_sent.size() == 3; }, milliseconds(5000)));
+  m_port.Receive(kRpyProtocol);
+  m_port.Receive(kRpyProtocol);
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+  EXPECT_FALSE(m_ctrl.IsRunning());
+  EXPECT_EQ(m_ctrl.GetRepeatCount(), 1u);
 }
 
 TEST_F(CtrlOnRecordingPort, ALateVersionReplyAfterTheTimeoutGoesOnWithTheProtocolQuery) {
@@ -248,6 +373,51 @@ TEST_F(CtrlOnBuiltinDrum, ADrumWithoutTheProgramDumpOrWithoutAVersion) {
   EXPECT_FALSE(m_ctrl.ProgDump_IsSupported());
   EXPECT_EQ(m_ctrl.GetVersion(), 0xFFFF);
   EXPECT_EQ(m_ctrl.GetBuild(), 0xFFFF);
+}
+
+// The drum sends the version reply twice: the copy comes while the protocol
+// list is awaited. Then the protocol list twice: the copy comes after the
+// handshake, before the answer to a program request that follows it.
+TEST_F(CtrlOnBuiltinDrum, ADrumThatSendsItsRepliesTwice) {
+  Emulator::SSettings settings;
+  settings.fault = Emulator::SSettings::EFault::kDuplicate;
+  settings.faultAt = 1;
+  settings.faultCount = 2;
+  m_connection.Drum().Configure(settings);
+  Handshake();
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+
+  CProgDumpSink dumpSink;
+  Protocol::ProgDump::CProgDump dump(m_connection.Port(), dumpSink);
+  ASSERT_EQ(dump.ProgramUploadAsync(0, 0), Protocol::ProgDump::Success);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return dumpSink.m_reports > 0; }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+  EXPECT_EQ(m_connection.Drum().GetRequestCount(), 3u);
+}
+
+TEST_F(CtrlOnBuiltinDrum, ADamagedReplyOrALostOneAfterTheFirst) {
+  for (const auto fault :
+       {Emulator::SSettings::EFault::kBadCheck, Emulator::SSettings::EFault::kNoReply}) {
+    for (unsigned at : {1u, 2u}) {
+      const bool damaged = fault == Emulator::SSettings::EFault::kBadCheck;
+      SCOPED_TRACE(std::string(damaged ? "damaged" : "lost") + " reply " + std::to_string(at));
+      m_sink.m_results.clear();
+      Emulator::SSettings settings;
+      settings.fault = fault;
+      settings.faultAt = m_connection.Drum().GetRequestCount() + at;
+      m_connection.Drum().Configure(settings);
+      Handshake();
+      if (!damaged && at == 1) {
+        // Nothing answered before it: the drum may not be there at all.
+        EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::NoReply});
+        EXPECT_EQ(m_ctrl.GetRepeatCount(), 0u);
+        continue;
+      }
+      EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+      EXPECT_EQ(m_ctrl.GetRepeatCount(), 1u);
+      EXPECT_TRUE(m_ctrl.ProgDump_IsSupported());
+    }
+  }
 }
 
 TEST_F(CtrlOnBuiltinDrum, ASilentDrumOrAnUnexpectedAnswer) {

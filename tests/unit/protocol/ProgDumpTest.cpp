@@ -283,6 +283,70 @@ TEST_F(ProgDumpOnRecordingPort, AMessageThatAnswersNothingPendingLeavesTheOperat
   EXPECT_EQ(m_sink.m_reports.size(), 2u);
 }
 
+// A damaged frame of the drum's maker while a request is pending was most
+// likely its answer: the request goes again at once, the same frame. A
+// repeated store writes the same data into the same location.
+TEST_F(ProgDumpOnRecordingPort, ADamagedAnswerMakesTheRequestGoAgainAtOnce) {
+  const auto damaged = [](Bytes frame) {
+    frame[frame.size() - 2] ^= 0x01;
+    return frame;
+  };
+  m_client.BeginRun();
+  ASSERT_EQ(Upload(), Protocol::ProgDump::Success);
+  m_port.Receive(damaged(kData05));
+  EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQuery05, kQuery05}));
+  EXPECT_TRUE(m_sink.m_reports.empty());
+  m_port.Receive(kData05);
+  ASSERT_EQ(m_sink.m_reports.size(), 1u);
+  EXPECT_EQ(m_sink.m_reports[0].data, kProgram05);
+
+  ASSERT_EQ(Download(), Protocol::ProgDump::Success);
+  m_port.Receive(damaged(AckFrame(0x40, 5, 0)));
+  EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQuery05, kQuery05, kData05, kData05}));
+  m_port.Receive(AckFrame(0x40, 5, 0));
+  ASSERT_EQ(m_sink.m_reports.size(), 2u);
+  EXPECT_EQ(m_sink.m_reports[1].kind, "done");
+  EXPECT_EQ(m_sink.m_reports[1].result, Protocol::ProgDump::Success);
+  EXPECT_EQ(m_client.GetRepeatCount(), 2u);
+
+  // With nothing pending a damaged frame sends nothing.
+  m_port.Receive(damaged(AckFrame(0x40, 5, 0)));
+  EXPECT_EQ(m_port.m_sent.size(), 4u);
+}
+
+// A request without an answer in time goes again only when the drum has
+// answered an earlier one of the same run, at most twice; a run begins
+// without an answer.
+TEST_F(ProgDumpOnRecordingPort, AnUnansweredRequestGoesAgainOnlyWhenTheRunHadAnAnswer) {
+  m_client.BeginRun();
+  ASSERT_EQ(Upload(0, 5), Protocol::ProgDump::Success);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_sink.m_reports.empty(); }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_reports[0].result, Protocol::ProgDump::NoReply);
+  EXPECT_EQ(m_port.m_sent.size(), 1u);
+  EXPECT_EQ(m_client.GetRepeatCount(), 0u);
+
+  m_sink.m_reports.clear();
+  m_port.m_sent.clear();
+  m_client.BeginRun();
+  ASSERT_EQ(Upload(0, 5), Protocol::ProgDump::Success);
+  m_port.Receive(kEmptyAck05);
+  ASSERT_EQ(Upload(0, 6), Protocol::ProgDump::Success);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return m_sink.m_reports.size() == 2; }, milliseconds(5000)));
+  EXPECT_EQ(m_sink.m_reports[1].kind, "data");
+  EXPECT_EQ(m_sink.m_reports[1].result, Protocol::ProgDump::NoReply);
+  EXPECT_EQ(m_client.GetDetailedResultString(), "No reply from drum");
+  const Bytes query06 = MIDIFrame(8, 3, 7, {0x40, 6});
+  EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQuery05, query06, query06, query06}));
+  EXPECT_EQ(m_client.GetRepeatCount(), 2u);
+
+  m_port.m_sent.clear();
+  m_client.BeginRun();
+  ASSERT_EQ(Upload(0, 7), Protocol::ProgDump::Success);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return m_sink.m_reports.size() == 3; }, milliseconds(5000)));
+  EXPECT_EQ(m_port.m_sent.size(), 1u);
+  EXPECT_EQ(m_client.GetRepeatCount(), 0u);
+}
+
 TEST_F(ProgDumpOnRecordingPort, TheSinkMayStartTheNextOperationFromItsReport) {
   m_sink.m_then = [&] {
     if (m_sink.m_reports.size() < 3) {

@@ -217,8 +217,8 @@ TEST(CtrlMessages, USBFormCarriesPlainBigEndianValues) {
 }
 
 // Each payload cut short, with a valid check, so that only the length can
-// stop it: the port accepts the frame, no handler runs, and the sanitizer
-// sees any read past the frame.
+// stop it: the port accepts the frame, no handler runs, the protocol hears
+// of a damaged frame, and the sanitizer sees any read past the frame.
 TEST(CtrlBounds, ShortPayloadsReachNoHandler) {
   CTestPortMIDI midiPort;
   CRecordingCtrl midi(midiPort);
@@ -240,6 +240,11 @@ TEST(CtrlBounds, ShortPayloadsReachNoHandler) {
   }
   EXPECT_EQ(0, midi.m_calls);
   EXPECT_EQ(0, usb.m_calls);
+  int cut = 0;
+  for (const SMessage& c : AllMessages()) {
+    cut += static_cast<int>(c.midiPayload.size());
+  }
+  EXPECT_EQ(cut, midi.m_damaged);
 }
 
 TEST(CtrlBounds, ProtocolCountBeyondItsEntriesReachesNoHandler) {
@@ -280,6 +285,8 @@ TEST(CtrlDispatch, OtherVersionsAndUnknownIdentifiersReachNoHandler) {
   EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(10, {})));
   EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(0x7F, {0x01, 0x02})));
   EXPECT_EQ(0, ctrl.m_calls);
+  // Whole frames of what this side does not speak: nothing was damaged.
+  EXPECT_EQ(0, ctrl.m_damaged);
   EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(2, {}, 0)));
   EXPECT_EQ(1, ctrl.m_calls);
 }

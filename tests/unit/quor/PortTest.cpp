@@ -49,6 +49,7 @@ public:
   }
   void OnSendDone(int transactionID) override { m_done.push_back(transactionID); }
   EProtocolID GetProtocolID() const override { return m_id; }
+  void OnDamagedFrame() override { ++m_damaged; }
 
   Bytes Frame(unsigned messageID, const Bytes& payload) {
     Bytes buffer(64, 0xEE);
@@ -74,15 +75,24 @@ public:
   Bytes m_payload;
   std::string m_events;
   std::vector<int> m_done;
+  int m_damaged = 0;
 };
 
 class PortMIDI : public ::testing::Test {
 protected:
-  PortMIDI() { m_port.RegisterProtocol(&m_ctrl); }
-  ~PortMIDI() override { m_port.UnregisterProtocol(&m_ctrl); }
+  PortMIDI() {
+    m_port.RegisterProtocol(&m_ctrl);
+    m_port.RegisterProtocol(&m_dump);
+  }
+  ~PortMIDI() override {
+    m_port.UnregisterProtocol(&m_dump);
+    m_port.UnregisterProtocol(&m_ctrl);
+  }
 
   CTestPortMIDI m_port;
   CProbe m_ctrl{&m_port, 7, 0};
+  // Only hears of damaged frames here.
+  CProbe m_dump{&m_port, 8, 3};
 };
 
 const Bytes kQryProtocol = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7};
@@ -113,13 +123,15 @@ TEST_F(PortMIDI, PayloadArrivesWithItsLength) {
 }
 
 // Each case is the example frame with one thing changed; the check byte is
-// recomputed unless the case is about it.
+// recomputed unless the case is about it. A damaged frame of the drum's maker
+// is told to every protocol: its protocol byte cannot be trusted.
 TEST_F(PortMIDI, ChecksDecideWhatReachesTheProtocol) {
   struct SCase {
     const char* name;
     Bytes frame;
     int code;
     bool delivered;
+    bool damaged = false;
   };
   auto edit = [](size_t offset, unsigned char value, bool fixCheck = true) {
     Bytes frame = kQryProtocol;
@@ -129,8 +141,10 @@ TEST_F(PortMIDI, ChecksDecideWhatReachesTheProtocol) {
   const SCase cases[] = {
       {"another manufacturer", edit(1, 0x41), 47, false},
       {"another manufacturer and a wrong check byte", edit(1, 0x41, false), 47, false},
-      {"wrong check byte", edit(7, 0x4E, false), SResult::kCRCError, false},
-      {"wrong check byte and protocol 15", edit(4, 0x0F, false), SResult::kCRCError, false},
+      {"wrong check byte", edit(7, 0x4E, false), SResult::kCRCError, false, true},
+      {"wrong check byte and protocol 15", edit(4, 0x0F, false), SResult::kCRCError, false, true},
+      {"a byte lost", Bytes{0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x02, 0x4F, 0xF7, 0xF7},
+       SResult::kCRCError, false, true},
       {"protocol 15", edit(4, 0x0F), SResult::kUnknownProtocol, false},
       {"protocol 0x7F", edit(4, 0x7F), SResult::kUnknownProtocol, false},
       {"protocol 3, empty slot", edit(4, 0x03), SResult::kOK, false},
@@ -141,8 +155,12 @@ TEST_F(PortMIDI, ChecksDecideWhatReachesTheProtocol) {
   };
   for (const SCase& c : cases) {
     m_ctrl.m_received = 0;
+    m_ctrl.m_damaged = 0;
+    m_dump.m_damaged = 0;
     EXPECT_EQ(c.code, m_port.Receive(c.frame)) << c.name;
     EXPECT_EQ(c.delivered ? 1 : 0, m_ctrl.m_received) << c.name;
+    EXPECT_EQ(c.damaged ? 1 : 0, m_ctrl.m_damaged) << c.name;
+    EXPECT_EQ(c.damaged ? 1 : 0, m_dump.m_damaged) << c.name;
   }
 }
 
@@ -151,9 +169,15 @@ TEST_F(PortMIDI, ChecksDecideWhatReachesTheProtocol) {
 TEST_F(PortMIDI, FramesShorterThanPrologAndEpilogAreRefusedUnread) {
   for (size_t size = 0; size < 9; ++size) {
     const Bytes prefix(kQryProtocol.begin(), kQryProtocol.begin() + static_cast<long>(size));
+    m_ctrl.m_damaged = 0;
     EXPECT_EQ(SResult::kBufferSizeError, m_port.Receive(prefix)) << size << " bytes";
+    // From two bytes on the maker is known: one of the drum's, cut short.
+    EXPECT_EQ(size >= 2 ? 1 : 0, m_ctrl.m_damaged) << size << " bytes";
   }
   EXPECT_EQ(0, m_ctrl.m_received);
+  m_ctrl.m_damaged = 0;
+  EXPECT_EQ(SResult::kBufferSizeError, m_port.Receive({0xF0, 0x41, 0x10, 0xF7}));
+  EXPECT_EQ(0, m_ctrl.m_damaged);
   // A partial last byte does not count either.
   const Quor::CBitStreamI ragged(kQryProtocol.data(), 9 * 8 - 1);
   EXPECT_EQ(SResult::kBufferSizeError, m_port.OnReceive(ragged));

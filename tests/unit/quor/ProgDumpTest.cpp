@@ -495,6 +495,7 @@ TEST(ProgDumpBounds, DataBlockBeyondTheSharedBufferReachesNoHandler) {
   EXPECT_EQ(SResult::kOK, usbPort.Receive(USBFrame(8, Concat({header, Bytes(257, 0x55)}))));
   EXPECT_EQ(0, midi.m_calls);
   EXPECT_EQ(0, usb.m_calls);
+  EXPECT_EQ(1, midi.m_damaged);
   EXPECT_EQ(SResult::kOK, midiPort.Receive(MIDIFrame(8, Concat({header, Bytes(292, 0x55)}))));
   EXPECT_EQ(SResult::kOK, usbPort.Receive(USBFrame(8, Concat({header, Bytes(256, 0x55)}))));
   ASSERT_EQ(1, midi.m_calls);
@@ -509,10 +510,12 @@ TEST(ProgDumpBounds, ShortPayloadsReachNoHandler) {
     CRecordingProgDump midi(midiPort, flags);
     CTestPortUSB usbPort;
     CRecordingProgDump usb(usbPort, flags);
+    int cut = 0;
     for (const SMessage& c : AllMessages(flags)) {
       const Bytes usbPayload = PayloadOf(WriteMessage(usb, c.write), false);
       // A data message's fields end with its header; its block may be empty.
       const size_t needed = c.data.empty() ? c.midiPayload.size() : GetHeaderSize(flags);
+      cut += static_cast<int>(needed);
       for (size_t length = 0; length < needed; ++length) {
         const Bytes payload(c.midiPayload.begin(),
                             c.midiPayload.begin() + static_cast<long>(length));
@@ -525,6 +528,9 @@ TEST(ProgDumpBounds, ShortPayloadsReachNoHandler) {
     }
     EXPECT_EQ(0, midi.m_calls) << flags;
     EXPECT_EQ(0, usb.m_calls) << flags;
+    // Each frame cut short was damaged, as far as the protocol can tell.
+    EXPECT_EQ(cut, midi.m_damaged) << flags;
+    EXPECT_EQ(cut, usb.m_damaged) << flags;
   }
 }
 
@@ -548,6 +554,7 @@ TEST(ProgDumpDispatch, OnlyVersionsOneToThreeAndKnownIdentifiersReachHandlers) {
             port.Receive(MIDIFrame(8, Concat({{0x40, 0x05, 0x02}, kSevenPacked}), 4)));
   EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(10, query)));
   EXPECT_EQ(0, dump.m_calls);
+  EXPECT_EQ(0, dump.m_damaged);
   for (unsigned version : {1u, 2u, 3u}) {
     EXPECT_EQ(SResult::kOK, port.Receive(MIDIFrame(7, query, version))) << version;
   }

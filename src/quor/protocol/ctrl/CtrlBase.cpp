@@ -24,39 +24,45 @@ void CCtrlBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) {
   }
   const auto request = [this](const auto& message) { OnRequest(message); };
   const auto reply = [this](const auto& message) { OnReply(message); };
+  bool read = true;
   switch (info.m_messageID) {
     case CQryVersion::kID:
-      Port::ReadAndHandle(CQryVersion(*this), stream, request);
+      read = Port::ReadAndHandle(CQryVersion(*this), stream, request);
       break;
     case CRpyVersion::kID:
-      Port::ReadAndHandle(CRpyVersion(*this), stream, reply);
+      read = Port::ReadAndHandle(CRpyVersion(*this), stream, reply);
       break;
     case CQryProtocol::kID:
-      Port::ReadAndHandle(CQryProtocol(*this), stream, request);
+      read = Port::ReadAndHandle(CQryProtocol(*this), stream, request);
       break;
     case CRpyProtocol::kID:
-      Port::ReadAndHandle(CRpyProtocol(*this), stream, reply);
+      read = Port::ReadAndHandle(CRpyProtocol(*this), stream, reply);
       break;
     case CReqReboot::kID:
-      Port::ReadAndHandle(CReqReboot(*this), stream, request);
+      read = Port::ReadAndHandle(CReqReboot(*this), stream, request);
       break;
     case CReqBoot::kID:
-      Port::ReadAndHandle(CReqBoot(*this), stream, request);
+      read = Port::ReadAndHandle(CReqBoot(*this), stream, request);
       break;
     case CQryVersionSpec::kID:
-      Port::ReadAndHandle(CQryVersionSpec(*this), stream, request);
+      read = Port::ReadAndHandle(CQryVersionSpec(*this), stream, request);
       break;
     case CRpyVersionSpec::kID:
-      Port::ReadAndHandle(CRpyVersionSpec(*this), stream, reply);
+      read = Port::ReadAndHandle(CRpyVersionSpec(*this), stream, reply);
       break;
     case CReqSetSerial::kID:
-      Port::ReadAndHandle(CReqSetSerial(*this), stream, request);
+      read = Port::ReadAndHandle(CReqSetSerial(*this), stream, request);
       break;
     case CAckSetSerial::kID:
-      Port::ReadAndHandle(CAckSetSerial(*this), stream, reply);
+      read = Port::ReadAndHandle(CAckSetSerial(*this), stream, reply);
       break;
     default:
       break;
+  }
+  // The check byte matched, but the frame is too short for its message: it
+  // was damaged all the same.
+  if (!read) {
+    OnDamagedFrame();
   }
 }
 

@@ -47,40 +47,46 @@ void CProgDumpBase::OnReceive(const CBitStreamI& stream, const Port::SInfoI& inf
   const auto request = [this](const auto& message) { OnRequest(message); };
   const auto query = [this](const auto& message) { OnQuery(message); };
   const auto data = [this](const auto& message) { OnData(message); };
+  bool read = true;
   switch (info.m_messageID) {
     case CReqSendCC::kID:
-      Port::ReadAndHandle(CReqSendCC(*this), stream, request);
+      read = Port::ReadAndHandle(CReqSendCC(*this), stream, request);
       break;
     case CQryPatch_EditBuffer::kID:
-      Port::ReadAndHandle(CQryPatch_EditBuffer(*this), stream, query);
+      read = Port::ReadAndHandle(CQryPatch_EditBuffer(*this), stream, query);
       break;
     case CDtaPatch_EditBuffer::kID:
-      Port::ReadAndHandle(CDtaPatch_EditBuffer(*this, m_headerFlags), stream, data);
+      read = Port::ReadAndHandle(CDtaPatch_EditBuffer(*this, m_headerFlags), stream, data);
       break;
     case CQryPatch_File::kID:
-      Port::ReadAndHandle(CQryPatch_File(*this), stream, query);
+      read = Port::ReadAndHandle(CQryPatch_File(*this), stream, query);
       break;
     case CDtaPatch_File::kID:
-      Port::ReadAndHandle(CDtaPatch_File(*this, m_headerFlags), stream, data);
+      read = Port::ReadAndHandle(CDtaPatch_File(*this, m_headerFlags), stream, data);
       break;
     case CQryPerf_EditBuffer::kID:
-      Port::ReadAndHandle(CQryPerf_EditBuffer(*this), stream, query);
+      read = Port::ReadAndHandle(CQryPerf_EditBuffer(*this), stream, query);
       break;
     case CDtaPerf_EditBuffer::kID:
-      Port::ReadAndHandle(CDtaPerf_EditBuffer(*this, m_headerFlags), stream, data);
+      read = Port::ReadAndHandle(CDtaPerf_EditBuffer(*this, m_headerFlags), stream, data);
       break;
     case CQryPerf_File::kID:
-      Port::ReadAndHandle(CQryPerf_File(*this), stream, query);
+      read = Port::ReadAndHandle(CQryPerf_File(*this), stream, query);
       break;
     case CDtaPerf_File::kID:
-      Port::ReadAndHandle(CDtaPerf_File(*this, m_headerFlags), stream, data);
+      read = Port::ReadAndHandle(CDtaPerf_File(*this, m_headerFlags), stream, data);
       break;
     case CAckPerf_File::kID:
-      Port::ReadAndHandle(CAckPerf_File(*this), stream,
-                          [this](const CAckPerf_File& message) { OnAck(message); });
+      read = Port::ReadAndHandle(CAckPerf_File(*this), stream,
+                                 [this](const CAckPerf_File& message) { OnAck(message); });
       break;
     default:
       break;
+  }
+  // The check byte matched, but the frame is too short for its message: it
+  // was damaged all the same.
+  if (!read) {
+    OnDamagedFrame();
   }
 }
 
