@@ -16,8 +16,8 @@
 
 #include "app/App.h"
 #include "emulator/Drum.h"
+#include "ivra/gui/DlgMIDI.h"
 #include "ivra/midi/BuiltinDevice.h"
-#include "ivra/midi/DlgMIDI.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/GuiTest.h"
