@@ -9,6 +9,7 @@
 
 #include "Resources/TamvexManager.h"
 #include "app/CmdLine.h"
+#include "emulator/BuiltinDevice.h"
 #include "ui/FrmMain.h"
 
 namespace {
@@ -32,6 +33,7 @@ CApp::~CApp() = default;
 
 bool CApp::OnInit() {
   Ivra::CApplication::OnInit();
+  Emulator::InstallBuiltinDevice();
   if (!IsSingleInstance()) {
     wxMessageBox(wxString::Format("%s is already running.", GetName()), GetName(),
                  wxOK | wxICON_INFORMATION, nullptr);

@@ -15,9 +15,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
 #include "ivra/gui/DlgMIDI.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/GuiTest.h"
@@ -31,8 +31,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Emulator::kBuiltinDeviceName;
 using Ivra::MIDI::CStreamSpec;
-using Ivra::MIDI::kBuiltinDeviceName;
 using TamvexTest::ChooseFile;
 using TamvexTest::Click;
 using TamvexTest::WhenModal;
@@ -64,7 +64,7 @@ protected:
   void SetUpOnDisplay() override {
     TamvexTest::FreshRun();
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
-    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
     temp = std::make_unique<TamvexTest::CPrivateTempDir>();
   }
   void TearDownOnDisplay() override {
@@ -265,7 +265,7 @@ TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
 
   // Test while connected: first disconnected and handshaking, then the new
   // handshake's outcome.
-  Emulator::CDrum& drum = Ivra::MIDI::GetBuiltinDrum();
+  Emulator::CDrum& drum = Emulator::GetBuiltinDrum();
   drum.ResetRequestCount();
   Click(*frame, "ID_TOOL_MIDI_TEST");
   EXPECT_FALSE(Green());

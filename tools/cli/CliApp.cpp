@@ -12,8 +12,8 @@
 #include "cli/BankFile.h"
 #include "cli/ConfigStore.h"
 #include "cli/Inspect.h"
+#include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileSystem.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/MIDIDevice.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
@@ -99,6 +99,7 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     std::printf("tamvex-cli %s\n", TAMVEX_VERSION);
     return kExitOK;
   }
+  Emulator::InstallBuiltinDevice();
   if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
@@ -189,8 +190,8 @@ int CCliApp::RunOnDrum() {
 void CCliApp::OpenPorts() {
   Ivra::MIDI::CStreamSpec spec;
   if (m_options.emulator) {
-    spec = Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName,
-                                   8, 2048);
+    spec = Ivra::MIDI::CStreamSpec(Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName, 8,
+                                   2048);
   } else {
     if (!m_options.in || !m_options.out) {
       const std::unique_ptr<wxFileConfig> store = OpenConfigStore();
