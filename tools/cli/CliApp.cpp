@@ -9,9 +9,9 @@
 #include <wx/config.h>
 #include <wx/filename.h>
 
-#include "cli/BankFile.h"
-#include "cli/ConfigStore.h"
 #include "cli/Inspect.h"
+#include "connection/BankFile.h"
+#include "connection/ConfigStore.h"
 #include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/midi/MIDIDevice.h"
@@ -69,8 +69,8 @@ private:
 };
 
 CCliApp::CCliApp() {
-  SetAppName(kAppName);
-  SetVendorName(kVendorName);
+  SetAppName(Connection::kAppName);
+  SetVendorName(Connection::kVendorName);
 }
 
 CCliApp::~CCliApp() = default;
@@ -148,7 +148,7 @@ bool CCliApp::PrepareFile(int* exit) {
     return true;
   }
   if (m_options.command == ECommand::kGetBank) {
-    m_file = WithBankExtension(m_file);
+    m_file = Connection::WithBankExtension(m_file);
     if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(m_file).GetPath())) {
       PutLine(stderr, "No such folder: " + wxFileName(m_file).GetPath());
       return false;
@@ -194,7 +194,7 @@ void CCliApp::OpenPorts() {
                                    2048);
   } else {
     if (!m_options.in || !m_options.out) {
-      const std::unique_ptr<wxFileConfig> store = OpenConfigStore();
+      const std::unique_ptr<wxFileConfig> store = Connection::OpenConfigStore();
       wxConfigBase* previous = wxConfigBase::Set(store.get());
       spec.ConfigRead();
       wxConfigBase::Set(previous);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/BankFile.h"
 #include "cli/CliOptions.h"
+#include "connection/BankFile.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(CliBankFile, TheSaveDialogsExtensionRule) {
       {"/home/drummer/v1.2/Bank", "/home/drummer/v1.2/Bank.tvx_bank"},
   };
   for (const SCase& c : cases) {
-    EXPECT_EQ(Cli::WithBankExtension(c.given), c.named);
+    EXPECT_EQ(Connection::WithBankExtension(c.given), c.named);
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <wx/fileconf.h>
 
-namespace Cli {
+namespace Connection {
 
 inline constexpr const char* kAppName = "Tamvex Manager";
 inline constexpr const char* kVendorName = "Halvik";
@@ -15,4 +15,4 @@ inline constexpr const char* kVendorName = "Halvik";
 // reads it: it is never written back.
 std::unique_ptr<wxFileConfig> OpenConfigStore();
 
-}  // namespace Cli
+}  // namespace Connection

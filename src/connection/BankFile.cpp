@@ -1,8 +1,8 @@
-#include "cli/BankFile.h"
+#include "connection/BankFile.h"
 
 #include <wx/filename.h>
 
-namespace Cli {
+namespace Connection {
 
 wxString WithBankExtension(const wxString& file) {
   if (wxFileName(file).GetExt() == kBankExtension) {
@@ -11,4 +11,4 @@ wxString WithBankExtension(const wxString& file) {
   return file + "." + kBankExtension;
 }
 
-}  // namespace Cli
+}  // namespace Connection

@@ -1,8 +1,8 @@
-#include "cli/ConfigStore.h"
+#include "connection/ConfigStore.h"
 
 #include <wx/stdpaths.h>
 
-namespace Cli {
+namespace Connection {
 
 std::unique_ptr<wxFileConfig> OpenConfigStore() {
   wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
@@ -12,4 +12,4 @@ std::unique_ptr<wxFileConfig> OpenConfigStore() {
   return store;
 }
 
-}  // namespace Cli
+}  // namespace Connection

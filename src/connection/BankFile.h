@@ -2,7 +2,7 @@
 
 #include <wx/string.h>
 
-namespace Cli {
+namespace Connection {
 
 // The extension of bank files, without the dot.
 inline constexpr const char* kBankExtension = "tvx_bank";
@@ -12,4 +12,4 @@ inline constexpr const char* kBankExtension = "tvx_bank";
 // mybank.zip becomes mybank.zip.tvx_bank.
 [[nodiscard]] wxString WithBankExtension(const wxString& file);
 
-}  // namespace Cli
+}  // namespace Connection
