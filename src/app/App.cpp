@@ -9,7 +9,8 @@
 
 #include "Resources/TamvexManager.h"
 #include "app/CmdLine.h"
-#include "emulator/BuiltinDevice.h"
+#include "connection/ConfigStore.h"
+#include "connection/Connection.h"
 #include "ui/FrmMain.h"
 
 namespace {
@@ -27,13 +28,13 @@ wxIMPLEMENT_DYNAMIC_CLASS(CApp, Ivra::CApplication);
 wxBEGIN_EVENT_TABLE(CApp, Ivra::CApplication)
 wxEND_EVENT_TABLE()
 
-CApp::CApp() : Ivra::CApplication("Tamvex Manager") {}
+CApp::CApp() : Ivra::CApplication(Connection::kAppName, Connection::kVendorName) {}
 
 CApp::~CApp() = default;
 
 bool CApp::OnInit() {
   Ivra::CApplication::OnInit();
-  Emulator::InstallBuiltinDevice();
+  Connection::SetUpMIDI();
   if (!IsSingleInstance()) {
     wxMessageBox(wxString::Format("%s is already running.", GetName()), GetName(),
                  wxOK | wxICON_INFORMATION, nullptr);
@@ -52,6 +53,10 @@ bool CApp::OnInit() {
 int CApp::OnExit() {
   m_checker.reset();  // releases the lock
   return Ivra::CApplication::OnExit();
+}
+
+std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
+  return Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadWrite);
 }
 
 void CApp::CreateMainWindow() {

@@ -31,6 +31,10 @@ public:
   // Puts the main window in front of the others once at start.
   void BringToFront();
 
+protected:
+  // The store of "Tamvex Manager" of "Halvik", which tamvex-cli reads too.
+  std::unique_ptr<wxFileConfig> OpenConfig() override;
+
 private:
   std::unique_ptr<wxSingleInstanceChecker> m_checker;
 

@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "connection/Connection.h"
 #include "protocol/Ctrl.h"
 #include "transfer/IProgress.h"
 #include "transfer/Manager.h"
@@ -7,10 +8,6 @@
 #include "ui/DialogBankUpload.h"
 
 namespace {
-
-// The program-dump version this program speaks; a drum with another one,
-// newer included, cannot be served.
-constexpr int kProgDumpVersion = 3;
 
 // The bank dialogs end their modal run with 0 when the user confirmed.
 constexpr int kDialogConfirmed = 0;
@@ -23,12 +20,12 @@ CEngine::CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progr
       m_parent(parent),
       m_port(port),
       m_progress(progress),
-      m_ctrl(std::make_unique<Protocol::CCtrl>(port, *this)),
+      m_ctrl(Connection::CreateControlClient(port, *this)),
       m_workingDir(workingDir),
       m_bank(0) {
-  m_progress.SetStatusLabel("Handshaking...");
+  // From the moment the first query goes out.
   m_state = kStateHandshake;
-  m_ctrl->HandshakeAsync();
+  Connection::StartHandshake(*m_ctrl, m_progress);
 }
 
 // The control client first, then the transfer manager.
@@ -43,25 +40,18 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   if (m_state != kStateHandshake) {
     return;
   }
-  if (result == Protocol::ICtrl::NoReply) {
-    m_progress.SetStatusLabel("No reply from drum. Please check MIDI setup.");
+  const Connection::SVerdict verdict = Connection::Judge(result, *m_ctrl);
+  if (!verdict.answered) {
+    // The window stays as it was: disconnected.
+    m_progress.SetStatusLabel(verdict.text);
     return;
   }
-  if (result != Protocol::ICtrl::Success) {
-    m_progress.SetStatusLabel(wxString::Format("Unable to connect to drum: %s",
-                                               Protocol::CCtrl::GetResultString(result)));
-    return;
-  }
-  const bool fit =
-      m_ctrl->ProgDump_IsSupported() && m_ctrl->ProgDump_GetVersion() == kProgDumpVersion;
   m_manager.reset();
-  if (fit) {
-    m_progress.SetStatusLabel("Ready to roll");
-    m_manager = std::make_unique<CManager>(m_port, m_progress);
-  } else {
-    m_progress.SetStatusLabel("The OS in your drum is too old. Please upgrade.");
+  m_progress.SetStatusLabel(verdict.text);
+  if (verdict.fit) {
+    m_manager = Connection::CreateManager(m_port, m_progress);
   }
-  m_progress.OnConnect(fit);
+  m_progress.OnConnect(verdict.fit);
 }
 
 void CEngine::BankUpload() {

@@ -15,6 +15,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "connection/Texts.h"
 #include "engine/Engine.h"
 #include "ivra/gui/XPMImage.h"
 #include "ui/DropTarget.h"
@@ -29,7 +30,6 @@ namespace {
 const double kVersion = 1.02;
 const int kBuild = 40;
 const char kWebAddress[] = "www.halvik.example";
-const char kSelectPorts[] = "Please select MIDI ports to get started";
 
 // The right edge of the backdrop's left panel, less a margin.
 const int kLeftPanelRight = 131;
@@ -215,7 +215,7 @@ void CFrmMain::PreRun() {
 void CFrmMain::Run() {
   m_midiHandler = std::make_unique<CMIDIHandler>();
   if (!EngineCreate()) {
-    SetStatusLabel(kSelectPorts);
+    SetStatusLabel(Connection::kSelectPorts);
     wxCommandEvent event;
     OnSelectMIDIPorts(event);
   }
@@ -229,7 +229,7 @@ bool CFrmMain::EngineCreate() {
     m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this,
                                          wxGetApp().LoadWorkingDir());
   } else {
-    SetStatusLabel(kSelectPorts);
+    SetStatusLabel(Connection::kSelectPorts);
   }
   return m_engine != nullptr;
 }

@@ -11,7 +11,7 @@
 
 #include "Resources/TamvexManager.h"
 #include "app/App.h"
-#include "emulator/BuiltinDevice.h"
+#include "connection/Connection.h"
 #include "support/GuiTest.h"
 
 namespace {
@@ -60,7 +60,7 @@ bool HaveDisplay() {
 // window, which tests make themselves.
 void StartApplication() {
   wxGetApp().Ivra::CApplication::OnInit();
-  Emulator::InstallBuiltinDevice();
+  Connection::SetUpMIDI();
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   TamvexManagerInitXML();
 }

@@ -12,6 +12,8 @@
 #include "cli/Inspect.h"
 #include "connection/BankFile.h"
 #include "connection/ConfigStore.h"
+#include "connection/Connection.h"
+#include "connection/Texts.h"
 #include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/midi/MIDIDevice.h"
@@ -99,7 +101,7 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     std::printf("tamvex-cli %s\n", TAMVEX_VERSION);
     return kExitOK;
   }
-  Emulator::InstallBuiltinDevice();
+  Connection::SetUpMIDI();
   if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
@@ -153,9 +155,8 @@ bool CCliApp::PrepareFile(int* exit) {
       PutLine(stderr, "No such folder: " + wxFileName(m_file).GetPath());
       return false;
     }
-    if (Ivra::FileSystem::Fix_DoesFileExist(m_file) && !m_options.force) {
-      PutLine(stderr, "\"" + wxFileName(m_file).GetFullName() +
-                          "\" already exists. Give --force to replace it.");
+    if (Connection::ReplacesAFile(m_file) && !m_options.force) {
+      PutLine(stderr, Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
       return false;
     }
   }
@@ -175,13 +176,12 @@ int CCliApp::RunOnDrum() {
                                                   [this] { CallAfter([this] { OnRunEnded(); }); });
   OpenPorts();
   if (!m_stream || !m_stream->IsOpen()) {
-    PutLine(stderr, "Please select MIDI ports to get started");
+    PutLine(stderr, Connection::kSelectPorts);
     return kExitFailure;
   }
   CallAfter([this] {
-    m_ctrl = std::make_unique<Protocol::CCtrl>(m_port, *this);
-    m_progress->SetStatusLabel("Handshaking...");
-    m_ctrl->HandshakeAsync();
+    m_ctrl = Connection::CreateControlClient(m_port, *this);
+    Connection::StartHandshake(*m_ctrl, *m_progress);
   });
   MainLoop();
   return m_exit;
@@ -194,7 +194,8 @@ void CCliApp::OpenPorts() {
                                    2048);
   } else {
     if (!m_options.in || !m_options.out) {
-      const std::unique_ptr<wxFileConfig> store = Connection::OpenConfigStore();
+      const std::unique_ptr<wxFileConfig> store =
+          Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadOnly);
       wxConfigBase* previous = wxConfigBase::Set(store.get());
       spec.ConfigRead();
       wxConfigBase::Set(previous);
@@ -214,33 +215,23 @@ void CCliApp::OpenPorts() {
   if (Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(spec.GetOutputName().utf8_str(), nullptr) < 0) {
     PutLine(stderr, "tamvex-cli: no MIDI output \"" + spec.GetOutputName() + "\"");
   }
-  m_stream = std::make_unique<Ivra::MIDI::CStream>(spec, &m_port, -1);
-  m_port.SetOutStream(*m_stream);
+  m_stream = Connection::OpenPortPair(spec, m_port);
 }
 
-// The handshake's outcome, judged and worded as the application judges it.
+// The handshake's outcome, judged and worded by the connection layer, as in
+// the application.
 void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   if (m_phase != EPhase::kHandshake) {
     return;
   }
-  wxString text;
-  bool fit = false;
-  if (result == Protocol::ICtrl::NoReply) {
-    text = "No reply from drum. Please check MIDI setup.";
-  } else if (result != Protocol::ICtrl::Success) {
-    text =
-        wxString::Format("Unable to connect to drum: %s", Protocol::CCtrl::GetResultString(result));
-  } else {
-    fit = m_ctrl->ProgDump_IsSupported() && m_ctrl->ProgDump_GetVersion() == 3;
-    text = fit ? "Ready to roll" : "The OS in your drum is too old. Please upgrade.";
-  }
-  if (!fit) {
-    PutLine(stderr, text);
+  const Connection::SVerdict verdict = Connection::Judge(result, *m_ctrl);
+  if (!verdict.fit) {
+    PutLine(stderr, verdict.text);
     Finish(kExitFailure);
     return;
   }
   if (m_options.command == ECommand::kTest) {
-    PutLine(stdout, text);
+    PutLine(stdout, verdict.text);
     Finish(kExitOK);
     return;
   }
@@ -250,7 +241,7 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
 }
 
 void CCliApp::StartTransfer() {
-  m_manager = std::make_unique<CManager>(m_port, *m_progress);
+  m_manager = Connection::CreateManager(m_port, *m_progress);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
   if (m_options.command == ECommand::kGetBank) {
     m_manager->BankUpload(bank, m_file);
@@ -326,8 +317,7 @@ void CCliApp::Finish(int exit) {
 void CCliApp::Release() {
   m_manager.reset();
   m_ctrl.reset();
-  m_port.ClearOutStream();
-  m_stream.reset();
+  Connection::ClosePortPair(m_port, m_stream);
   m_temp.reset();
 }
 

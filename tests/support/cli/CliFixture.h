@@ -65,7 +65,8 @@ protected:
     const std::string saved = old ? old : "";
     ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
     {
-      const std::unique_ptr<wxFileConfig> store = Connection::OpenConfigStore();
+      const std::unique_ptr<wxFileConfig> store =
+          Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadOnly);
       wxConfigBase* previous = wxConfigBase::Set(store.get());
       Ivra::MIDI::CStreamSpec(in, out, 8, 2048).ConfigWrite();
       wxConfigBase::Set(previous);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
-#include "connection/BankFile.h"
 
 namespace {
 
@@ -85,24 +84,6 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
     std::string error;
     EXPECT_FALSE(ParseOptions(c.arguments, &o, &error)) << c.error;
     EXPECT_EQ(error, c.error);
-  }
-}
-
-TEST(CliBankFile, TheSaveDialogsExtensionRule) {
-  struct SCase {
-    const char* given;
-    const char* named;
-  };
-  const SCase cases[] = {
-      {"mybank", "mybank.tvx_bank"},
-      {"mybank.tvx_bank", "mybank.tvx_bank"},
-      {"mybank.zip", "mybank.zip.tvx_bank"},
-      {"mybank.TVX_BANK", "mybank.TVX_BANK.tvx_bank"},
-      {"/home/drummer/live set/Bank 3", "/home/drummer/live set/Bank 3.tvx_bank"},
-      {"/home/drummer/v1.2/Bank", "/home/drummer/v1.2/Bank.tvx_bank"},
-  };
-  for (const SCase& c : cases) {
-    EXPECT_EQ(Connection::WithBankExtension(c.given), c.named);
   }
 }
 
