@@ -1,25 +1,18 @@
 #include "engine/Engine.h"
 
 #include "connection/Connection.h"
+#include "engine/IBankDialogs.h"
 #include "protocol/Ctrl.h"
 #include "transfer/IProgress.h"
 #include "transfer/Manager.h"
-#include "ui/DialogBankDownload.h"
-#include "ui/DialogBankUpload.h"
-
-namespace {
-
-// The bank dialogs end their modal run with 0 when the user confirmed.
-constexpr int kDialogConfirmed = 0;
-
-}  // namespace
 
 CEngine::CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress,
-                 const wxString& workingDir)
+                 IBankDialogs& dialogs, const wxString& workingDir)
     : m_state(kStateSetup),
       m_parent(parent),
       m_port(port),
       m_progress(progress),
+      m_dialogs(dialogs),
       m_ctrl(Connection::CreateControlClient(port, *this)),
       m_workingDir(workingDir),
       m_bank(0) {
@@ -58,17 +51,15 @@ void CEngine::BankUpload() {
   if (!m_manager) {
     return;
   }
-  CDialogBankUpload dialog;
-  dialog.SetWorkingDir(m_workingDir);
-  dialog.SetBank(m_bank);
+  IBankDialogs::SChoice choice;
   // The drum's replies are handled while the dialog is open; the manager
   // that was there when it opened need not be there when it closes.
-  if (dialog.ShowModal() != kDialogConfirmed || !m_manager) {
+  if (!m_dialogs.RunBankUpload(m_workingDir, m_bank, &choice) || !m_manager) {
     return;
   }
-  m_workingDir = dialog.GetPath();
-  m_bank = dialog.GetBank();
-  m_manager->BankUpload(static_cast<unsigned>(m_bank), dialog.GetFile());
+  m_workingDir = choice.path;
+  m_bank = choice.bank;
+  m_manager->BankUpload(static_cast<unsigned>(m_bank), choice.file);
 }
 
 void CEngine::BankDownload() {
@@ -79,16 +70,11 @@ void CEngine::BankDownload(const wxString& file) {
   if (!m_manager) {
     return;
   }
-  CDialogBankDownload dialog;
-  dialog.SetWorkingDir(m_workingDir);
-  dialog.SetBank(m_bank);
-  if (!file.empty()) {
-    dialog.SetFile(file);
-  }
-  if (dialog.ShowModal() != kDialogConfirmed || !m_manager) {
+  IBankDialogs::SChoice choice;
+  if (!m_dialogs.RunBankDownload(m_workingDir, m_bank, file, &choice) || !m_manager) {
     return;
   }
-  m_workingDir = dialog.GetPath();
-  m_bank = dialog.GetBank();
-  m_manager->BankDownload(dialog.GetFile(), static_cast<unsigned>(m_bank));
+  m_workingDir = choice.path;
+  m_bank = choice.bank;
+  m_manager->BankDownload(choice.file, static_cast<unsigned>(m_bank));
 }

@@ -8,6 +8,7 @@
 
 class wxWindow;
 class CManager;
+class IBankDialogs;
 class IProgress;
 
 namespace Ivra {
@@ -24,12 +25,13 @@ class CCtrl;
 // judgement whether the drum is fit for this program, and, while it is, the
 // bank transfers with their dialogs. Keeps, for its own life, the folder and
 // the bank last chosen in a bank dialog. Everything runs on the main event
-// loop and reaches the user only through the progress sink.
+// loop and reaches the user only through the progress sink and the bank
+// dialogs.
 class CEngine final : public Protocol::ICtrl {
 public:
   // Shows "Handshaking..." and sends the first query at once; the outcome
   // comes later through Ctrl_OnDone.
-  CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress,
+  CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress, IBankDialogs& dialogs,
           const wxString& workingDir);
   ~CEngine();
   CEngine(const CEngine&) = delete;
@@ -61,6 +63,7 @@ private:
   [[maybe_unused]] wxWindow* m_parent;
   Ivra::Port::CPortMIDI& m_port;
   IProgress& m_progress;
+  IBankDialogs& m_dialogs;
   std::unique_ptr<Protocol::CCtrl> m_ctrl;
   std::unique_ptr<CManager> m_manager;
   wxString m_workingDir;

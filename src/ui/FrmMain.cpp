@@ -226,7 +226,7 @@ bool CFrmMain::EngineCreate() {
   EngineDelete();
   if (IsPortSelected()) {
     // Every engine starts from the folder stored at the last exit.
-    m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this,
+    m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this, m_bankDialogs,
                                          wxGetApp().LoadWorkingDir());
   } else {
     SetStatusLabel(Connection::kSelectPorts);

@@ -6,6 +6,7 @@
 
 #include "app/CmdLine.h"
 #include "transfer/IProgress.h"
+#include "ui/BankDialogs.h"
 #include "ui/IEngine.h"
 
 class wxBitmap;
@@ -74,6 +75,8 @@ private:
   std::unique_ptr<CMenuHandler> m_menuHandler;
   std::unique_ptr<CToolBarHandler> m_toolBarHandler;
   std::unique_ptr<CMIDIHandler> m_midiHandler;
+  // What the engine runs its dialogs through; outlives it.
+  CBankDialogs m_bankDialogs;
   std::unique_ptr<CEngine> m_engine;
   wxGauge* m_gauge = nullptr;
   wxButton* m_buttonCancel = nullptr;

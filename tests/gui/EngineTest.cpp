@@ -17,6 +17,7 @@
 #include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
+#include "ui/BankDialogs.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
 
@@ -48,7 +49,7 @@ protected:
   }
 
   void Start(const wxString& folder = wxString()) {
-    engine = std::make_unique<CEngine>(nullptr, connection->Port(), progress, folder);
+    engine = std::make_unique<CEngine>(nullptr, connection->Port(), progress, dialogs, folder);
   }
 
   // Runs the event loop until the handshake has shown count texts, then a
@@ -67,6 +68,7 @@ protected:
   std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
   std::unique_ptr<TamvexTest::CBuiltinConnection> connection;
   TamvexTest::CRecordingProgress progress;
+  CBankDialogs dialogs;
   std::unique_ptr<CEngine> engine;
 };
 
