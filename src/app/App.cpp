@@ -67,7 +67,7 @@ void CApp::CreateMainWindow() {
     title += " [-" + config.summary + "]";
   }
   // Position, size and frame style come from the resource.
-  CFrmMain* frame = new CFrmMain(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+  CFrmMain* frame = new CFrmMain(*this, nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                                  wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
   frame->Hide();
   frame->SetConfig(config);

@@ -14,11 +14,11 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/App.h"
 #include "connection/Texts.h"
 #include "engine/Engine.h"
 #include "ivra/gui/XPMImage.h"
 #include "ui/DropTarget.h"
+#include "ui/IAppContext.h"
 #include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
 #include "ui/ToolBarHandler.h"
@@ -80,15 +80,16 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_CLOSE(CFrmMain::OnClose)
 wxEND_EVENT_TABLE()
 
-CFrmMain::CFrmMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                   const wxSize& size, long style) {
+CFrmMain::CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
+                   const wxPoint& pos, const wxSize& size, long style)
+    : m_app(app) {
   Create(parent, id, title, pos, size, style);
-  SetMinSize(wxGetApp().GetMinSize());
+  SetMinSize(m_app.IAppContext_GetMinSize());
 }
 
 CFrmMain::~CFrmMain() {
   if (m_engine) {
-    wxGetApp().SaveWorkingDir(m_engine->GetWorkingDir());
+    m_app.IAppContext_SaveWorkingDir(m_engine->GetWorkingDir());
   }
   Dispose();
 }
@@ -203,7 +204,7 @@ void CFrmMain::OnReady() {
   m_menuHandler->OnReady();
 }
 
-void CFrmMain::SetConfig(const CCmdLine::SConfig& config) {
+void CFrmMain::SetConfig(const SStartOptions& config) {
   m_config = config;
 }
 
@@ -227,7 +228,7 @@ bool CFrmMain::EngineCreate() {
   if (IsPortSelected()) {
     // Every engine starts from the folder stored at the last exit.
     m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this, m_bankDialogs,
-                                         wxGetApp().LoadWorkingDir());
+                                         m_app.IAppContext_LoadWorkingDir());
   } else {
     SetStatusLabel(Connection::kSelectPorts);
   }
@@ -283,7 +284,7 @@ void CFrmMain::OnTestMIDIConnection(wxCommandEvent&) {
 }
 
 void CFrmMain::OnAbout(wxCommandEvent&) {
-  const wxString name = wxGetApp().GetName();
+  const wxString name = m_app.IAppContext_GetName();
   wxString message = wxString::Format("%s v%.02f build %d.", name, kVersion, kBuild);
   message += "\n\n";
   message += wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear());

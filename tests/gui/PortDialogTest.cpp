@@ -100,8 +100,8 @@ protected:
 
   // The main window as the application makes it, up to its Run.
   void MakeFrame() {
-    frame = new CFrmMain(nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition, wxDefaultSize,
-                         wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
+    frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
+                         wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
     wxTheApp->SetTopWindow(frame);
     frame->PreRun();
     frame->Show();
