@@ -41,8 +41,9 @@ void ClosePortPair(Ivra::Port::CPortMIDI& port, std::unique_ptr<Ivra::MIDI::CStr
 }
 
 std::unique_ptr<Protocol::CCtrl> CreateControlClient(Ivra::Port::CPortMIDI& port,
-                                                     Protocol::ICtrl& sink) {
-  return std::make_unique<Protocol::CCtrl>(port, sink);
+                                                     Protocol::ICtrl& sink,
+                                                     const SSettings& settings) {
+  return std::make_unique<Protocol::CCtrl>(port, sink, settings.replyTimeout);
 }
 
 void StartHandshake(Protocol::CCtrl& ctrl, IProgress& progress) {
@@ -64,8 +65,12 @@ SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl) {
   return verdict;
 }
 
-std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress) {
-  return std::make_unique<CManager>(port, progress);
+std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,
+                                        const SSettings& settings) {
+  CManager::SSettings manager;
+  manager.replyTimeout = settings.replyTimeout;
+  manager.workFolderBase = settings.workFolderBase;
+  return std::make_unique<CManager>(port, progress, manager);
 }
 
 }  // namespace Connection

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "protocol/ICtrl.h"
+#include "protocol/TransmitBase.h"
 
 class CManager;
 class IProgress;
@@ -33,6 +34,15 @@ namespace Connection {
 // newer included, cannot be served.
 inline constexpr int kProgDumpVersion = 3;
 
+// What the clients and the transfer manager of a connection are made with.
+struct SSettings {
+  // How long each request waits for the drum's answer, in milliseconds.
+  unsigned replyTimeout = CTransmitBase::kReplyTimeout;
+  // Where the transfers' work folders go; empty: the system's temporary
+  // folder.
+  wxString workFolderBase;
+};
+
 // The MIDI service as both programs use it: the built-in device ("Tamvex
 // Emulator") listed beside the devices of the chosen transport. Called once
 // at start, before any MIDI client exists.
@@ -49,7 +59,8 @@ void ClosePortPair(Ivra::Port::CPortMIDI& port, std::unique_ptr<Ivra::MIDI::CStr
 
 // The control client on the port, reporting to sink.
 std::unique_ptr<Protocol::CCtrl> CreateControlClient(Ivra::Port::CPortMIDI& port,
-                                                     Protocol::ICtrl& sink);
+                                                     Protocol::ICtrl& sink,
+                                                     const SSettings& settings);
 // Shows "Handshaking..." and sends the first query; the outcome comes through
 // the client's sink.
 void StartHandshake(Protocol::CCtrl& ctrl, IProgress& progress);
@@ -66,6 +77,7 @@ struct SVerdict {
 SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl);
 
 // The transfer manager for a drum found fit.
-std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress);
+std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,
+                                        const SSettings& settings);
 
 }  // namespace Connection

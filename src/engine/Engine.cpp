@@ -7,15 +7,17 @@
 #include "transfer/Manager.h"
 
 CEngine::CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress,
-                 IBankDialogs& dialogs, const wxString& workingDir)
+                 IBankDialogs& dialogs, const wxString& workingDir,
+                 const Connection::SSettings& settings)
     : m_state(kStateSetup),
       m_parent(parent),
       m_port(port),
       m_progress(progress),
-      m_dialogs(dialogs),
-      m_ctrl(Connection::CreateControlClient(port, *this)),
+      m_ctrl(Connection::CreateControlClient(port, *this, settings)),
       m_workingDir(workingDir),
-      m_bank(0) {
+      m_bank(0),
+      m_dialogs(dialogs),
+      m_settings(settings) {
   // From the moment the first query goes out.
   m_state = kStateHandshake;
   Connection::StartHandshake(*m_ctrl, m_progress);
@@ -42,7 +44,7 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   m_manager.reset();
   m_progress.SetStatusLabel(verdict.text);
   if (verdict.fit) {
-    m_manager = Connection::CreateManager(m_port, m_progress);
+    m_manager = Connection::CreateManager(m_port, m_progress, m_settings);
   }
   m_progress.OnConnect(verdict.fit);
 }

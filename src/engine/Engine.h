@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "connection/Connection.h"
 #include "protocol/ICtrl.h"
 
 class wxWindow;
@@ -31,8 +32,10 @@ class CEngine final : public Protocol::ICtrl {
 public:
   // Shows "Handshaking..." and sends the first query at once; the outcome
   // comes later through Ctrl_OnDone.
+  // The settings are those of the control client and the transfer manager.
   CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress, IBankDialogs& dialogs,
-          const wxString& workingDir);
+          const wxString& workingDir,
+          const Connection::SSettings& settings = Connection::SSettings());
   ~CEngine();
   CEngine(const CEngine&) = delete;
   CEngine& operator=(const CEngine&) = delete;
@@ -63,9 +66,12 @@ private:
   [[maybe_unused]] wxWindow* m_parent;
   Ivra::Port::CPortMIDI& m_port;
   IProgress& m_progress;
-  IBankDialogs& m_dialogs;
   std::unique_ptr<Protocol::CCtrl> m_ctrl;
   std::unique_ptr<CManager> m_manager;
   wxString m_workingDir;
   int m_bank;
+  // Where the bank flows' dialogs come from, and what the clients are made
+  // with.
+  IBankDialogs& m_dialogs;
+  Connection::SSettings m_settings;
 };

@@ -14,7 +14,6 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/protocol/BuiltinConnection.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "ui/BankDialogs.h"
@@ -48,8 +47,10 @@ protected:
     temp.reset();
   }
 
-  void Start(const wxString& folder = wxString()) {
-    engine = std::make_unique<CEngine>(nullptr, connection->Port(), progress, dialogs, folder);
+  void Start(const wxString& folder = wxString(),
+             const Connection::SSettings& settings = Connection::SSettings()) {
+    engine =
+        std::make_unique<CEngine>(nullptr, connection->Port(), progress, dialogs, folder, settings);
   }
 
   // Runs the event loop until the handshake has shown count texts, then a
@@ -74,7 +75,8 @@ protected:
 
 TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
   // Replies that are lost wait this long instead of five seconds.
-  const TamvexTest::CReplyTimeout timeout(150);
+  Connection::SSettings shortReplies;
+  shortReplies.replyTimeout = 150;
   struct SCase {
     const char* what;
     std::function<void(SSettings&)> drum;
@@ -120,7 +122,7 @@ TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
     connection->Drum().Configure(settings);
     connection->Drum().ResetRequestCount();
     progress = TamvexTest::CRecordingProgress();
-    Start();
+    Start(wxString(), shortReplies);
     // The first text is there before the drum could answer.
     ASSERT_EQ(progress.m_status, std::vector<std::string>{kHandshaking});
     Settle(c.texts.size());

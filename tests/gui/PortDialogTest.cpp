@@ -23,7 +23,6 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "ui/DialogBankUpload.h"
 #include "ui/FrmMain.h"
 #include "ui/MIDIHandler.h"

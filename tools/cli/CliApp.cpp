@@ -39,10 +39,10 @@ void OnSignal(int) {
 
 }  // namespace
 
-// The system's temporary folder is where every transfer keeps its work
-// folder under one fixed name. A folder of this run's own in its place keeps
-// a run of the command line from emptying the work folder of the application
-// or of another run that is busy at the same time.
+// The base of this run's work folders. In the system's temporary folder
+// every transfer keeps its work folder under one fixed name; a base of this
+// run's own keeps a run of the command line from emptying the work folder of
+// the application or of another run that is busy at the same time.
 class CPrivateTempDir {
 public:
   CPrivateTempDir() {
@@ -53,7 +53,6 @@ public:
     std::string pattern = std::string(base.fn_str()) + "/tamvex-cli-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
       m_path = wxString(pattern.c_str(), *wxConvFileName);
-      ::setenv("TMPDIR", pattern.c_str(), 1);
     }
   }
   ~CPrivateTempDir() {
@@ -65,6 +64,7 @@ public:
   CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
 
   bool IsOk() const { return !m_path.empty(); }
+  const wxString& GetPath() const { return m_path; }
 
 private:
   wxString m_path;
@@ -111,11 +111,12 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     PutLine(stderr, "Unable to create temp dir");
     return kExitFailure;
   }
+  m_settings.workFolderBase = m_temp->GetPath();
   switch (m_options.command) {
     case ECommand::kPorts:
       return ListPorts();
     case ECommand::kInspect:
-      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr);
+      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase);
     default:
       return RunOnDrum();
   }
@@ -180,7 +181,7 @@ int CCliApp::RunOnDrum() {
     return kExitFailure;
   }
   CallAfter([this] {
-    m_ctrl = Connection::CreateControlClient(m_port, *this);
+    m_ctrl = Connection::CreateControlClient(m_port, *this, m_settings);
     Connection::StartHandshake(*m_ctrl, *m_progress);
   });
   MainLoop();
@@ -241,7 +242,7 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
 }
 
 void CCliApp::StartTransfer() {
-  m_manager = Connection::CreateManager(m_port, *m_progress);
+  m_manager = Connection::CreateManager(m_port, *m_progress, m_settings);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
   if (m_options.command == ECommand::kGetBank) {
     m_manager->BankUpload(bank, m_file);

@@ -48,8 +48,12 @@ TEST(Connection, StartingTheHandshakeShowsItsTextAndSendsTheFirstQuery) {
   TamvexTest::CRecordingPortMIDI port;
   CSink sink;
   TamvexTest::CRecordingProgress progress;
-  const std::unique_ptr<Protocol::CCtrl> ctrl = Connection::CreateControlClient(port, sink);
+  Connection::SSettings settings;
+  settings.replyTimeout = 250;
+  const std::unique_ptr<Protocol::CCtrl> ctrl =
+      Connection::CreateControlClient(port, sink, settings);
   ASSERT_TRUE(port.IsProtocolHandlerRegistered(ctrl.get()));
+  EXPECT_EQ(ctrl->GetReplyTimeout(), 250u);
   Connection::StartHandshake(*ctrl, progress);
   EXPECT_EQ(progress.m_status, std::vector<std::string>{"Handshaking..."});
   ASSERT_EQ(port.m_sent.size(), 1u);
