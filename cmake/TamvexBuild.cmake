@@ -81,6 +81,28 @@ function(tamvex_add_subdirs)
   endforeach()
 endfunction()
 
+# tamvex_check_layer_links(target ...)
+# The layers' library targets from the ground up: each may link only those
+# before it in the list. A link to a later one stops the configuration with
+# both names (scripts/check-layers holds the includes to the same order).
+function(tamvex_check_layer_links)
+  set(below "")
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface)
+      if(link IN_LIST ARGN AND NOT link IN_LIST below)
+        message(FATAL_ERROR "Layer ${target} links ${link}, which is not below it "
+                            "(from the ground up: ${ARGN})")
+      endif()
+    endforeach()
+    list(APPEND below ${target})
+  endforeach()
+endfunction()
+
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
 #                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
 #                  [RESOURCE_LOCK name] [SERIAL])
