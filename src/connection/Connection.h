@@ -48,10 +48,10 @@ struct SSettings {
 // at start, before any MIDI client exists.
 void SetUpMIDI();
 
-// Opens the pair the spec names (a name that matches no device leaves that
-// direction closed) with the adapter as the handler of its events, and gives
-// it to the adapter. Null, and the adapter left without a stream, only when
-// opening throws.
+// Opens the input and output that the stream spec names (a name that matches
+// no device leaves that direction closed), with the adapter as the handler of
+// their events, and gives the stream to the adapter. Null, and the adapter
+// left without a stream, only when opening throws.
 std::unique_ptr<Ivra::MIDI::CStream> OpenPortPair(const Ivra::MIDI::CStreamSpec& spec,
                                                   Ivra::Port::CPortMIDI& port);
 // The adapter forgets the stream before it goes.
