@@ -81,6 +81,28 @@ function(tamvex_add_subdirs)
   endforeach()
 endfunction()
 
+# tamvex_check_layer_links(target ...)
+# The layers' library targets from the ground up: each may link only those
+# before it in the list. A link to a later one stops the configuration with
+# both names (scripts/check-layers holds the includes to the same order).
+function(tamvex_check_layer_links)
+  set(below "")
+  foreach(target IN LISTS ARGN)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface)
+      if(link IN_LIST ARGN AND NOT link IN_LIST below)
+        message(FATAL_ERROR "Layer ${target} links ${link}, which is not below it "
+                            "(from the ground up: ${ARGN})")
+      endif()
+    endforeach()
+    list(APPEND below ${target})
+  endforeach()
+endfunction()
+
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
 #                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
 #                  [RESOURCE_LOCK name] [SERIAL])
@@ -160,16 +182,4 @@ function(tamvex_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
-endfunction()
-
-# A layer whose parts have not landed yet still has to be a valid library.
-function(tamvex_finish_library target)
-  get_target_property(srcs ${target} SOURCES)
-  if(NOT srcs)
-    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    if(NOT EXISTS ${stub})
-      file(WRITE ${stub} "// ${target} has no sources yet\n")
-    endif()
-    target_sources(${target} PRIVATE ${stub})
-  endif()
 endfunction()

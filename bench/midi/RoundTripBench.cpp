@@ -21,8 +21,8 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
 #include "quor/protocol/ctrl/QryVersionSpec.h"
@@ -84,12 +84,13 @@ void RoundTrips(benchmark::State& state, const std::string& input, const std::st
 }
 
 void BM_RoundTrip_Builtin(benchmark::State& state) {
-  if (!Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin)) {
+  if (!Emulator::InstallBuiltinDevice() ||
+      !Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin)) {
     state.SkipWithError("MIDI in use");
     return;
   }
-  Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
-  RoundTrips(state, Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName);
+  Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
+  RoundTrips(state, Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName);
 }
 BENCHMARK(BM_RoundTrip_Builtin)->Iterations(5000)->Unit(benchmark::kMicrosecond);
 

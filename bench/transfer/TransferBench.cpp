@@ -21,8 +21,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
@@ -189,9 +189,9 @@ void Finish(benchmark::State& state, const std::string& name) {
 void UseBuiltinDrum(bool wireRate) {
   Emulator::SSettings settings;
   settings.wireRate = wireRate;
-  Ivra::MIDI::GetBuiltinDrum().Configure(settings);
-  Ivra::MIDI::GetBuiltinDrum().SetMemory(FullBank());
-  g_bench->Open(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName);
+  Emulator::GetBuiltinDrum().Configure(settings);
+  Emulator::GetBuiltinDrum().SetMemory(FullBank());
+  g_bench->Open(Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName);
 }
 
 // Send Bank sends bank 1 as Get Bank saved it.
@@ -288,6 +288,7 @@ int main(int argc, char** argv) {
   }
   wxTheApp->CallOnInit();
   // The built-in drum is listed with every choice; JACK adds tamvex-drum.
+  (void)Emulator::InstallBuiltinDevice();
   (void)Ivra::MIDI::SelectMIDIApi(TamvexTest::JackIsRunning() ? Ivra::MIDI::EMIDIApi::kJack
                                                               : Ivra::MIDI::EMIDIApi::kBuiltin);
   {

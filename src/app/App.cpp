@@ -9,6 +9,8 @@
 
 #include "Resources/TamvexManager.h"
 #include "app/CmdLine.h"
+#include "connection/ConfigStore.h"
+#include "connection/Connection.h"
 #include "ui/FrmMain.h"
 
 namespace {
@@ -26,12 +28,13 @@ wxIMPLEMENT_DYNAMIC_CLASS(CApp, Ivra::CApplication);
 wxBEGIN_EVENT_TABLE(CApp, Ivra::CApplication)
 wxEND_EVENT_TABLE()
 
-CApp::CApp() : Ivra::CApplication("Tamvex Manager") {}
+CApp::CApp() : Ivra::CApplication(Connection::kAppName, Connection::kVendorName) {}
 
 CApp::~CApp() = default;
 
 bool CApp::OnInit() {
   Ivra::CApplication::OnInit();
+  Connection::SetUpMIDI();
   if (!IsSingleInstance()) {
     wxMessageBox(wxString::Format("%s is already running.", GetName()), GetName(),
                  wxOK | wxICON_INFORMATION, nullptr);
@@ -52,6 +55,10 @@ int CApp::OnExit() {
   return Ivra::CApplication::OnExit();
 }
 
+std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
+  return Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadWrite);
+}
+
 void CApp::CreateMainWindow() {
   wxString title = GetName();
   CCmdLine::SConfig config;
@@ -60,7 +67,7 @@ void CApp::CreateMainWindow() {
     title += " [-" + config.summary + "]";
   }
   // Position, size and frame style come from the resource.
-  CFrmMain* frame = new CFrmMain(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+  CFrmMain* frame = new CFrmMain(*this, nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                                  wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
   frame->Hide();
   frame->SetConfig(config);

@@ -5,12 +5,13 @@
 #include <wx/string.h>
 
 #include "ivra/gui/Application.h"
+#include "ui/IAppContext.h"
 
 class wxSingleInstanceChecker;
 
 // The application object: one instance per user, the built-in resource, the
 // main window, and the remembered working folder.
-class CApp : public Ivra::CApplication {
+class CApp : public Ivra::CApplication, public IAppContext {
 public:
   CApp();
   ~CApp() override;
@@ -30,6 +31,16 @@ public:
   void SaveWorkingDir(const wxString& dir);
   // Puts the main window in front of the others once at start.
   void BringToFront();
+
+  // What the main window asks of the application.
+  wxString IAppContext_GetName() const override { return GetName(); }
+  wxSize IAppContext_GetMinSize() const override { return GetMinSize(); }
+  wxString IAppContext_LoadWorkingDir() override { return LoadWorkingDir(); }
+  void IAppContext_SaveWorkingDir(const wxString& dir) override { SaveWorkingDir(dir); }
+
+protected:
+  // The store of "Tamvex Manager" of "Halvik", which tamvex-cli reads too.
+  std::unique_ptr<wxFileConfig> OpenConfig() override;
 
 private:
   std::unique_ptr<wxSingleInstanceChecker> m_checker;

@@ -1,18 +1,13 @@
 #pragma once
 
-#include <wx/string.h>
+#include "ui/StartOptions.h"
 
-// The start-up options. They set flags that nothing acts on yet; their one
-// visible effect is the option summary in the main window's title.
+// The start-up options, parsed from the process's arguments. The record they
+// go into is the main window's (SStartOptions), which it passes on to the
+// menu handler.
 class CCmdLine {
 public:
-  struct SConfig {
-    bool showAll = false;   // -a, --all (or -x)
-    bool generic = false;   // -g, --generic (or -x)
-    bool rate = false;      // -r, --rate (or -x)
-    bool multiple = false;  // -m, --multiple
-    wxString summary;       // the set flags' letters, in the order "agrm"
-  };
+  using SConfig = SStartOptions;
 
   // Neither is owned: the application passes its own copy of the arguments.
   CCmdLine(int argc, char** argv);

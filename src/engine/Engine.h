@@ -4,10 +4,12 @@
 
 #include <wx/string.h>
 
+#include "connection/Connection.h"
 #include "protocol/ICtrl.h"
 
 class wxWindow;
 class CManager;
+class IBankDialogs;
 class IProgress;
 
 namespace Ivra {
@@ -24,13 +26,16 @@ class CCtrl;
 // judgement whether the drum is fit for this program, and, while it is, the
 // bank transfers with their dialogs. Keeps, for its own life, the folder and
 // the bank last chosen in a bank dialog. Everything runs on the main event
-// loop and reaches the user only through the progress sink.
+// loop and reaches the user only through the progress sink and the bank
+// dialogs.
 class CEngine final : public Protocol::ICtrl {
 public:
   // Shows "Handshaking..." and sends the first query at once; the outcome
   // comes later through Ctrl_OnDone.
-  CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress,
-          const wxString& workingDir);
+  // The settings are those of the control client and the transfer manager.
+  CEngine(wxWindow* parent, Ivra::Port::CPortMIDI& port, IProgress& progress, IBankDialogs& dialogs,
+          const wxString& workingDir,
+          const Connection::SSettings& settings = Connection::SSettings());
   ~CEngine();
   CEngine(const CEngine&) = delete;
   CEngine& operator=(const CEngine&) = delete;
@@ -65,4 +70,8 @@ private:
   std::unique_ptr<CManager> m_manager;
   wxString m_workingDir;
   int m_bank;
+  // Where the bank flows' dialogs come from, and what the clients are made
+  // with.
+  IBankDialogs& m_dialogs;
+  Connection::SSettings m_settings;
 };

@@ -10,8 +10,9 @@ namespace Protocol {
 
 namespace Ctrl = Quor::Protocol::Ctrl;
 
-CCtrl::CCtrl(Ivra::Port::CPortMIDI& port, ICtrl& sink)
+CCtrl::CCtrl(Ivra::Port::CPortMIDI& port, ICtrl& sink, unsigned replyTimeout)
     : CCtrlBase(port),
+      CTransmitBase(replyTimeout),
       m_sink(sink),
       m_step(kIdle),
       m_version(-1),

@@ -18,8 +18,10 @@ namespace Protocol {
 // reply timer.
 class CCtrl : public Quor::Protocol::Ctrl::CCtrlBase, public CTransmitBase {
 public:
-  // Registers itself with the port as the control protocol.
-  CCtrl(Ivra::Port::CPortMIDI& port, ICtrl& sink);
+  // Registers itself with the port as the control protocol. Each query waits
+  // replyTimeout milliseconds for its answer.
+  CCtrl(Ivra::Port::CPortMIDI& port, ICtrl& sink,
+        unsigned replyTimeout = CTransmitBase::kReplyTimeout);
   ~CCtrl() override;
 
   // Starts (or starts over) the handshake; the outcome comes through

@@ -11,8 +11,11 @@ namespace ProgDump {
 
 namespace Wire = Quor::Protocol::ProgDump;
 
-CProgDump::CProgDump(Ivra::Port::CPortMIDI& port, IProgDump& sink)
-    : CProgDumpBase(port, kBufferSize, kHeaderFlags, kVersion), m_state(kIdle), m_sink(sink) {
+CProgDump::CProgDump(Ivra::Port::CPortMIDI& port, IProgDump& sink, unsigned replyTimeout)
+    : CTransmitBase(replyTimeout),
+      CProgDumpBase(port, kBufferSize, kHeaderFlags, kVersion),
+      m_state(kIdle),
+      m_sink(sink) {
   port.RegisterProtocol(this);
 }
 

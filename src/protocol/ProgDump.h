@@ -25,8 +25,10 @@ public:
   // The largest program one frame of the transmit buffer carries.
   static constexpr unsigned kMaxProgramSize = 245;
 
-  // Registers itself with the port as the program-dump protocol.
-  CProgDump(Ivra::Port::CPortMIDI& port, IProgDump& sink);
+  // Registers itself with the port as the program-dump protocol. Each
+  // request waits replyTimeout milliseconds for its answer.
+  CProgDump(Ivra::Port::CPortMIDI& port, IProgDump& sink,
+            unsigned replyTimeout = CTransmitBase::kReplyTimeout);
   ~CProgDump() override;
 
   // Busy, sending nothing, while an operation is pending.

@@ -1,11 +1,8 @@
 #include "protocol/TransmitBase.h"
 
-namespace {
-unsigned g_replyTimeoutForTesting = 0;
-}
-
-CTransmitBase::CTransmitBase()
-    : m_size(kTransmitBufferSize),
+CTransmitBase::CTransmitBase(unsigned replyTimeout)
+    : m_replyTimeout(replyTimeout),
+      m_size(kTransmitBufferSize),
       m_buffer(std::make_unique<unsigned char[]>(kTransmitBufferSize)) {}
 
 CTransmitBase::~CTransmitBase() {
@@ -85,12 +82,4 @@ void CTransmitBase::SendSync(const Quor::Port::CMsgBase& message) {
   if (message.Write(stream) != 0) {
     Send(*stream);
   }
-}
-
-void CTransmitBase::SetReplyTimeoutForTesting(unsigned ms) {
-  g_replyTimeoutForTesting = ms;
-}
-
-unsigned CTransmitBase::GetReplyTimeout() {
-  return g_replyTimeoutForTesting != 0 ? g_replyTimeoutForTesting : kReplyTimeout;
 }

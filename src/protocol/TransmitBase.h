@@ -30,7 +30,9 @@ public:
   // How long a request waits for its answer, in milliseconds.
   static constexpr unsigned kReplyTimeout = 5000;
 
-  CTransmitBase();
+  // replyTimeout: how long each request waits for its answer, in
+  // milliseconds; whoever makes the client says so (tests a shorter time).
+  explicit CTransmitBase(unsigned replyTimeout = kReplyTimeout);
   ~CTransmitBase() override;
 
   CTransmitBase(const CTransmitBase&) = delete;
@@ -59,10 +61,7 @@ public:
   // was repeated.", "3 requests were repeated.".
   [[nodiscard]] static wxString GetRepeatText(unsigned count);
 
-  // Tests only: every request started afterwards waits ms milliseconds
-  // instead of kReplyTimeout; 0 restores kReplyTimeout.
-  static void SetReplyTimeoutForTesting(unsigned ms);
-  static unsigned GetReplyTimeout();
+  [[nodiscard]] unsigned GetReplyTimeout() const { return m_replyTimeout; }
 
 protected:
   // The pending request has its answer: the drum is there.
@@ -81,6 +80,7 @@ protected:
 private:
   void SendAgain();
 
+  unsigned m_replyTimeout;
   std::unique_ptr<Quor::CBitStreamO> m_stream;
   uint32_t m_size;
   std::unique_ptr<unsigned char[]> m_buffer;

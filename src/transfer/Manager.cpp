@@ -14,9 +14,14 @@
 #include "transfer/Queue.h"
 
 CManager::CManager(Ivra::Port::CPortMIDI& port, IProgress& progress)
+    : CManager(port, progress, SSettings()) {}
+
+CManager::CManager(Ivra::Port::CPortMIDI& port, IProgress& progress, const SSettings& settings)
     : m_port(port),
       m_progress(progress),
-      m_progDump(std::make_unique<Protocol::ProgDump::CProgDump>(port, *this)) {}
+      m_workFolderBase(settings.workFolderBase),
+      m_progDump(
+          std::make_unique<Protocol::ProgDump::CProgDump>(port, *this, settings.replyTimeout)) {}
 
 CManager::~CManager() {
   TempDirDelete();
@@ -183,7 +188,7 @@ bool CManager::TempDirCreate() {
   // Every transfer uses the same folder: the old object must remove it before
   // the new one makes it again, not after.
   TempDirDelete();
-  m_tempDir = std::make_unique<CTempDir>();
+  m_tempDir = std::make_unique<CTempDir>(m_workFolderBase);
   if (!m_tempDir->IsOk()) {
     m_tempDir.reset();
     m_progress.SetStatusLabel("Unable to create temp dir");

@@ -31,7 +31,18 @@ public:
     Failed = 1,
   };
 
+  // What the manager gives the parts it makes.
+  struct SSettings {
+    // How long the program-dump client waits for each answer, in ms.
+    unsigned replyTimeout = CTransmitBase::kReplyTimeout;
+    // Where the transfers' work folders go; empty: the system's temporary
+    // folder.
+    wxString workFolderBase;
+  };
+
+  // With the default settings.
   CManager(Ivra::Port::CPortMIDI& port, IProgress& progress);
+  CManager(Ivra::Port::CPortMIDI& port, IProgress& progress, const SSettings& settings);
   // Makes no progress call, also when a run is in progress.
   ~CManager();
   CManager(const CManager&) = delete;
@@ -66,6 +77,7 @@ private:
 
   Ivra::Port::CPortMIDI& m_port;
   IProgress& m_progress;
+  wxString m_workFolderBase;
   std::unique_ptr<Protocol::ProgDump::CProgDump> m_progDump;
   std::unique_ptr<Queue::CQueue> m_queue;
   wxString m_title;

@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "ivra/filesystem/FileSystem.h"
+#include "connection/BankFile.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void CDialogBase::InitControls() {
 
 void CDialogBase::SetWorkingDir(const wxString& dir) {
   m_path = dir;
-  SetExt("Tamvex Program Bank", "tvx_bank");
+  SetExt(Connection::kBankFileType, Connection::kBankExtension);
 }
 
 void CDialogBase::SetExt(const wxString& description, const wxString& extension) {
@@ -90,10 +90,7 @@ void CDialogBase::PopulatePrograms() {
 }
 
 wxString CDialogBase::WithExtension(const wxString& name) const {
-  if (wxFileName(name).GetExt() == m_extension) {
-    return name;
-  }
-  return name + "." + m_extension;
+  return Connection::WithExtension(name, m_extension);
 }
 
 bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
@@ -116,9 +113,9 @@ bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
     wxString chosen = chooser.GetPath();
     if (kind == kBrowseSave) {
       chosen = WithExtension(chosen);
-      if (Ivra::FileSystem::Fix_DoesFileExist(chosen)) {
-        const wxString question = "\"" + wxFileName(chosen).GetFullName() +
-                                  "\" already exists. Do you want to replace it?";
+      if (Connection::ReplacesAFile(chosen)) {
+        const wxString question =
+            Connection::AlreadyExistsText(chosen) + " Do you want to replace it?";
         if (wxMessageBox(question, "File Exists", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES) {
           continue;
         }

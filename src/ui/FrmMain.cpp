@@ -14,10 +14,11 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include "app/App.h"
+#include "connection/Texts.h"
 #include "engine/Engine.h"
 #include "ivra/gui/XPMImage.h"
 #include "ui/DropTarget.h"
+#include "ui/IAppContext.h"
 #include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
 #include "ui/ToolBarHandler.h"
@@ -28,7 +29,6 @@
 namespace {
 
 const char kWebAddress[] = "www.halvik.example";
-const char kSelectPorts[] = "Please select MIDI ports to get started";
 
 // The right edge of the backdrop's left panel, less a margin.
 const int kLeftPanelRight = 131;
@@ -79,15 +79,16 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_CLOSE(CFrmMain::OnClose)
 wxEND_EVENT_TABLE()
 
-CFrmMain::CFrmMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                   const wxSize& size, long style) {
+CFrmMain::CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
+                   const wxPoint& pos, const wxSize& size, long style)
+    : m_app(app) {
   Create(parent, id, title, pos, size, style);
-  SetMinSize(wxGetApp().GetMinSize());
+  SetMinSize(m_app.IAppContext_GetMinSize());
 }
 
 CFrmMain::~CFrmMain() {
   if (m_engine) {
-    wxGetApp().SaveWorkingDir(m_engine->GetWorkingDir());
+    m_app.IAppContext_SaveWorkingDir(m_engine->GetWorkingDir());
   }
   Dispose();
 }
@@ -202,7 +203,7 @@ void CFrmMain::OnReady() {
   m_menuHandler->OnReady();
 }
 
-void CFrmMain::SetConfig(const CCmdLine::SConfig& config) {
+void CFrmMain::SetConfig(const SStartOptions& config) {
   m_config = config;
 }
 
@@ -214,7 +215,7 @@ void CFrmMain::PreRun() {
 void CFrmMain::Run() {
   m_midiHandler = std::make_unique<CMIDIHandler>();
   if (!EngineCreate()) {
-    SetStatusLabel(kSelectPorts);
+    SetStatusLabel(Connection::kSelectPorts);
     wxCommandEvent event;
     OnSelectMIDIPorts(event);
   }
@@ -225,10 +226,10 @@ bool CFrmMain::EngineCreate() {
   EngineDelete();
   if (IsPortSelected()) {
     // Every engine starts from the folder stored at the last exit.
-    m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this,
-                                         wxGetApp().LoadWorkingDir());
+    m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this, m_bankDialogs,
+                                         m_app.IAppContext_LoadWorkingDir());
   } else {
-    SetStatusLabel(kSelectPorts);
+    SetStatusLabel(Connection::kSelectPorts);
   }
   return m_engine != nullptr;
 }
@@ -282,7 +283,7 @@ void CFrmMain::OnTestMIDIConnection(wxCommandEvent&) {
 }
 
 void CFrmMain::OnAbout(wxCommandEvent&) {
-  const wxString name = wxGetApp().GetName();
+  const wxString name = m_app.IAppContext_GetName();
   wxString message = wxString::Format("%s v%s build %d.", name, Tamvex::kVersion, Tamvex::kBuild);
   message += "\n\n";
   message += wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear());

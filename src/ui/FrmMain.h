@@ -4,9 +4,10 @@
 
 #include <wx/frame.h>
 
-#include "app/CmdLine.h"
 #include "transfer/IProgress.h"
+#include "ui/BankDialogs.h"
 #include "ui/IEngine.h"
+#include "ui/StartOptions.h"
 
 class wxBitmap;
 class wxButton;
@@ -17,6 +18,7 @@ class CEngine;
 class CMenuHandler;
 class CMIDIHandler;
 class CToolBarHandler;
+class IAppContext;
 
 // The only top-level window: a fixed backdrop with the command buttons, the
 // status line, the progress bar with its Cancel button and the connection
@@ -25,8 +27,9 @@ class CToolBarHandler;
 // the user.
 class CFrmMain : public wxFrame, public IProgress, public IEngine {
 public:
-  CFrmMain(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-           const wxSize& size, long style);
+  // The application (app) outlives the window.
+  CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
+           const wxPoint& pos, const wxSize& size, long style);
   ~CFrmMain() override;
 
   // Loads the frame "ID_CFRMMAIN" from the resource into this object. Its
@@ -46,7 +49,7 @@ public:
   void OnBusy() override;
   void OnReady() override;
 
-  void SetConfig(const CCmdLine::SConfig& config);
+  void SetConfig(const SStartOptions& config);
   // The initial command state: Get and Send off, the gauge at 0.
   void PreRun();
   // Opens the MIDI side and starts the first connection, or asks for ports.
@@ -71,9 +74,12 @@ private:
   void OnButtonCancel(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 
+  IAppContext& m_app;
   std::unique_ptr<CMenuHandler> m_menuHandler;
   std::unique_ptr<CToolBarHandler> m_toolBarHandler;
   std::unique_ptr<CMIDIHandler> m_midiHandler;
+  // What the engine runs its dialogs through; outlives it.
+  CBankDialogs m_bankDialogs;
   std::unique_ptr<CEngine> m_engine;
   wxGauge* m_gauge = nullptr;
   wxButton* m_buttonCancel = nullptr;
@@ -85,7 +91,7 @@ private:
   bool m_cancelRequested = false;
   bool m_connected = false;
   bool m_busy = false;
-  CCmdLine::SConfig m_config;
+  SStartOptions m_config;
 
   wxDECLARE_CLASS(CFrmMain);
   wxDECLARE_EVENT_TABLE();

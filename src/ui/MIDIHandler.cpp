@@ -1,6 +1,6 @@
 #include "ui/MIDIHandler.h"
 
-#include "ivra/midi/Factory.h"
+#include "ivra/gui/Factory.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
 

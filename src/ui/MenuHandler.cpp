@@ -5,7 +5,7 @@
 
 #include "ui/ToolBarHandler.h"
 
-CMenuHandler::CMenuHandler(wxMenuBar* menuBar, CToolBarHandler* toolBar, const CCmdLine::SConfig&)
+CMenuHandler::CMenuHandler(wxMenuBar* menuBar, CToolBarHandler* toolBar, const SStartOptions&)
     : m_menuBar(menuBar), m_toolBar(toolBar) {}
 
 void CMenuHandler::EnableCommand(const char* menuItem, const char* button, bool enable) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CmdLine.h"
+#include "ui/StartOptions.h"
 
 class wxMenuBar;
 class CToolBarHandler;
@@ -11,7 +11,7 @@ class CToolBarHandler;
 class CMenuHandler {
 public:
   // Neither pointer is owned. The start-up options are not used.
-  CMenuHandler(wxMenuBar* menuBar, CToolBarHandler* toolBar, const CCmdLine::SConfig& config);
+  CMenuHandler(wxMenuBar* menuBar, CToolBarHandler* toolBar, const SStartOptions& config);
 
   void Enable_MIDI(bool enable);
   void Enable_Device(bool enable);

@@ -17,7 +17,7 @@
 #include <wx/utils.h>
 
 #include "app/App.h"
-#include "ivra/midi/BuiltinDevice.h"
+#include "emulator/BuiltinDevice.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
@@ -172,7 +172,7 @@ class RunningProgramTest : public ApplicationTest {
 protected:
   void SetUpOnDisplay() override {
     FreshRun();
-    Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8, 2048)
+    Ivra::MIDI::CStreamSpec(Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName, 8, 2048)
         .ConfigWrite();
     EndRun();
     NextRun();

@@ -14,9 +14,9 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/protocol/BuiltinConnection.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
+#include "ui/BankDialogs.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
 
@@ -47,8 +47,10 @@ protected:
     temp.reset();
   }
 
-  void Start(const wxString& folder = wxString()) {
-    engine = std::make_unique<CEngine>(nullptr, connection->Port(), progress, folder);
+  void Start(const wxString& folder = wxString(),
+             const Connection::SSettings& settings = Connection::SSettings()) {
+    engine =
+        std::make_unique<CEngine>(nullptr, connection->Port(), progress, dialogs, folder, settings);
   }
 
   // Runs the event loop until the handshake has shown count texts, then a
@@ -67,12 +69,14 @@ protected:
   std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
   std::unique_ptr<TamvexTest::CBuiltinConnection> connection;
   TamvexTest::CRecordingProgress progress;
+  CBankDialogs dialogs;
   std::unique_ptr<CEngine> engine;
 };
 
 TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
   // Replies that are lost wait this long instead of five seconds.
-  const TamvexTest::CReplyTimeout timeout(500);
+  Connection::SSettings shortReplies;
+  shortReplies.replyTimeout = 500;
   struct SCase {
     const char* what;
     std::function<void(SSettings&)> drum;
@@ -141,7 +145,7 @@ TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
     connection->Drum().Configure(settings);
     connection->Drum().ResetRequestCount();
     progress = TamvexTest::CRecordingProgress();
-    Start();
+    Start(wxString(), shortReplies);
     // The first text is there before the drum could answer.
     ASSERT_EQ(progress.m_status, std::vector<std::string>{kHandshaking});
     Settle(c.texts.size());

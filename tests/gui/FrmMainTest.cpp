@@ -16,6 +16,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "Version.h"
+#include "app/App.h"
 #include "app/CmdLine.h"
 #include "support/GuiTest.h"
 #include "ui/DropTarget.h"
@@ -31,8 +32,8 @@ class FrmMainTest : public TamvexTest::GuiTest {
 protected:
   void SetUpOnDisplay() override {
     // As the application builds it, short of Run (the MIDI side).
-    frame = new CFrmMain(nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition, wxDefaultSize,
-                         wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
+    frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
+                         wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
     wxTheApp->SetTopWindow(frame);
     frame->PreRun();
   }

@@ -15,15 +15,14 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
-#include "ivra/midi/DlgMIDI.h"
+#include "ivra/gui/DlgMIDI.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "ui/DialogBankUpload.h"
 #include "ui/FrmMain.h"
 #include "ui/MIDIHandler.h"
@@ -31,8 +30,8 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Emulator::kBuiltinDeviceName;
 using Ivra::MIDI::CStreamSpec;
-using Ivra::MIDI::kBuiltinDeviceName;
 using TamvexTest::ChooseFile;
 using TamvexTest::Click;
 using TamvexTest::WhenModal;
@@ -64,7 +63,7 @@ protected:
   void SetUpOnDisplay() override {
     TamvexTest::FreshRun();
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
-    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
     temp = std::make_unique<TamvexTest::CPrivateTempDir>();
   }
   void TearDownOnDisplay() override {
@@ -100,8 +99,8 @@ protected:
 
   // The main window as the application makes it, up to its Run.
   void MakeFrame() {
-    frame = new CFrmMain(nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition, wxDefaultSize,
-                         wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
+    frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
+                         wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
     wxTheApp->SetTopWindow(frame);
     frame->PreRun();
     frame->Show();
@@ -265,7 +264,7 @@ TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
 
   // Test while connected: first disconnected and handshaking, then the new
   // handshake's outcome.
-  Emulator::CDrum& drum = Ivra::MIDI::GetBuiltinDrum();
+  Emulator::CDrum& drum = Emulator::GetBuiltinDrum();
   drum.ResetRequestCount();
   Click(*frame, "ID_TOOL_MIDI_TEST");
   EXPECT_FALSE(Green());

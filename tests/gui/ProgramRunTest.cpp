@@ -22,9 +22,9 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
-#include "ivra/midi/DlgMIDI.h"
+#include "ivra/gui/DlgMIDI.h"
 #include "ivra/midi/MIDIService.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
@@ -121,10 +121,10 @@ protected:
     Emulator::SSettings drum;
     // Slow enough that the window shows a transfer in progress.
     drum.latency = 5ms;
-    Ivra::MIDI::GetBuiltinDrum().Configure(drum);
+    Emulator::GetBuiltinDrum().Configure(drum);
     Emulator::CMemory demo;
     demo.LoadDemoContent();
-    Ivra::MIDI::GetBuiltinDrum().SetMemory(demo);
+    Emulator::GetBuiltinDrum().SetMemory(demo);
   }
 
   void TearDownOnDisplay() override {
@@ -134,7 +134,7 @@ protected:
     if (wxGetApp().GetConfig() == nullptr) {
       TamvexTest::NextRun();
     }
-    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
     temp.reset();
   }
 
@@ -166,7 +166,7 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
   TamvexTest::CScratchDir scratch;
   const wxString folder = TamvexTest::ToWx(scratch.Path());
   const wxString bankFile = folder + "/e2e.tvx_bank";
-  Emulator::CDrum& drum = Ivra::MIDI::GetBuiltinDrum();
+  Emulator::CDrum& drum = Emulator::GetBuiltinDrum();
 
   // The port dialog comes up by itself: "Tamvex Emulator" both ways.
   std::vector<wxString> inputs;

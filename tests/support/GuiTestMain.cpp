@@ -11,6 +11,7 @@
 
 #include "Resources/TamvexManager.h"
 #include "app/App.h"
+#include "connection/Connection.h"
 #include "support/GuiTest.h"
 
 namespace {
@@ -59,6 +60,7 @@ bool HaveDisplay() {
 // window, which tests make themselves.
 void StartApplication() {
   wxGetApp().Ivra::CApplication::OnInit();
+  Connection::SetUpMIDI();
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   TamvexManagerInitXML();
 }

@@ -10,11 +10,13 @@
 #include <wx/filename.h>
 
 #include "Version.h"
-#include "cli/BankFile.h"
-#include "cli/ConfigStore.h"
 #include "cli/Inspect.h"
+#include "connection/BankFile.h"
+#include "connection/ConfigStore.h"
+#include "connection/Connection.h"
+#include "connection/Texts.h"
+#include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileSystem.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/MIDIDevice.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
@@ -46,10 +48,10 @@ void OnSignal(int) {
 
 }  // namespace
 
-// The system's temporary folder is where every transfer keeps its work
-// folder under one fixed name. A folder of this run's own in its place keeps
-// a run of the command line from emptying the work folder of the application
-// or of another run that is busy at the same time.
+// The base of this run's work folders. In the system's temporary folder
+// every transfer keeps its work folder under one fixed name; a base of this
+// run's own keeps a run of the command line from emptying the work folder of
+// the application or of another run that is busy at the same time.
 class CPrivateTempDir {
 public:
   CPrivateTempDir() {
@@ -60,7 +62,6 @@ public:
     std::string pattern = std::string(base.fn_str()) + "/tamvex-cli-XXXXXX";
     if (::mkdtemp(pattern.data()) != nullptr) {
       m_path = wxString(pattern.c_str(), *wxConvFileName);
-      ::setenv("TMPDIR", pattern.c_str(), 1);
     }
   }
   ~CPrivateTempDir() {
@@ -72,14 +73,15 @@ public:
   CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
 
   bool IsOk() const { return !m_path.empty(); }
+  const wxString& GetPath() const { return m_path; }
 
 private:
   wxString m_path;
 };
 
 CCliApp::CCliApp() {
-  SetAppName(kAppName);
-  SetVendorName(kVendorName);
+  SetAppName(Connection::kAppName);
+  SetVendorName(Connection::kVendorName);
 }
 
 CCliApp::~CCliApp() = default;
@@ -108,6 +110,7 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     std::printf("tamvex-cli %s (build %d)\n", Tamvex::kVersion, Tamvex::kBuild);
     return kExitOK;
   }
+  Connection::SetUpMIDI();
   if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
@@ -117,11 +120,12 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     PutLine(stderr, "Unable to create temp dir");
     return kExitFailure;
   }
+  m_settings.workFolderBase = m_temp->GetPath();
   switch (m_options.command) {
     case ECommand::kPorts:
       return ListPorts();
     case ECommand::kInspect:
-      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr);
+      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase);
     default:
       return RunOnDrum();
   }
@@ -156,14 +160,13 @@ bool CCliApp::PrepareFile(int* exit) {
     return true;
   }
   if (m_options.command == ECommand::kGetBank) {
-    m_file = WithBankExtension(m_file);
+    m_file = Connection::WithBankExtension(m_file);
     if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(m_file).GetPath())) {
       PutLine(stderr, "No such folder: " + wxFileName(m_file).GetPath());
       return false;
     }
-    if (Ivra::FileSystem::Fix_DoesFileExist(m_file) && !m_options.force) {
-      PutLine(stderr, "\"" + wxFileName(m_file).GetFullName() +
-                          "\" already exists. Give --force to replace it.");
+    if (Connection::ReplacesAFile(m_file) && !m_options.force) {
+      PutLine(stderr, Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
       return false;
     }
   }
@@ -183,13 +186,12 @@ int CCliApp::RunOnDrum() {
                                                   [this] { CallAfter([this] { OnRunEnded(); }); });
   OpenPorts();
   if (!m_stream || !m_stream->IsOpen()) {
-    PutLine(stderr, "Please select MIDI ports to get started");
+    PutLine(stderr, Connection::kSelectPorts);
     return kExitFailure;
   }
   CallAfter([this] {
-    m_ctrl = std::make_unique<Protocol::CCtrl>(m_port, *this);
-    m_progress->SetStatusLabel("Handshaking...");
-    m_ctrl->HandshakeAsync();
+    m_ctrl = Connection::CreateControlClient(m_port, *this, m_settings);
+    Connection::StartHandshake(*m_ctrl, *m_progress);
   });
   MainLoop();
   return m_exit;
@@ -198,11 +200,12 @@ int CCliApp::RunOnDrum() {
 void CCliApp::OpenPorts() {
   Ivra::MIDI::CStreamSpec spec;
   if (m_options.emulator) {
-    spec = Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName,
-                                   8, 2048);
+    spec = Ivra::MIDI::CStreamSpec(Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName, 8,
+                                   2048);
   } else {
     if (!m_options.in || !m_options.out) {
-      const std::unique_ptr<wxFileConfig> store = OpenConfigStore();
+      const std::unique_ptr<wxFileConfig> store =
+          Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadOnly);
       wxConfigBase* previous = wxConfigBase::Set(store.get());
       spec.ConfigRead();
       wxConfigBase::Set(previous);
@@ -222,34 +225,24 @@ void CCliApp::OpenPorts() {
   if (Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(spec.GetOutputName().utf8_str(), nullptr) < 0) {
     PutLine(stderr, "tamvex-cli: no MIDI output \"" + spec.GetOutputName() + "\"");
   }
-  m_stream = std::make_unique<Ivra::MIDI::CStream>(spec, &m_port, -1);
-  m_port.SetOutStream(*m_stream);
+  m_stream = Connection::OpenPortPair(spec, m_port);
 }
 
-// The handshake's outcome, judged and worded as the application judges it.
+// The handshake's outcome, judged and worded by the connection layer, as in
+// the application.
 void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   if (m_phase != EPhase::kHandshake) {
     return;
   }
-  wxString text;
-  bool fit = false;
-  if (result == Protocol::ICtrl::NoReply) {
-    text = "No reply from drum. Please check MIDI setup.";
-  } else if (result != Protocol::ICtrl::Success) {
-    text =
-        wxString::Format("Unable to connect to drum: %s", Protocol::CCtrl::GetResultString(result));
-  } else {
-    fit = m_ctrl->ProgDump_IsSupported() && m_ctrl->ProgDump_GetVersion() == 3;
-    text = fit ? "Ready to roll" : "The OS in your drum is too old. Please upgrade.";
-  }
-  if (!fit) {
-    PutLine(stderr, text);
+  const Connection::SVerdict verdict = Connection::Judge(result, *m_ctrl);
+  if (!verdict.fit) {
+    PutLine(stderr, verdict.text);
     PutRepeats(m_ctrl->GetRepeatCount());
     Finish(kExitFailure);
     return;
   }
   if (m_options.command == ECommand::kTest) {
-    PutLine(stdout, text);
+    PutLine(stdout, verdict.text);
     PutRepeats(m_ctrl->GetRepeatCount());
     Finish(kExitOK);
     return;
@@ -261,7 +254,7 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
 }
 
 void CCliApp::StartTransfer() {
-  m_manager = std::make_unique<CManager>(m_port, *m_progress);
+  m_manager = Connection::CreateManager(m_port, *m_progress, m_settings);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
   if (m_options.command == ECommand::kGetBank) {
     m_manager->BankUpload(bank, m_file);
@@ -338,8 +331,7 @@ void CCliApp::Finish(int exit) {
 void CCliApp::Release() {
   m_manager.reset();
   m_ctrl.reset();
-  m_port.ClearOutStream();
-  m_stream.reset();
+  Connection::ClosePortPair(m_port, m_stream);
   m_temp.reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConsoleProgress.h"
+#include "connection/Connection.h"
 #include "ivra/port/PortMIDI.h"
 #include "protocol/ICtrl.h"
 
@@ -72,6 +73,8 @@ private:
   int m_exit = kExitOK;
   std::unique_ptr<CConsoleProgress> m_progress;
   std::unique_ptr<CPrivateTempDir> m_temp;
+  // The clients' reply time and this run's own base for work folders.
+  Connection::SSettings m_settings;
   Ivra::Port::CPortMIDI m_port;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
   std::unique_ptr<Protocol::CCtrl> m_ctrl;

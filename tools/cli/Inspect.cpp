@@ -20,8 +20,9 @@ void PutLine(std::FILE* to, const wxString& text) {
 
 }  // namespace
 
-int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err) {
-  CTempDir folder;
+int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
+            const wxString& workFolderBase) {
+  CTempDir folder(workFolderBase);
   if (!folder.IsOk()) {
     PutLine(err, "Unable to create temp dir");
     return kExitFailure;

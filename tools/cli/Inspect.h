@@ -10,7 +10,9 @@ namespace Cli {
 // location (1-based), bank code, extra value, payload size, and "OK" or the
 // reader's error text. Whatever would keep Send Bank from taking the archive
 // goes to err. Returns the exit code: failure when the archive does not unpack
-// or any file is invalid. The archive is unpacked below the temporary folder.
-int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err);
+// or any file is invalid. The archive is unpacked into a work folder in
+// workFolderBase (empty: the system's temporary folder).
+int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
+            const wxString& workFolderBase = wxString());
 
 }  // namespace Cli

@@ -47,7 +47,7 @@ bool MakePrivateFolder(const wxString& path) {
 
 }  // namespace
 
-CTempDir::CTempDir() : m_path(), m_ok(false) {
+CTempDir::CTempDir(const wxString& base) : m_base(base), m_path(), m_ok(false) {
   Create();
 }
 
@@ -57,7 +57,7 @@ CTempDir::~CTempDir() {
 
 void CTempDir::Create() {
   m_ok = false;
-  wxString base = wxStandardPaths::Get().GetTempDir();
+  wxString base = m_base.empty() ? wxStandardPaths::Get().GetTempDir() : m_base;
   if (base.empty() || !wxFileName::IsPathSeparator(base.Last())) {
     base += wxFileName::GetPathSeparator();
   }

@@ -3,7 +3,8 @@
 #include <wx/string.h>
 
 // The work folder of one bank transfer: created empty by the constructor and
-// removed with its content by the destructor.
+// removed with its content by the destructor, in the base folder its maker
+// gives, or else in the system's temporary folder.
 //
 // The system's temporary folder is shared by every user, so the folder is
 // private to the user: its name is ".bank_in_progress-" and the effective user
@@ -13,7 +14,8 @@
 // this user's earlier transfer (after a crash) is emptied and made again.
 class CTempDir {
 public:
-  CTempDir();
+  // An empty base is the system's temporary folder.
+  explicit CTempDir(const wxString& base = wxString());
   ~CTempDir();
 
   CTempDir(const CTempDir&) = delete;
@@ -27,6 +29,7 @@ public:
   bool Remove();
 
 private:
+  wxString m_base;
   wxString m_path;
   bool m_ok;
 };

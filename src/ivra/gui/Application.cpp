@@ -2,21 +2,17 @@
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/settings.h>
-#include <wx/stdpaths.h>
 #include <wx/sysopt.h>
 #include <wx/xrc/xmlres.h>
 
+#include "ivra/filesystem/ConfigStore.h"
 #include "ivra/gui/ArtProvider.h"
 
 namespace Ivra {
 
 namespace {
-
-const char kVendorName[] = "Halvik";
 
 // The screen's size, or false when the platform does not report it.
 bool GetScreenSize(int* width, int* height) {
@@ -41,9 +37,10 @@ wxIMPLEMENT_DYNAMIC_CLASS(CApplication, wxApp);
 wxBEGIN_EVENT_TABLE(CApplication, wxApp)
 wxEND_EVENT_TABLE()
 
-CApplication::CApplication() : CApplication("Application") {}
+CApplication::CApplication() : CApplication("Application", wxString()) {}
 
-CApplication::CApplication(const wxString& name) : m_name(name) {}
+CApplication::CApplication(const wxString& name, const wxString& vendor)
+    : m_name(name), m_vendor(vendor) {}
 
 CApplication::~CApplication() = default;
 
@@ -52,22 +49,10 @@ bool CApplication::OnInit() {
   SetMinSize(wxSize(100, 50));
   SetDefaultSize(wxSize(800, 600));
   SetDefaultPosition(wxPoint(0, 0));
-  SetVendorName(kVendorName);
+  SetVendorName(m_vendor);
   SetAppName(m_name);
 
-  // The per-user file goes to the XDG configuration folder
-  // ($XDG_CONFIG_HOME/<name>.conf, ~/.config by default). The toolkit writes
-  // it through a temporary file beside it and gives up when the folder is
-  // missing, as it is for a fresh account, so the folder is made here (0700,
-  // as the XDG base directory rules ask).
-  wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-  const wxString configDir = wxStandardPaths::Get().GetUserConfigDir();
-  if (!wxFileName::DirExists(configDir)) {
-    wxFileName::Mkdir(configDir, 0700, wxPATH_MKDIR_FULL);
-  }
-  m_config = std::make_unique<wxFileConfig>(m_name, kVendorName, wxEmptyString, wxEmptyString,
-                                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE,
-                                            wxConvAuto());
+  m_config = OpenConfig();
   wxConfigBase::Set(m_config.get());
   // Every reader and writer goes through this one store; none may make a
   // second one behind its back after OnExit.
@@ -88,6 +73,10 @@ int CApplication::OnExit() {
   m_config.reset();  // writes the file if anything changed through the store
   CArtProvider::Destroy();
   return wxApp::OnExit();
+}
+
+std::unique_ptr<wxFileConfig> CApplication::OpenConfig() {
+  return FileSystem::OpenConfigStore(m_name, m_vendor, FileSystem::EConfigAccess::kReadWrite);
 }
 
 void CApplication::InitResourceHandlers() {

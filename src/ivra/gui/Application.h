@@ -16,7 +16,9 @@ namespace Ivra {
 class CApplication : public wxApp {
 public:
   CApplication();
-  explicit CApplication(const wxString& name);
+  // The application's name and its maker's: the toolkit's names for them, and
+  // the configuration store's.
+  CApplication(const wxString& name, const wxString& vendor);
   ~CApplication() override;
 
   // Opens the configuration store and installs it as the toolkit's global
@@ -47,10 +49,14 @@ public:
 protected:
   // The resource handlers live as long as the process; this adds them once.
   static void InitResourceHandlers();
+  // The configuration store OnInit installs: the per-user file store for the
+  // two names, which the application writes (Ivra::FileSystem::OpenConfigStore).
+  virtual std::unique_ptr<wxFileConfig> OpenConfig();
 
 private:
   std::unique_ptr<wxFileConfig> m_config;
   wxString m_name;
+  wxString m_vendor;
   int m_defaultX = 0;
   int m_defaultY = 0;
   int m_defaultWidth = 0;

@@ -63,6 +63,16 @@ public:
                                      std::unique_ptr<IDestinationConnection>* connection) = 0;
 };
 
+// The built-in device's transport, listed after the devices of the selected
+// transport with every MIDI API choice (alone with EMIDIApi::kBuiltin). The
+// service has none until it is given one: the programs hand it the emulated
+// drum at start, a test may hand it one of its own, and null takes it away.
+// The service keeps a share of it, so that its ports can go first at the
+// process's end. Refused (false, nothing changed) while a client is alive.
+[[nodiscard]] bool SetBuiltinBackend(std::shared_ptr<IBackend> backend);
+// The one given last; null when there is none.
+std::shared_ptr<IBackend> GetBuiltinBackend();
+
 }  // namespace Service
 }  // namespace MIDI
 }  // namespace Ivra

@@ -6,8 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "ivra/midi/BuiltinBackend.h"
-#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/MIDIBackend.h"
 #include "ivra/midi/RtMidiBackend.h"
 #include "ivra/midi/SenderThread.h"
 
@@ -29,7 +28,6 @@ struct MIDIPort {
 
 namespace {
 
-using Service::CBuiltinBackend;
 using Service::CRtMidiBackend;
 using Service::IBackend;
 
@@ -57,9 +55,11 @@ struct COutputPort : MIDIPort {
   std::unique_ptr<Service::CSenderThread> sender;
 };
 
-// The process-wide service: the selected transport beside the built-in drum,
+// The process-wide service: the selected transport beside the built-in device,
 // and every client and port handed out (a handle that is not among them is
-// refused rather than followed).
+// refused rather than followed). Every operation takes the one lock, which
+// guards all of it; the transports call into the ports' sinks on their own
+// threads without it.
 class CService {
 public:
   static CService& Get() {
@@ -67,7 +67,219 @@ public:
     return service;
   }
 
-  std::mutex m_mutex;
+  MIDIStatus ClientCreate(const char* name, MIDINotifyProc notifyProc, void* notifyRefCon,
+                          MIDIClientRef* outClient) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* client = new MIDIClient{name ? name : "", notifyProc, notifyRefCon};
+    m_clients.insert(client);
+    *outClient = client;
+    return kMIDIStatusOK;
+  }
+
+  MIDIStatus ClientDispose(MIDIClientRef client) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_clients.count(client)) {
+      return kMIDIStatusInvalidClient;
+    }
+    // Ports go with their client.
+    for (auto it = m_ports.begin(); it != m_ports.end();) {
+      MIDIPort* port = *it;
+      ++it;
+      if (port->client == client) {
+        DisposePort(port);
+      }
+    }
+    m_clients.erase(client);
+    delete client;
+    return kMIDIStatusOK;
+  }
+
+  int ClientCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_clients.size());
+  }
+
+  // A new port of a live client.
+  template <typename TMake>
+  MIDIStatus PortCreate(MIDIClientRef client, MIDIPortRef* outPort, TMake make) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_clients.count(client)) {
+      return kMIDIStatusInvalidClient;
+    }
+    MIDIPort* port = make();
+    m_ports.insert(port);
+    *outPort = port;
+    return kMIDIStatusOK;
+  }
+
+  MIDIStatus PortDispose(MIDIPortRef port) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_ports.count(port)) {
+      return kMIDIStatusInvalidPort;
+    }
+    DisposePort(port);
+    return kMIDIStatusOK;
+  }
+
+  MIDIStatus ConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CInputPort* input = nullptr;
+    IBackend* backend = nullptr;
+    uint32_t index = 0;
+    MIDIStatus status = Unconnected(port, source, true, &input, &backend, &index);
+    if (status != kMIDIStatusOK) {
+      return status;
+    }
+    // Packets may come before OpenSource returns.
+    input->connRefCon = connRefCon;
+    status =
+        backend->OpenSource(index, input->client->name, input->name, *input, &input->connection);
+    if (status == kMIDIStatusOK) {
+      input->source = source;
+    }
+    return status;
+  }
+
+  MIDIStatus DisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto* input = FindPort<CInputPort>(port);
+    if (!input) {
+      return kMIDIStatusInvalidPort;
+    }
+    if (!input->connection || input->source != source) {
+      return kMIDIStatusNotConnected;
+    }
+    input->connection.reset();
+    input->source = 0;
+    return kMIDIStatusOK;
+  }
+
+  MIDIStatus ConnectDestination(MIDIPortRef port, MIDIEndpointRef destination) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    COutputPort* output = nullptr;
+    IBackend* backend = nullptr;
+    uint32_t index = 0;
+    MIDIStatus status = Unconnected(port, destination, false, &output, &backend, &index);
+    if (status != kMIDIStatusOK) {
+      return status;
+    }
+    status =
+        backend->OpenDestination(index, output->client->name, output->name, &output->connection);
+    if (status == kMIDIStatusOK) {
+      output->destination = destination;
+      output->sender = std::make_unique<Service::CSenderThread>(*output->connection);
+    }
+    return status;
+  }
+
+  uint32_t EndpointCount(bool sources) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Count(sources);
+  }
+
+  // The endpoint at index of the current listing; 0 past its end.
+  MIDIEndpointRef Endpoint(uint32_t index, bool source) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (index >= Count(source)) {
+      return 0;
+    }
+    return source ? index + 1 : (index + 1) | kDestinationFlag;
+  }
+
+  MIDIStatus DisplayName(MIDIEndpointRef endpoint, std::string* name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool source = (endpoint & kDestinationFlag) == 0;
+    uint32_t index = 0;
+    IBackend* backend = Resolve(endpoint, source, &index);
+    if (!backend) {
+      return kMIDIStatusNoEndpoint;
+    }
+    const bool found =
+        source ? backend->GetSourceName(index, name) : backend->GetDestinationName(index, name);
+    return found ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
+  }
+
+  MIDIStatus Send(MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList& list) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    COutputPort* output = nullptr;
+    const MIDIStatus status = Connected(port, destination, &output);
+    if (status != kMIDIStatusOK) {
+      return status;
+    }
+    MIDIStatus result = kMIDIStatusOK;
+    for (uint32_t i = 0; i < list.numPackets; ++i) {
+      const MIDIPacket& packet = list.packet[i];
+      Service::TimePoint done;
+      const MIDIStatus sent = output->connection->Send(packet.data, packet.length, &done);
+      if (result == kMIDIStatusOK) {
+        result = sent;
+      }
+    }
+    return result;
+  }
+
+  MIDIStatus SendSysex(MIDIPortRef port, MIDISysexSendRequest* request) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    COutputPort* output = nullptr;
+    const MIDIStatus status = Connected(port, request->destination, &output);
+    if (status != kMIDIStatusOK) {
+      return status;
+    }
+    output->sender->Queue(request);
+    return kMIDIStatusOK;
+  }
+
+  EMIDIApi SelectedApi() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Selected();
+  }
+
+  bool SelectApi(EMIDIApi api) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_clients.empty()) {
+      return false;
+    }
+    m_selected = api;
+    m_selectedKnown = true;
+    m_transport.reset();
+    m_probed = false;
+    return true;
+  }
+
+  EMIDIApi ActiveApi() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CRtMidiBackend* transport = Transport();
+    return transport ? transport->GetApi() : EMIDIApi::kBuiltin;
+  }
+
+  bool SetBuiltin(std::shared_ptr<IBackend> backend) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_clients.empty()) {
+      return false;
+    }
+    m_builtin = std::move(backend);
+    return true;
+  }
+
+  std::shared_ptr<IBackend> Builtin() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_builtin;
+  }
+
+private:
+  CService() = default;
+  // The ports first: their connections may call back into a transport,
+  // which the service still holds then.
+  ~CService() {
+    for (MIDIPort* port : m_ports) {
+      delete port;
+    }
+    for (MIDIClient* client : m_clients) {
+      delete client;
+    }
+  }
+
+  // Everything below is called with m_mutex held.
 
   EMIDIApi Selected() {
     if (!m_selectedKnown) {
@@ -78,17 +290,6 @@ public:
       m_selectedKnown = true;
     }
     return m_selected;
-  }
-
-  bool Select(EMIDIApi api) {
-    if (!m_clients.empty()) {
-      return false;
-    }
-    m_selected = api;
-    m_selectedKnown = true;
-    m_transport.reset();
-    m_probed = false;
-    return true;
   }
 
   // The selected transport, made on first use. While it is not usable it is
@@ -115,13 +316,15 @@ public:
     return m_transport.get();
   }
 
-  uint32_t Count(bool sources) {
-    CRtMidiBackend* transport = Transport();
-    uint32_t count = sources ? m_builtin.GetSourceCount() : m_builtin.GetDestinationCount();
-    if (transport) {
-      count += sources ? transport->GetSourceCount() : transport->GetDestinationCount();
+  static uint32_t CountOf(IBackend* backend, bool sources) {
+    if (!backend) {
+      return 0;
     }
-    return count;
+    return sources ? backend->GetSourceCount() : backend->GetDestinationCount();
+  }
+
+  uint32_t Count(bool sources) {
+    return CountOf(Transport(), sources) + CountOf(m_builtin.get(), sources);
   }
 
   // The transport that holds the endpoint and the endpoint's index there.
@@ -130,20 +333,13 @@ public:
       return nullptr;
     }
     uint32_t at = (endpoint & ~kDestinationFlag) - 1;
-    CRtMidiBackend* transport = Transport();
-    if (transport) {
-      const uint32_t count =
-          source ? transport->GetSourceCount() : transport->GetDestinationCount();
+    for (IBackend* backend : {static_cast<IBackend*>(Transport()), m_builtin.get()}) {
+      const uint32_t count = CountOf(backend, source);
       if (at < count) {
         *index = at;
-        return transport;
+        return backend;
       }
       at -= count;
-    }
-    const uint32_t builtin = source ? m_builtin.GetSourceCount() : m_builtin.GetDestinationCount();
-    if (at < builtin) {
-      *index = at;
-      return &m_builtin;
     }
     return nullptr;
   }
@@ -169,15 +365,15 @@ public:
     return *backend ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
   }
 
-  // A new port of a live client.
-  template <typename TMake>
-  MIDIStatus AddPort(MIDIClientRef client, MIDIPortRef* outPort, TMake make) {
-    if (!m_clients.count(client)) {
-      return kMIDIStatusInvalidClient;
+  // An output port connected to that destination.
+  MIDIStatus Connected(MIDIPortRef port, MIDIEndpointRef destination, COutputPort** found) {
+    *found = FindPort<COutputPort>(port);
+    if (!*found) {
+      return kMIDIStatusInvalidPort;
     }
-    MIDIPort* port = make();
-    m_ports.insert(port);
-    *outPort = port;
+    if (!(*found)->connection || (*found)->destination != destination) {
+      return kMIDIStatusNotConnected;
+    }
     return kMIDIStatusOK;
   }
 
@@ -186,26 +382,17 @@ public:
     delete port;
   }
 
+  std::mutex m_mutex;
   std::set<MIDIClient*> m_clients;
   std::set<MIDIPort*> m_ports;
-  CBuiltinBackend m_builtin;
-
-private:
-  CService() = default;
-  ~CService() {
-    for (MIDIPort* port : m_ports) {
-      delete port;
-    }
-    for (MIDIClient* client : m_clients) {
-      delete client;
-    }
-  }
-
   EMIDIApi m_selected = EMIDIApi::kAuto;
   bool m_selectedKnown = false;
   std::unique_ptr<CRtMidiBackend> m_transport;
   bool m_probed = false;
   std::chrono::steady_clock::time_point m_lastProbe;
+  // The first member to go, after the destructor's body has deleted every
+  // port (a port's connection calls into its transport as it closes).
+  std::shared_ptr<IBackend> m_builtin;
 };
 
 }  // namespace
@@ -215,31 +402,11 @@ MIDIStatus MIDIClientCreate(const char* name, MIDINotifyProc notifyProc, void* n
   if (!outClient) {
     return kMIDIStatusInvalidArgument;
   }
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  auto* client = new MIDIClient{name ? name : "", notifyProc, notifyRefCon};
-  service.m_clients.insert(client);
-  *outClient = client;
-  return kMIDIStatusOK;
+  return CService::Get().ClientCreate(name, notifyProc, notifyRefCon, outClient);
 }
 
 MIDIStatus MIDIClientDispose(MIDIClientRef client) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  if (!service.m_clients.count(client)) {
-    return kMIDIStatusInvalidClient;
-  }
-  // Ports go with their client.
-  for (auto it = service.m_ports.begin(); it != service.m_ports.end();) {
-    MIDIPort* port = *it;
-    ++it;
-    if (port->client == client) {
-      service.DisposePort(port);
-    }
-  }
-  service.m_clients.erase(client);
-  delete client;
-  return kMIDIStatusOK;
+  return CService::Get().ClientDispose(client);
 }
 
 MIDIStatus MIDIInputPortCreate(MIDIClientRef client, const char* portName, MIDIReadProc readProc,
@@ -247,9 +414,7 @@ MIDIStatus MIDIInputPortCreate(MIDIClientRef client, const char* portName, MIDIR
   if (!outPort || !readProc) {
     return kMIDIStatusInvalidArgument;
   }
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.AddPort(client, outPort, [&] {
+  return CService::Get().PortCreate(client, outPort, [&] {
     return new CInputPort(client, portName ? portName : "", readProc, refCon);
   });
 }
@@ -258,155 +423,61 @@ MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDI
   if (!outPort) {
     return kMIDIStatusInvalidArgument;
   }
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.AddPort(client, outPort,
-                         [&] { return new COutputPort(client, portName ? portName : ""); });
+  return CService::Get().PortCreate(
+      client, outPort, [&] { return new COutputPort(client, portName ? portName : ""); });
 }
 
 MIDIStatus MIDIPortDispose(MIDIPortRef port) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  if (!service.m_ports.count(port)) {
-    return kMIDIStatusInvalidPort;
-  }
-  service.DisposePort(port);
-  return kMIDIStatusOK;
+  return CService::Get().PortDispose(port);
 }
 
 MIDIStatus MIDIPortConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  CInputPort* input = nullptr;
-  IBackend* backend = nullptr;
-  uint32_t index = 0;
-  MIDIStatus status = service.Unconnected(port, source, true, &input, &backend, &index);
-  if (status != kMIDIStatusOK) {
-    return status;
-  }
-  // Packets may come before OpenSource returns.
-  input->connRefCon = connRefCon;
-  status = backend->OpenSource(index, input->client->name, input->name, *input, &input->connection);
-  if (status == kMIDIStatusOK) {
-    input->source = source;
-  }
-  return status;
+  return CService::Get().ConnectSource(port, source, connRefCon);
 }
 
 MIDIStatus MIDIPortDisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  auto* input = service.FindPort<CInputPort>(port);
-  if (!input) {
-    return kMIDIStatusInvalidPort;
-  }
-  if (!input->connection || input->source != source) {
-    return kMIDIStatusNotConnected;
-  }
-  input->connection.reset();
-  input->source = 0;
-  return kMIDIStatusOK;
+  return CService::Get().DisconnectSource(port, source);
 }
 
 MIDIStatus MIDIPortConnectDestination(MIDIPortRef port, MIDIEndpointRef destination) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  COutputPort* output = nullptr;
-  IBackend* backend = nullptr;
-  uint32_t index = 0;
-  MIDIStatus status = service.Unconnected(port, destination, false, &output, &backend, &index);
-  if (status != kMIDIStatusOK) {
-    return status;
-  }
-  status = backend->OpenDestination(index, output->client->name, output->name, &output->connection);
-  if (status == kMIDIStatusOK) {
-    output->destination = destination;
-    output->sender = std::make_unique<Service::CSenderThread>(*output->connection);
-  }
-  return status;
+  return CService::Get().ConnectDestination(port, destination);
 }
 
 uint32_t MIDIGetNumberOfSources() {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.Count(true);
+  return CService::Get().EndpointCount(true);
 }
 
 uint32_t MIDIGetNumberOfDestinations() {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.Count(false);
+  return CService::Get().EndpointCount(false);
 }
 
 MIDIEndpointRef MIDIGetSource(uint32_t index) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return index < service.Count(true) ? index + 1 : 0;
+  return CService::Get().Endpoint(index, true);
 }
 
 MIDIEndpointRef MIDIGetDestination(uint32_t index) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return index < service.Count(false) ? (index + 1) | kDestinationFlag : 0;
+  return CService::Get().Endpoint(index, false);
 }
 
 MIDIStatus MIDIEndpointGetDisplayName(MIDIEndpointRef endpoint, std::string* name) {
   if (!name) {
     return kMIDIStatusInvalidArgument;
   }
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  const bool source = (endpoint & kDestinationFlag) == 0;
-  uint32_t index = 0;
-  IBackend* backend = service.Resolve(endpoint, source, &index);
-  if (!backend) {
-    return kMIDIStatusNoEndpoint;
-  }
-  const bool found =
-      source ? backend->GetSourceName(index, name) : backend->GetDestinationName(index, name);
-  return found ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
+  return CService::Get().DisplayName(endpoint, name);
 }
 
 MIDIStatus MIDISend(MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList* list) {
   if (!list) {
     return kMIDIStatusInvalidArgument;
   }
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  auto* output = service.FindPort<COutputPort>(port);
-  if (!output) {
-    return kMIDIStatusInvalidPort;
-  }
-  if (!output->connection || output->destination != destination) {
-    return kMIDIStatusNotConnected;
-  }
-  MIDIStatus result = kMIDIStatusOK;
-  for (uint32_t i = 0; i < list->numPackets; ++i) {
-    const MIDIPacket& packet = list->packet[i];
-    Service::TimePoint done;
-    const MIDIStatus status = output->connection->Send(packet.data, packet.length, &done);
-    if (result == kMIDIStatusOK) {
-      result = status;
-    }
-  }
-  return result;
+  return CService::Get().Send(port, destination, *list);
 }
 
 MIDIStatus MIDISendSysex(MIDIPortRef port, MIDISysexSendRequest* request) {
   if (!request || (request->bytesToSend > 0 && !request->data)) {
     return kMIDIStatusInvalidArgument;
   }
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  auto* output = service.FindPort<COutputPort>(port);
-  if (!output) {
-    return kMIDIStatusInvalidPort;
-  }
-  if (!output->connection || output->destination != request->destination) {
-    return kMIDIStatusNotConnected;
-  }
-  output->sender->Queue(request);
-  return kMIDIStatusOK;
+  return CService::Get().SendSysex(port, request);
 }
 
 MIDIStatus MIDIRestart() {
@@ -414,9 +485,7 @@ MIDIStatus MIDIRestart() {
 }
 
 int MIDIGetClientCount() {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return static_cast<int>(service.m_clients.size());
+  return CService::Get().ClientCount();
 }
 
 const char* GetMIDIApiName(EMIDIApi api) {
@@ -444,28 +513,28 @@ bool ParseMIDIApi(const std::string& text, EMIDIApi* api) {
 }
 
 EMIDIApi GetSelectedMIDIApi() {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.Selected();
+  return CService::Get().SelectedApi();
 }
 
 bool SelectMIDIApi(EMIDIApi api) {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  return service.Select(api);
+  return CService::Get().SelectApi(api);
 }
 
 EMIDIApi GetActiveMIDIApi() {
-  CService& service = CService::Get();
-  std::lock_guard<std::mutex> lock(service.m_mutex);
-  CRtMidiBackend* transport = service.Transport();
-  return transport ? transport->GetApi() : EMIDIApi::kBuiltin;
+  return CService::Get().ActiveApi();
 }
 
-Emulator::CDrum& GetBuiltinDrum() {
-  CService& service = CService::Get();
-  return service.m_builtin.GetDrum();
+namespace Service {
+
+bool SetBuiltinBackend(std::shared_ptr<IBackend> backend) {
+  return CService::Get().SetBuiltin(std::move(backend));
 }
+
+std::shared_ptr<IBackend> GetBuiltinBackend() {
+  return CService::Get().Builtin();
+}
+
+}  // namespace Service
 
 }  // namespace MIDI
 }  // namespace Ivra

@@ -8,7 +8,8 @@
 // desktop MIDI service (a client, input and output ports, endpoints listed by
 // display name, packet lists delivered on a service thread, System Exclusive
 // requests completed asynchronously on a service thread). Underneath it are
-// RtMidi (ALSA sequencer, JACK) and the built-in emulated drum.
+// RtMidi (ALSA sequencer, JACK) and the built-in device that the programs give
+// it (the emulated drum; Service::SetBuiltinBackend).
 //
 // Every operation except the callbacks is meant for the main thread. The read
 // procedure of an input port and the completion procedure of a request are
@@ -115,12 +116,12 @@ MIDIStatus MIDIRestart();
 // The number of clients alive now.
 int MIDIGetClientCount();
 
-// Which transport lists its devices beside the built-in "Tamvex Emulator".
+// Which transport lists its devices beside the built-in device.
 enum class EMIDIApi {
   kAuto,  // ALSA when its sequencer is usable, else JACK when a server runs
   kAlsa,
   kJack,
-  kBuiltin,  // the emulator alone
+  kBuiltin,  // the built-in device alone
 };
 
 // Every choice, in the order the programs offer them.

@@ -10,6 +10,7 @@
 
 #include <wx/event.h>
 
+#include "emulator/BuiltinDevice.h"
 #include "ivra/midi/EventMsg.h"
 #include "ivra/midi/EventSysEx.h"
 #include "ivra/midi/EventSysExDone.h"
@@ -97,6 +98,8 @@ class CJackStream : public testing::Test {
 protected:
   void SetUp() override {
     TAMVEX_REQUIRE_JACK();
+    // The built-in device as the programs have it, beside the JACK ports.
+    ASSERT_TRUE(Emulator::InstallBuiltinDevice());
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
     ASSERT_EQ(Ivra::MIDI::EMIDIApi::kJack, Ivra::MIDI::GetActiveMIDIApi());
     m_peer = std::make_unique<CPeer>(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
@@ -157,7 +160,7 @@ TEST_F(CJackStream, JackPortsAreListedByTheirJackNames) {
   EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(m_peer->InName().c_str(), nullptr), 0);
   // The built-in drum stays listed after the JACK ports.
   EXPECT_EQ(Ivra::MIDI::CMIDIIn::GetNumDevs() - 1,
-            Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>("Tamvex Emulator", nullptr));
+            Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(Emulator::kBuiltinDeviceName, nullptr));
 }
 
 TEST(TamvexDrum, OffersItsPortsOnJackAndStopsCleanly) {

@@ -16,7 +16,6 @@
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/protocol/BuiltinConnection.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
@@ -99,10 +98,11 @@ protected:
   TamvexTest::CPrivateTempDir m_temp;
   TamvexTest::CScratchDir m_scratch;
   fs::path m_files = m_scratch.Path() / "files";
-  TamvexTest::CReplyTimeout m_timeout{1000};
   TamvexTest::CBuiltinConnection m_connection;
   TamvexTest::CRecordingProgress m_progress;
-  std::unique_ptr<CManager> m_manager = std::make_unique<CManager>(m_connection.Port(), m_progress);
+  // Replies that are lost are waited for this long instead of five seconds.
+  std::unique_ptr<CManager> m_manager =
+      std::make_unique<CManager>(m_connection.Port(), m_progress, CManager::SSettings{1000, {}});
 };
 
 TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
@@ -344,7 +344,7 @@ TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
 
 // The one end-to-end run that waits for the real reply time-out.
 TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
-  const TamvexTest::CReplyTimeout real(5000);
+  m_manager = std::make_unique<CManager>(m_connection.Port(), m_progress);
   Configure([](Emulator::SSettings& s) { s.silence = Emulator::SSettings::ESilence::kProgDump; });
   const fs::path bank =
       WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});

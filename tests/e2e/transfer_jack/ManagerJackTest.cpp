@@ -16,7 +16,6 @@
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/ScratchDir.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
@@ -42,7 +41,7 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
   ASSERT_TRUE(watch.IsOk());
   // Replies over JACK take a few periods; a message lost in an xrun is
   // waited for only this long before the step is tried again.
-  const TamvexTest::CReplyTimeout timeout(2000);
+  const unsigned replyTimeout = 2000;
   TamvexTest::CPrivateTempDir temp;
   TamvexTest::CScratchDir files;
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
@@ -60,7 +59,7 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
       << "the stream's ports are not connected to tamvex-drum's";
   {
     CHandshakeSink sink;
-    Protocol::CCtrl ctrl(port, sink);
+    Protocol::CCtrl ctrl(port, sink, replyTimeout);
     EXPECT_TRUE(watch.Retry([&] {
       sink.m_results.clear();
       ctrl.HandshakeAsync();
@@ -73,7 +72,7 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
   }
 
   TamvexTest::CRecordingProgress progress;
-  auto manager = std::make_unique<CManager>(port, progress);
+  auto manager = std::make_unique<CManager>(port, progress, CManager::SSettings{replyTimeout, {}});
   auto run = [&](const std::function<void()>& start) {
     return watch.Retry([&] {
       progress = TamvexTest::CRecordingProgress();

@@ -13,7 +13,7 @@
 
 #include <wx/config.h>
 
-#include "cli/ConfigStore.h"
+#include "connection/ConfigStore.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/ScratchDir.h"
 #include "support/cli/CliProcess.h"
@@ -65,7 +65,8 @@ protected:
     const std::string saved = old ? old : "";
     ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
     {
-      const std::unique_ptr<wxFileConfig> store = Cli::OpenConfigStore();
+      const std::unique_ptr<wxFileConfig> store =
+          Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadOnly);
       wxConfigBase* previous = wxConfigBase::Set(store.get());
       Ivra::MIDI::CStreamSpec(in, out, 8, 2048).ConfigWrite();
       wxConfigBase::Set(previous);

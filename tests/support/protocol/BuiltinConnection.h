@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
@@ -18,7 +18,8 @@ namespace TamvexTest {
 // Link ivra and tamvex_emulator.
 class CBuiltinConnection {
 public:
-  CBuiltinConnection() : m_drum(Ivra::MIDI::GetBuiltinDrum()) {
+  CBuiltinConnection() : m_drum(Emulator::GetBuiltinDrum()) {
+    EXPECT_TRUE(Emulator::InstallBuiltinDevice());
     EXPECT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
     m_drum.Configure(Emulator::SSettings());
     Emulator::CMemory demo;
@@ -37,7 +38,7 @@ public:
   void Open() {
     Close();
     m_stream = std::make_unique<Ivra::MIDI::CStream>(
-        Ivra::MIDI::CStreamSpec(Ivra::MIDI::kBuiltinDeviceName, Ivra::MIDI::kBuiltinDeviceName, 8,
+        Ivra::MIDI::CStreamSpec(Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName, 8,
                                 2048),
         &m_port, -1);
     EXPECT_TRUE(m_stream->IsOpen());

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/BankFile.h"
 #include "cli/CliOptions.h"
 
 namespace {
@@ -195,23 +194,4 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
   // Each option once, though two commands take --bank.
   EXPECT_EQ(usage.find("  --bank N "), usage.rfind("  --bank N "));
 }
-
-TEST(CliBankFile, TheSaveDialogsExtensionRule) {
-  struct SCase {
-    const char* given;
-    const char* named;
-  };
-  const SCase cases[] = {
-      {"mybank", "mybank.tvx_bank"},
-      {"mybank.tvx_bank", "mybank.tvx_bank"},
-      {"mybank.zip", "mybank.zip.tvx_bank"},
-      {"mybank.TVX_BANK", "mybank.TVX_BANK.tvx_bank"},
-      {"/home/drummer/live set/Bank 3", "/home/drummer/live set/Bank 3.tvx_bank"},
-      {"/home/drummer/v1.2/Bank", "/home/drummer/v1.2/Bank.tvx_bank"},
-  };
-  for (const SCase& c : cases) {
-    EXPECT_EQ(Cli::WithBankExtension(c.given), c.named);
-  }
-}
-
 }  // namespace

@@ -146,7 +146,8 @@ TEST_F(CDrumTest, AnswersTheHandshake) {
   SAnswer protocols = Ask(ProtocolQuery());
   EXPECT_EQ("CRpyProtocol", protocols.handler);
   EXPECT_EQ((std::vector<uint32_t>{7, 0, 8, 3}), protocols.fields);
-  // The frames the description gives for these two replies' shape.
+  // The protocol list as the drum frames it: the count, then each protocol
+  // with its version.
   EXPECT_EQ(TamvexTest::MIDIFrame(7, 0, 3, {0x02, 0x07, 0x00, 0x08, 0x03}), protocols.frame);
 
   SAnswer record =

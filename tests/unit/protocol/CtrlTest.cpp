@@ -9,7 +9,6 @@
 #include "support/ConsoleEventLoop.h"
 #include "support/protocol/BuiltinConnection.h"
 #include "support/protocol/RecordingPortMIDI.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/quor/Frames.h"
 
 namespace {
@@ -58,10 +57,10 @@ Bytes RpyProtocol(const Bytes& entries) {
 // The client on a port that keeps what is sent and takes replies by hand.
 class CtrlOnRecordingPort : public ::testing::Test {
 protected:
-  TamvexTest::CReplyTimeout m_timeout{400};
   TamvexTest::CRecordingPortMIDI m_port;
   CRecordingSink m_sink;
-  CCtrl m_ctrl{m_port, m_sink};
+  // Each query waits this long instead of five seconds.
+  CCtrl m_ctrl{m_port, m_sink, 400};
 };
 
 TEST_F(CtrlOnRecordingPort, HandshakeAsksForTheVersionThenTheProtocolsAndKeepsTheAnswers) {
@@ -283,17 +282,19 @@ TEST_F(CtrlOnRecordingPort, ALateVersionReplyAfterTheTimeoutGoesOnWithTheProtoco
   EXPECT_EQ(m_sink.m_results, (std::vector<ICtrl::EResult>{ICtrl::NoReply, ICtrl::Success}));
 }
 
-TEST_F(CtrlOnRecordingPort, AReplyLateInTheReplyTimePreventsTheTimeout) {
-  const TamvexTest::CReplyTimeout timeout(1500);
-  m_ctrl.HandshakeAsync();
+TEST(CtrlReplyTime, AReplyLateInTheReplyTimePreventsTheTimeout) {
+  TamvexTest::CRecordingPortMIDI port;
+  CRecordingSink sink;
+  CCtrl ctrl(port, sink, 1500);
+  ctrl.HandshakeAsync();
   RunEventLoopFor(milliseconds(1000));
-  ASSERT_TRUE(m_sink.m_results.empty());
-  m_port.Receive(kRpyVersionSpec);
+  ASSERT_TRUE(sink.m_results.empty());
+  port.Receive(kRpyVersionSpec);
   RunEventLoopFor(milliseconds(1000));
-  ASSERT_TRUE(m_sink.m_results.empty());
-  m_port.Receive(kRpyProtocol);
+  ASSERT_TRUE(sink.m_results.empty());
+  port.Receive(kRpyProtocol);
   RunEventLoopFor(milliseconds(1700));
-  EXPECT_EQ(m_sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
+  EXPECT_EQ(sink.m_results, std::vector<ICtrl::EResult>{ICtrl::Success});
 }
 
 TEST_F(CtrlOnRecordingPort, HandshakeStartsOverWhenAskedAgain) {
@@ -348,10 +349,9 @@ protected:
     ASSERT_TRUE(RunEventLoopUntil([&] { return !m_sink.m_results.empty(); }, milliseconds(5000)));
   }
 
-  TamvexTest::CReplyTimeout m_timeout{500};
   TamvexTest::CBuiltinConnection m_connection;
   CRecordingSink m_sink;
-  CCtrl m_ctrl{m_connection.Port(), m_sink};
+  CCtrl m_ctrl{m_connection.Port(), m_sink, 500};
 };
 
 TEST_F(CtrlOnBuiltinDrum, TheDrumIsFit) {

@@ -11,7 +11,6 @@
 #include "support/ConsoleEventLoop.h"
 #include "support/protocol/BuiltinConnection.h"
 #include "support/protocol/RecordingPortMIDI.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/quor/Frames.h"
 #include "support/quor/RecordingProgDump.h"
 
@@ -96,10 +95,10 @@ protected:
                                          program);
   }
 
-  TamvexTest::CReplyTimeout m_timeout{400};
   TamvexTest::CRecordingPortMIDI m_port;
   CRecordingSink m_sink;
-  CProgDump m_client{m_port, m_sink};
+  // Each request waits this long instead of five seconds.
+  CProgDump m_client{m_port, m_sink, 400};
 };
 
 TEST_F(ProgDumpOnRecordingPort, AnUploadSendsTheQueryAndDeliversTheProgramAsTheDrumSentIt) {
@@ -388,10 +387,9 @@ protected:
     return RunEventLoopUntil([&] { return m_sink.m_reports.size() >= count; }, milliseconds(5000));
   }
 
-  TamvexTest::CReplyTimeout m_timeout{500};
   TamvexTest::CBuiltinConnection m_connection;
   CRecordingSink m_sink;
-  CProgDump m_client{m_connection.Port(), m_sink};
+  CProgDump m_client{m_connection.Port(), m_sink, 500};
 };
 
 TEST_F(ProgDumpOnBuiltinDrum, UploadsAStoredProgramAndAnEmptyLocation) {

@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "protocol/TransmitBase.h"
 #include "quor/port/MsgBase.h"
 #include "quor/port/ProtocolBase.h"
 #include "support/ConsoleEventLoop.h"
-#include "support/protocol/ReplyTimeout.h"
 #include "support/quor/TestPort.h"
 
 namespace {
@@ -23,7 +23,8 @@ using TamvexTest::RunEventLoopUntil;
 // protocol first, the transmit base second, sending through the protocol.
 class CProbeClient : public Quor::Port::CProtocolBase, public CTransmitBase {
 public:
-  explicit CProbeClient(Quor::Port::CPortBase& port) : CProtocolBase(&port, 1) {
+  CProbeClient(Quor::Port::CPortBase& port, unsigned replyTimeout)
+      : CProtocolBase(&port, 1), CTransmitBase(replyTimeout) {
     port.RegisterProtocol(this);
   }
   ~CProbeClient() override { GetPort()->UnregisterProtocol(this); }
@@ -66,77 +67,86 @@ private:
 
 class TransmitBase : public ::testing::Test {
 protected:
+  // The test's client, waiting replyTimeout milliseconds for each answer.
+  CProbeClient& Client(unsigned replyTimeout = CTransmitBase::kReplyTimeout) {
+    m_client = std::make_unique<CProbeClient>(m_port, replyTimeout);
+    return *m_client;
+  }
+
   TamvexTest::CTestPortMIDI m_port;
-  CProbeClient m_client{m_port};
+  std::unique_ptr<CProbeClient> m_client;
 };
 
 TEST_F(TransmitBase, SendsTheWholeFrameWithTheReplyTimerAlreadyRunning) {
-  TamvexTest::CReplyTimeout timeout(1000);
-  const CProbeMsg message(m_client, {0x01, 0x02, 0x7E});
-  EXPECT_EQ(m_client.SendAsyncTimeout(message), 1);
+  CProbeClient& client = Client(1000);
+  const CProbeMsg message(client, {0x01, 0x02, 0x7E});
+  EXPECT_EQ(client.SendAsyncTimeout(message), 1);
   ASSERT_EQ(m_port.m_sent.size(), 1u);
-  EXPECT_EQ(m_port.m_sent[0].m_protocol, &m_client);
+  EXPECT_EQ(m_port.m_sent[0].m_protocol, &client);
   EXPECT_EQ(m_port.m_sent[0].m_frame,
             TamvexTest::WithCheckByte(
                 {0xF0, 0x7D, 0x7F, 0x7F, 0x03, 0x01, 0x01, 0x01, 0x02, 0x7E, 0x00, 0xF7}));
-  EXPECT_TRUE(m_client.m_timerRunningAtSend);
-  EXPECT_TRUE(m_client.IsRunning());
-  m_client.StopTimer();
+  EXPECT_TRUE(client.m_timerRunningAtSend);
+  EXPECT_TRUE(client.IsRunning());
+  client.StopTimer();
 }
 
 TEST_F(TransmitBase, EveryMessageGetsAFreshStreamOverTheOneBuffer) {
-  Quor::CBitStreamO* first = m_client.GetStream();
+  CProbeClient& client = Client();
+  Quor::CBitStreamO* first = client.GetStream();
   first->Wr_U8(0xAA);
   unsigned char* buffer = first->GetBuffer();
-  Quor::CBitStreamO* second = m_client.GetStream();
+  Quor::CBitStreamO* second = client.GetStream();
   EXPECT_EQ(second->GetPos(), 0u);
   EXPECT_EQ(second->GetSize(), CTransmitBase::kTransmitBufferSize * 8);
   EXPECT_EQ(second->GetBuffer(), buffer);
 }
 
 TEST_F(TransmitBase, AFrameOfTheWholeBufferGoesOutAndALargerOneEndsInTheTimeout) {
-  TamvexTest::CReplyTimeout timeout(100);
+  CProbeClient& client = Client(100);
   const uint32_t largestPayload = CTransmitBase::kTransmitBufferSize - 9;
-  EXPECT_EQ(m_client.SendAsyncTimeout(CProbeMsg(m_client, Bytes(largestPayload, 0x11))), 1);
+  EXPECT_EQ(client.SendAsyncTimeout(CProbeMsg(client, Bytes(largestPayload, 0x11))), 1);
   ASSERT_EQ(m_port.m_sent.size(), 1u);
   EXPECT_EQ(m_port.m_sent[0].m_frame.size(), CTransmitBase::kTransmitBufferSize);
 
-  EXPECT_EQ(m_client.SendAsyncTimeout(CProbeMsg(m_client, Bytes(largestPayload + 1, 0x11))), -1);
+  EXPECT_EQ(client.SendAsyncTimeout(CProbeMsg(client, Bytes(largestPayload + 1, 0x11))), -1);
   EXPECT_EQ(m_port.m_sent.size(), 1u);
-  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_client.m_timeouts.empty(); }, milliseconds(5000)));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !client.m_timeouts.empty(); }, milliseconds(5000)));
   RunEventLoopFor(milliseconds(250));
-  EXPECT_EQ(m_client.m_timeouts.size(), 1u);
+  EXPECT_EQ(client.m_timeouts.size(), 1u);
 }
 
 TEST_F(TransmitBase, ASecondRequestBeforeTheReplyRestartsTheReplyTime) {
-  TamvexTest::CReplyTimeout timeout(400);
-  const CProbeMsg message(m_client, {0x05});
-  m_client.SendAsyncTimeout(message);
+  CProbeClient& client = Client(400);
+  const CProbeMsg message(client, {0x05});
+  client.SendAsyncTimeout(message);
   RunEventLoopFor(milliseconds(200));
-  ASSERT_TRUE(m_client.m_timeouts.empty());
+  ASSERT_TRUE(client.m_timeouts.empty());
   const auto second = Clock::now();
-  m_client.SendAsyncTimeout(message);
-  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_client.m_timeouts.empty(); }, milliseconds(5000)));
-  EXPECT_GE(m_client.m_timeouts[0] - second, milliseconds(400));
+  client.SendAsyncTimeout(message);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !client.m_timeouts.empty(); }, milliseconds(5000)));
+  EXPECT_GE(client.m_timeouts[0] - second, milliseconds(400));
   RunEventLoopFor(milliseconds(450));
-  EXPECT_EQ(m_client.m_timeouts.size(), 1u);
+  EXPECT_EQ(client.m_timeouts.size(), 1u);
 }
 
 TEST_F(TransmitBase, SynchronousSendingStartsNoTimer) {
-  m_client.SendSync(CProbeMsg(m_client, {0x09}));
+  CProbeClient& client = Client();
+  client.SendSync(CProbeMsg(client, {0x09}));
   ASSERT_EQ(m_port.m_sent.size(), 1u);
   EXPECT_EQ(m_port.m_sent[0].m_frame.size(), 10u);
-  EXPECT_FALSE(m_client.IsRunning());
+  EXPECT_FALSE(client.IsRunning());
 }
 
-TEST_F(TransmitBase, WithoutTheTestSettingARequestWaitsTheRealFiveSeconds) {
-  EXPECT_EQ(CTransmitBase::GetReplyTimeout(), 5000u);
+TEST_F(TransmitBase, ByDefaultARequestWaitsTheRealFiveSeconds) {
+  CProbeClient& client = Client();
+  EXPECT_EQ(client.GetReplyTimeout(), 5000u);
   const auto start = Clock::now();
-  m_client.SendAsyncTimeout(CProbeMsg(m_client, {}));
-  ASSERT_TRUE(RunEventLoopUntil([&] { return !m_client.m_timeouts.empty(); }, milliseconds(15000)));
-  EXPECT_GE(m_client.m_timeouts[0] - start, milliseconds(5000));
+  client.SendAsyncTimeout(CProbeMsg(client, {}));
+  ASSERT_TRUE(RunEventLoopUntil([&] { return !client.m_timeouts.empty(); }, milliseconds(15000)));
+  EXPECT_GE(client.m_timeouts[0] - start, milliseconds(5000));
   RunEventLoopFor(milliseconds(300));
-  EXPECT_EQ(m_client.m_timeouts.size(), 1u);
+  EXPECT_EQ(client.m_timeouts.size(), 1u);
 }
 
 }  // namespace

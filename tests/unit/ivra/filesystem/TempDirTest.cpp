@@ -147,6 +147,22 @@ TEST_F(TempDirTest, FolderOfAnotherUserIsLeftAlone) {
   EXPECT_EQ("theirs", ReadBytes(Expected() / "theirs"));
 }
 
+// The base its maker gives takes the place of the system's temporary folder,
+// which is left as it was.
+TEST_F(TempDirTest, AGivenBaseHoldsTheFolder) {
+  fs::create_directory(At("base"));
+  const fs::path inBase = At("base") / Expected().filename();
+  {
+    CTempDir dir(ToWx(At("base")));
+    ASSERT_TRUE(dir.IsOk());
+    EXPECT_EQ(ToWx(inBase), dir.GetDir());
+    EXPECT_EQ(0700u, ModeOf(inBase));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Expected())));
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(inBase)));
+  EXPECT_TRUE(fs::is_empty(At("base")));
+}
+
 // /proc takes no new folder, not even from root.
 TEST_F(TempDirTest, FolderThatCannotBeMadeGivesAnUnusableFolderAndNothingElse) {
   ::setenv("TMPDIR", "/proc", 1);

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <string>
 
-#include "ivra/midi/BuiltinDevice.h"
+#include "ivra/midi/MIDIBackend.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
 #include "ivra/midi/MIDIService.h"
@@ -72,7 +73,7 @@ TEST(MIDIService, MissingAlsaSequencerIsQuietlyNoDevices) {
   CStderrCapture capture;
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kAlsa));
   EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetActiveMIDIApi());
-  EXPECT_EQ("in: Tamvex Emulator\nout: Tamvex Emulator\n", ListEverything());
+  EXPECT_EQ("", ListEverything());
   EXPECT_EQ("", capture.Stop());
 }
 
@@ -83,7 +84,7 @@ TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
   CStderrCapture capture;
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kJack));
   EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetActiveMIDIApi());
-  EXPECT_EQ("in: Tamvex Emulator\nout: Tamvex Emulator\n", ListEverything());
+  EXPECT_EQ("", ListEverything());
   const std::string printed = capture.Stop();
   if (previous) {
     setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
@@ -92,6 +93,62 @@ TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
   }
   EXPECT_EQ("", printed);
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
+}
+
+// A built-in device of one source and one destination that opens nothing.
+class CNamedBackend : public Ivra::MIDI::Service::IBackend {
+public:
+  explicit CNamedBackend(const char* name) : m_name(name) {}
+  uint32_t GetSourceCount() override { return 1; }
+  uint32_t GetDestinationCount() override { return 1; }
+  bool GetSourceName(uint32_t index, std::string* name) override {
+    *name = m_name + " in";
+    return index == 0;
+  }
+  bool GetDestinationName(uint32_t index, std::string* name) override {
+    *name = m_name + " out";
+    return index == 0;
+  }
+  Ivra::MIDI::MIDIStatus OpenSource(
+      uint32_t, const std::string&, const std::string&, Ivra::MIDI::Service::IPacketSink&,
+      std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>*) override {
+    return Ivra::MIDI::kMIDIStatusOpenFailed;
+  }
+  Ivra::MIDI::MIDIStatus OpenDestination(
+      uint32_t, const std::string&, const std::string&,
+      std::unique_ptr<Ivra::MIDI::Service::IDestinationConnection>*) override {
+    return Ivra::MIDI::kMIDIStatusOpenFailed;
+  }
+
+private:
+  std::string m_name;
+};
+
+TEST(MIDIService, BuiltinDeviceIsWhatTheProgramGivesAndStaysWhileAClientLives) {
+  using Ivra::MIDI::Service::GetBuiltinBackend;
+  using Ivra::MIDI::Service::SetBuiltinBackend;
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
+  EXPECT_EQ(nullptr, GetBuiltinBackend()) << "the service has none of its own";
+  EXPECT_EQ("", ListEverything());
+
+  const auto first = std::make_shared<CNamedBackend>("First");
+  ASSERT_TRUE(SetBuiltinBackend(first));
+  EXPECT_EQ(first, GetBuiltinBackend());
+  EXPECT_EQ("in: First in\nout: First out\n", ListEverything());
+
+  Ivra::MIDI::MIDIClientRef client = nullptr;
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::MIDIClientCreate("test", nullptr, nullptr, &client));
+  EXPECT_FALSE(SetBuiltinBackend(std::make_shared<CNamedBackend>("Second")));
+  EXPECT_FALSE(SetBuiltinBackend(nullptr));
+  EXPECT_EQ("in: First in\nout: First out\n", ListEverything());
+  EXPECT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientDispose(client));
+
+  ASSERT_TRUE(SetBuiltinBackend(std::make_shared<CNamedBackend>("Second")));
+  EXPECT_EQ("in: Second in\nout: Second out\n", ListEverything());
+  EXPECT_EQ(1, first.use_count()) << "the service let go of the first";
+  ASSERT_TRUE(SetBuiltinBackend(nullptr));
+  EXPECT_EQ("", ListEverything());
 }
 
 TEST(MIDIService, ChoiceIsRefusedWhileAClientLives) {

@@ -5,8 +5,8 @@
 
 #include <wx/event.h>
 
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/EventMsg.h"
 #include "ivra/midi/EventSysEx.h"
 #include "ivra/midi/EventSysExDone.h"
@@ -21,10 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
+using Emulator::kBuiltinDeviceName;
 using Ivra::MIDI::CStream;
 using Ivra::MIDI::CStreamSpec;
 using Ivra::MIDI::CSysEx;
-using Ivra::MIDI::kBuiltinDeviceName;
 
 // What the stream posted, in the order it arrived on the main thread.
 class CEventRecorder : public wxEvtHandler {
@@ -72,11 +72,12 @@ CSysEx Message(const Bytes& bytes) {
 class CBuiltinStream : public testing::Test {
 protected:
   void SetUp() override {
+    ASSERT_TRUE(Emulator::InstallBuiltinDevice());
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
-    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
   }
   void TearDown() override {
-    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
     EXPECT_EQ(0, Ivra::MIDI::MIDIGetClientCount()) << "a test left a device open";
   }
 
@@ -121,7 +122,7 @@ TEST_F(CBuiltinStream, EverySendCompletesOnceWithItsIdentifierAndUserData) {
 TEST_F(CBuiltinStream, ClosingWithSendsPendingPostsNothingMore) {
   Emulator::SSettings settings;
   settings.wireRate = true;  // each message takes 3.5 ms on the cable
-  Ivra::MIDI::GetBuiltinDrum().Configure(settings);
+  Emulator::GetBuiltinDrum().Configure(settings);
   {
     CStream stream(CStreamSpec(kBuiltinDeviceName, kBuiltinDeviceName, 8, 2048), &m_recorder, 3);
     for (int i = 0; i < 20; ++i) {

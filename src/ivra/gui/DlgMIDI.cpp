@@ -1,4 +1,4 @@
-#include "ivra/midi/DlgMIDI.h"
+#include "ivra/gui/DlgMIDI.h"
 
 #include <wx/button.h>
 #include <wx/intl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ivra/midi/DlgMIDIBase.h"
+#include "ivra/gui/DlgMIDIBase.h"
 
 // The layer between the library's port dialog logic and this program's port
 // dialog layout; it adds nothing of its own.

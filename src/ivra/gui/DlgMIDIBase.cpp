@@ -1,9 +1,9 @@
-#include "ivra/midi/DlgMIDIBase.h"
+#include "ivra/gui/DlgMIDIBase.h"
 
 #include <wx/listbox.h>
 #include <wx/log.h>
 
-#include "ivra/midi/ListBoxValidator.h"
+#include "ivra/gui/ListBoxValidator.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
-#include "ivra/midi/BuiltinDevice.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
 #include "quor/protocol/ctrl/QryVersionSpec.h"
@@ -20,9 +20,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Emulator::kBuiltinDeviceName;
 using Ivra::MIDI::CStream;
 using Ivra::MIDI::CStreamSpec;
-using Ivra::MIDI::kBuiltinDeviceName;
 using Ivra::Port::CPortMIDI;
 using TamvexTest::Bytes;
 
@@ -52,8 +52,9 @@ int SendVersionQuery(Quor::Protocol::Ctrl::CCtrlBase& ctrl) {
 class CAdapterOnBuiltin : public testing::Test {
 protected:
   void SetUp() override {
+    ASSERT_TRUE(Emulator::InstallBuiltinDevice());
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
-    Emulator::CDrum& drum = Ivra::MIDI::GetBuiltinDrum();
+    Emulator::CDrum& drum = Emulator::GetBuiltinDrum();
     drum.Configure(Emulator::SSettings());
     Emulator::CMemory demo;
     demo.LoadDemoContent();
@@ -63,7 +64,7 @@ protected:
   void TearDown() override {
     m_port.ClearOutStream();
     m_stream.reset();
-    Ivra::MIDI::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
   }
 
   void OpenStream() {
@@ -92,7 +93,7 @@ TEST_F(CAdapterOnBuiltin, ControlQueryGetsTheVersionReplyWholeOrInPackets) {
   for (unsigned packetSize : {0u, 3u, 1u}) {
     Emulator::SSettings settings;
     settings.packetSize = packetSize;
-    Ivra::MIDI::GetBuiltinDrum().Configure(settings);
+    Emulator::GetBuiltinDrum().Configure(settings);
     m_ctrl.m_calls = 0;
     m_ctrl.m_done.clear();
     const int id = SendVersionQuery(m_ctrl);
@@ -136,13 +137,13 @@ TEST_F(CAdapterOnBuiltin, SpoiltRepliesOnTheWireAreDroppedSilently) {
     Emulator::SSettings settings;
     settings.fault = fault;
     settings.faultAt = 1;
-    Ivra::MIDI::GetBuiltinDrum().Configure(settings);
-    Ivra::MIDI::GetBuiltinDrum().ResetRequestCount();
+    Emulator::GetBuiltinDrum().Configure(settings);
+    Emulator::GetBuiltinDrum().ResetRequestCount();
     m_ctrl.m_calls = 0;
     m_ctrl.m_done.clear();
     SendVersionQuery(m_ctrl);
     ASSERT_TRUE(WaitFor([&] { return !m_ctrl.m_done.empty(); }));
-    ASSERT_TRUE(Ivra::MIDI::GetBuiltinDrum().WaitUntilIdle(1s));
+    ASSERT_TRUE(Emulator::GetBuiltinDrum().WaitUntilIdle(1s));
     TamvexTest::RunEventLoopFor(50ms);
     EXPECT_EQ(0, m_ctrl.m_calls);
     // The next request is answered again.
@@ -166,7 +167,7 @@ TEST_F(CAdapterOnBuiltin, EachProtocolHearsOfItsOwnSendsOnly) {
 TEST_F(CAdapterOnBuiltin, CompletionForAnUnregisteredProtocolCallsNothing) {
   SendVersionQuery(m_ctrl);
   m_port.UnregisterProtocol(&m_ctrl);
-  ASSERT_TRUE(Ivra::MIDI::GetBuiltinDrum().WaitUntilIdle(1s));
+  ASSERT_TRUE(Emulator::GetBuiltinDrum().WaitUntilIdle(1s));
   TamvexTest::RunEventLoopFor(50ms);
   EXPECT_TRUE(m_ctrl.m_done.empty());
   EXPECT_EQ(0, m_ctrl.m_calls) << "and the reply found no protocol either";

@@ -1,16 +1,23 @@
-#include "ivra/midi/BuiltinBackend.h"
+#include "emulator/BuiltinBackend.h"
 
 #include <algorithm>
 
-#include "ivra/midi/BuiltinDevice.h"
+#include "emulator/BuiltinDevice.h"
 #include "ivra/midi/PacketRelay.h"
 
-namespace Ivra {
-namespace MIDI {
+namespace Emulator {
+
+using Ivra::MIDI::kMIDIStatusNoEndpoint;
+using Ivra::MIDI::kMIDIStatusOK;
+using Ivra::MIDI::MIDIPacket;
+using Ivra::MIDI::MIDIPacketList;
+using Ivra::MIDI::MIDIStatus;
+using Ivra::MIDI::Service::IDestinationConnection;
+using Ivra::MIDI::Service::IPacketSink;
+using Ivra::MIDI::Service::ISourceConnection;
+using Ivra::MIDI::Service::TimePoint;
 
 const char* const kBuiltinDeviceName = "Tamvex Emulator";
-
-namespace Service {
 
 class CBuiltinBackend::CSource : public ISourceConnection {
 public:
@@ -24,14 +31,14 @@ private:
 
 class CBuiltinBackend::CDestination : public IDestinationConnection {
 public:
-  explicit CDestination(Emulator::CDrum& drum) : m_drum(drum) {}
+  explicit CDestination(CDrum& drum) : m_drum(drum) {}
   MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) override {
     *done = m_drum.Receive(data, length);
     return kMIDIStatusOK;
   }
 
 private:
-  Emulator::CDrum& m_drum;
+  CDrum& m_drum;
 };
 
 CBuiltinBackend::CBuiltinBackend() {
@@ -85,7 +92,7 @@ void CBuiltinBackend::Disconnect(IPacketSink* sink) {
 void CBuiltinBackend::Drum_OnSend(const uint8_t* data, size_t length) {
   const size_t size = m_drum.GetSettings().packetSize;
   const size_t step = size == 0 ? std::max<size_t>(length, 1) : size;
-  const uint64_t now = NowNanoseconds();
+  const uint64_t now = Ivra::MIDI::Service::NowNanoseconds();
   m_packets.clear();
   for (size_t at = 0; at < length; at += step) {
     m_packets.push_back({now, static_cast<uint32_t>(std::min(step, length - at)), data + at});
@@ -97,6 +104,4 @@ void CBuiltinBackend::Drum_OnSend(const uint8_t* data, size_t length) {
   }
 }
 
-}  // namespace Service
-}  // namespace MIDI
-}  // namespace Ivra
+}  // namespace Emulator

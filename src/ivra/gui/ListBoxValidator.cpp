@@ -1,4 +1,4 @@
-#include "ivra/midi/ListBoxValidator.h"
+#include "ivra/gui/ListBoxValidator.h"
 
 #include <wx/listbox.h>
 

@@ -1,9 +1,9 @@
-#include "ivra/midi/Factory.h"
+#include "ivra/gui/Factory.h"
 
 #include <wx/app.h>
 #include <wx/intl.h>
 
-#include "ivra/midi/DlgMIDI.h"
+#include "ivra/gui/DlgMIDI.h"
 
 namespace Ivra {
 namespace MIDI {

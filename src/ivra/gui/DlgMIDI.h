@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ivra/midi/DlgMIDIBaseWrap.h"
+#include "ivra/gui/DlgMIDIBaseWrap.h"
 
 class wxListBox;
 

@@ -1,0 +1,76 @@
+#include "connection/Connection.h"
+
+#include "connection/Texts.h"
+#include "emulator/BuiltinDevice.h"
+#include "ivra/midi/Stream.h"
+#include "ivra/midi/StreamSpec.h"
+#include "ivra/port/PortMIDI.h"
+#include "protocol/Ctrl.h"
+#include "transfer/IProgress.h"
+#include "transfer/Manager.h"
+
+namespace Connection {
+
+namespace {
+
+// The stream's events carry no identifier of their own here: the adapter
+// takes every one.
+constexpr int kStreamId = -1;
+
+}  // namespace
+
+void SetUpMIDI() {
+  Emulator::InstallBuiltinDevice();
+}
+
+std::unique_ptr<Ivra::MIDI::CStream> OpenPortPair(const Ivra::MIDI::CStreamSpec& spec,
+                                                  Ivra::Port::CPortMIDI& port) {
+  std::unique_ptr<Ivra::MIDI::CStream> stream;
+  try {
+    stream = std::make_unique<Ivra::MIDI::CStream>(spec, &port, kStreamId);
+  } catch (...) {
+    return nullptr;
+  }
+  port.SetOutStream(*stream);
+  return stream;
+}
+
+void ClosePortPair(Ivra::Port::CPortMIDI& port, std::unique_ptr<Ivra::MIDI::CStream>& stream) {
+  port.ClearOutStream();
+  stream.reset();
+}
+
+std::unique_ptr<Protocol::CCtrl> CreateControlClient(Ivra::Port::CPortMIDI& port,
+                                                     Protocol::ICtrl& sink,
+                                                     const SSettings& settings) {
+  return std::make_unique<Protocol::CCtrl>(port, sink, settings.replyTimeout);
+}
+
+void StartHandshake(Protocol::CCtrl& ctrl, IProgress& progress) {
+  progress.SetStatusLabel(kHandshaking);
+  ctrl.HandshakeAsync();
+}
+
+SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl) {
+  SVerdict verdict;
+  if (result == Protocol::ICtrl::NoReply) {
+    verdict.text = kNoReply;
+  } else if (result != Protocol::ICtrl::Success) {
+    verdict.text = wxString::Format(kUnableToConnect, Protocol::CCtrl::GetResultString(result));
+  } else {
+    verdict.answered = true;
+    verdict.fit = ctrl.ProgDump_IsSupported() && ctrl.ProgDump_GetVersion() == kProgDumpVersion;
+    verdict.text = verdict.fit ? kReady : kTooOld;
+  }
+  return verdict;
+}
+
+std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,
+                                        const SSettings& settings) {
+  CManager::SSettings manager;
+  manager.replyTimeout = settings.replyTimeout;
+  manager.workFolderBase = settings.workFolderBase;
+  return std::make_unique<CManager>(port, progress, manager);
+}
+
+}  // namespace Connection

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+// What the main window needs of the application that made it: its name, the
+// smallest window size, and the working folder kept in its store. The
+// application object implements it and hands itself to the window.
+//
+// No virtual destructor: the window holds a reference and never deletes
+// through it.
+class IAppContext {
+public:
+  virtual wxString IAppContext_GetName() const = 0;
+  virtual wxSize IAppContext_GetMinSize() const = 0;
+  // "WorkingDir", the folder last used in the bank dialogs; empty when absent.
+  virtual wxString IAppContext_LoadWorkingDir() = 0;
+  // Kept in the store, which is written at exit.
+  virtual void IAppContext_SaveWorkingDir(const wxString& dir) = 0;
+
+protected:
+  ~IAppContext() = default;
+};

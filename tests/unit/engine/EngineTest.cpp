@@ -1,0 +1,175 @@
+// The engine's bank flows without a display: the dialogs are a recording
+// fake that answers as the test says, the drum is one of the test's own
+// behind the built-in device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "connection/Connection.h"
+#include "emulator/BuiltinDevice.h"
+#include "emulator/Drum.h"
+#include "engine/Engine.h"
+#include "engine/IBankDialogs.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/Stream.h"
+#include "ivra/port/PortMIDI.h"
+#include "support/ConsoleEventLoop.h"
+#include "support/PrivateTempDir.h"
+#include "support/ScratchDir.h"
+#include "support/emulator/OwnBuiltinDrum.h"
+#include "support/transfer/BankFiles.h"
+#include "support/transfer/RecordingProgress.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TamvexTest::ToWx;
+
+// Bank dialogs that record how they were preset and answer with the choice
+// the test gave, or as cancelled.
+class CFakeDialogs : public IBankDialogs {
+public:
+  struct SRun {
+    std::string dialog;  // "get" or "send"
+    wxString folder;
+    int bank;
+    wxString file;  // preset (send only)
+  };
+
+  bool RunBankUpload(const wxString& folder, int bank, SChoice* choice) override {
+    m_runs.push_back({"get", folder, bank, wxString()});
+    return Answer(choice);
+  }
+  bool RunBankDownload(const wxString& folder, int bank, const wxString& file,
+                       SChoice* choice) override {
+    m_runs.push_back({"send", folder, bank, file});
+    return Answer(choice);
+  }
+
+  bool m_confirm = true;
+  SChoice m_answer;
+  std::vector<SRun> m_runs;
+
+private:
+  bool Answer(SChoice* choice) const {
+    if (m_confirm) {
+      *choice = m_answer;
+    }
+    return m_confirm;
+  }
+};
+
+class EngineFlows : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
+    m_drum = std::make_unique<TamvexTest::COwnBuiltinDrum>();
+    m_stream =
+        Connection::OpenPortPair(Ivra::MIDI::CStreamSpec(Emulator::kBuiltinDeviceName,
+                                                         Emulator::kBuiltinDeviceName, 8, 2048),
+                                 m_port);
+    ASSERT_TRUE(m_stream && m_stream->IsOpen());
+  }
+  void TearDown() override {
+    m_engine.reset();
+    Connection::ClosePortPair(m_port, m_stream);
+    m_drum.reset();
+  }
+
+  // A new engine, run until its handshake has ended.
+  void Connect(const wxString& folder) {
+    m_engine = std::make_unique<CEngine>(nullptr, m_port, m_progress, m_dialogs, folder);
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return m_progress.m_status.size() >= 2; }, 5s));
+    ASSERT_EQ(m_progress.LastStatus(), "Ready to roll");
+  }
+  void WaitForTransferEnd(int ends) {
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready == ends; }, 30s));
+  }
+  Emulator::CDrum& Drum() { return m_drum->Drum(); }
+
+  TamvexTest::CPrivateTempDir m_temp;
+  TamvexTest::CScratchDir m_scratch;
+  std::unique_ptr<TamvexTest::COwnBuiltinDrum> m_drum;
+  Ivra::Port::CPortMIDI m_port;
+  std::unique_ptr<Ivra::MIDI::CStream> m_stream;
+  TamvexTest::CRecordingProgress m_progress;
+  CFakeDialogs m_dialogs;
+  std::unique_ptr<CEngine> m_engine;
+};
+
+TEST_F(EngineFlows, GetBankThenSendBankGoWhereTheDialogsSaidAndRememberIt) {
+  const std::filesystem::path other = m_scratch.Path() / "other";
+  std::filesystem::create_directories(other);
+  Connect("/start");
+
+  // Get Bank of the third bank into a file of another folder.
+  m_dialogs.m_answer = {ToWx(other), 2, ToWx(other / "mine.tvx_bank")};
+  m_engine->BankUpload();
+  ASSERT_EQ(m_dialogs.m_runs.size(), 1u);
+  EXPECT_EQ(m_dialogs.m_runs[0].dialog, "get");
+  EXPECT_EQ(m_dialogs.m_runs[0].folder, "/start");
+  EXPECT_EQ(m_dialogs.m_runs[0].bank, 0);
+  WaitForTransferEnd(1);
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 3 saved to file mine.");
+  EXPECT_EQ(m_engine->GetWorkingDir(), ToWx(other));
+  size_t inBank = 0;
+  for (unsigned location = 0; location < 50; ++location) {
+    inBank += Drum().GetProgram(2, location) ? 1 : 0;
+  }
+  ASSERT_GT(inBank, 0u);
+  EXPECT_EQ(TamvexTest::ReadBank(other / "mine.tvx_bank").size(), inBank);
+
+  // Send Bank starts where Get Bank ended, with its bank, and sends the file
+  // into the bank the user chose then.
+  for (unsigned location = 0; location < 50; ++location) {
+    Drum().EraseProgram(4, location);
+  }
+  m_dialogs.m_answer = {ToWx(other), 4, ToWx(other / "mine.tvx_bank")};
+  m_engine->BankDownload();
+  ASSERT_EQ(m_dialogs.m_runs.size(), 2u);
+  EXPECT_EQ(m_dialogs.m_runs[1].dialog, "send");
+  EXPECT_EQ(m_dialogs.m_runs[1].folder, ToWx(other));
+  EXPECT_EQ(m_dialogs.m_runs[1].bank, 2);
+  EXPECT_EQ(m_dialogs.m_runs[1].file, "") << "nothing preset";
+  WaitForTransferEnd(2);
+  EXPECT_EQ(m_progress.LastStatus(), "File mine sent to Bank 5.");
+  for (unsigned location = 0; location < 50; ++location) {
+    EXPECT_EQ(Drum().GetProgram(4, location).has_value(),
+              Drum().GetProgram(2, location).has_value())
+        << location;
+  }
+}
+
+TEST_F(EngineFlows, ACancelledDialogStartsNothingAndChangesNothing) {
+  Connect("/start");
+  m_dialogs.m_confirm = false;
+  m_engine->BankUpload();
+  m_engine->BankDownload("/dropped/notes.txt");
+  ASSERT_EQ(m_dialogs.m_runs.size(), 2u);
+  EXPECT_EQ(m_dialogs.m_runs[1].file, "/dropped/notes.txt") << "the dropped file is preset";
+  EXPECT_EQ(m_dialogs.m_runs[1].folder, "/start");
+  EXPECT_EQ(m_dialogs.m_runs[1].bank, 0);
+  EXPECT_EQ(m_engine->GetWorkingDir(), "/start");
+  EXPECT_EQ(m_progress.m_busy, 0);
+  EXPECT_EQ(m_progress.LastStatus(), "Ready to roll");
+  EXPECT_EQ(Drum().GetRequestCount(), 2u) << "the handshake's two queries, nothing more";
+}
+
+TEST_F(EngineFlows, NoDialogBeforeTheDrumIsFoundFit) {
+  Emulator::SSettings tooOld;
+  tooOld.progDumpVersion = 4;
+  Drum().Configure(tooOld);
+  m_engine = std::make_unique<CEngine>(nullptr, m_port, m_progress, m_dialogs, wxString());
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return m_progress.m_status.size() >= 2; }, 5s));
+  EXPECT_EQ(m_progress.LastStatus(), "The OS in your drum is too old. Please upgrade.");
+  m_engine->BankUpload();
+  m_engine->BankDownload("/dropped/Bank 1.tvx_bank");
+  EXPECT_TRUE(m_dialogs.m_runs.empty());
+  EXPECT_EQ(m_progress.m_busy, 0);
+}
+
+}  // namespace
