@@ -176,13 +176,12 @@ void CManager::ShowError(const wxString& caption, const wxString& text) {
 }
 
 bool CManager::TempDirCreate() {
-  // Every transfer uses the same folder: the old object must remove it before
-  // the new one makes it again, not after.
+  // The folder of an earlier run that ended early goes first.
   TempDirDelete();
   m_tempDir = std::make_unique<CTempDir>();
   if (!m_tempDir->IsOk()) {
+    m_progress.SetStatusLabel(m_tempDir->GetErrorString());
     m_tempDir.reset();
-    m_progress.SetStatusLabel("Unable to create temp dir");
     return false;
   }
   return true;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 
 #include <chrono>
@@ -20,6 +25,7 @@
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
+#include "ivra/filesystem/TempDir.h"
 #include "transfer/Manager.h"
 
 namespace {
@@ -93,7 +99,7 @@ protected:
     EXPECT_EQ(m_progress.m_dialogs[0].message, text);
     EXPECT_EQ(m_progress.m_busy, 1);
     EXPECT_EQ(m_progress.m_ready, 1);
-    EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
   }
 
   TamvexTest::CPrivateTempDir m_temp;
@@ -123,7 +129,7 @@ TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
   calls.insert(calls.end(), 52, "progress");
   calls.insert(calls.end(), {"status", "ready"});
   EXPECT_EQ(m_progress.m_calls, calls);
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
 
   const auto programs = ReadBank(bank);
   ASSERT_EQ(programs.size(), 50u);
@@ -187,7 +193,7 @@ TEST_F(Transfer, CancelDuringTheTenthProgram) {
   EXPECT_EQ(m_progress.LastStatus(), "Get Bank cancelled");
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_EQ(m_progress.m_ready, 1);
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
   EXPECT_FALSE(fs::exists(bank));
 }
 
@@ -240,18 +246,74 @@ TEST_F(Transfer, TheZipStepFails) {
   ExpectFailedRun("Get Bank", "Get Bank failed: Unable to create archive");
 }
 
-TEST_F(Transfer, TheTemporaryFolderCannotBeMade) {
-  // Something of another kind already holds the work folder's name.
-  fs::create_symlink(m_scratch.Path(), m_temp.WorkFolder());
+// Whatever another user plants in the shared folders, under the names the
+// work folder used to have or under names of its present form, a transfer
+// gets a folder of its own.
+TEST_F(Transfer, ASquattedWorkFolderCannotBlockATransfer) {
+  const std::string uid = std::to_string(::geteuid());
+  for (const fs::path& base : {m_temp.Tmp(), m_temp.Runtime()}) {
+    fs::create_directory_symlink(m_scratch.Path(), base / (".bank_in_progress-" + uid));
+    ASSERT_EQ(
+        0,
+        ::mkfifo((base / (".bank_in_progress-" + std::to_string(::getpid()) + "-AAAAAA")).c_str(),
+                 0600));
+    TamvexTest::WriteBytes(base / ".bank_in_progress", "planted");
+  }
+  FillBank(0, {4});
+  const fs::path bank = m_files / "Live.tvx_bank";
+  m_manager->BankUpload(0, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Live.");
+  m_progress = TamvexTest::CRecordingProgress();
+  m_manager->BankDownload(ToWx(bank), 1);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 2.");
+  for (const fs::path& base : {m_temp.Tmp(), m_temp.Runtime()}) {
+    EXPECT_TRUE(fs::is_symlink(base / (".bank_in_progress-" + uid)));
+    EXPECT_TRUE(
+        fs::is_fifo(base / (".bank_in_progress-" + std::to_string(::getpid()) + "-AAAAAA")));
+    EXPECT_EQ(TamvexTest::ReadBytes(base / ".bank_in_progress"), "planted");
+  }
+}
+
+TEST_F(Transfer, TheLeftoverOfACrashedRunGoesWithTheNextTransfer) {
+  // A process that has ended: a child started and waited for.
+  const pid_t gone = ::fork();
+  if (gone == 0) {
+    ::_exit(0);
+  }
+  ::waitpid(gone, nullptr, 0);
+  const fs::path leftover =
+      m_temp.Base() / (std::string(CTempDir::kPrefix) + std::to_string(gone) + "-Crash1");
+  fs::create_directories(leftover / "sub");
+  TamvexTest::WriteBytes(leftover / "sub" / "Program 003.tvxp", "left behind");
+  FillBank(0);
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
+}
+
+TEST_F(Transfer, AWorkFolderThatCannotBeMadeIsNamedWithTheReason) {
+  // A runtime folder whose path leaves no room for a work folder's name,
+  // which stops root as well as anyone.
+  fs::path runtime = m_scratch.Path() / "run";
+  while (runtime.string().size() < PATH_MAX - 20) {
+    runtime /= std::string(std::min<size_t>(200, PATH_MAX - 20 - runtime.string().size()), 'r');
+  }
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string shown = runtime.string();
+  const std::string text = "Unable to create temp dir in " + shown.substr(0, 150) + "..." +
+                           shown.substr(shown.size() - 150) + ": Name too long";
   m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
   m_manager->BankDownload(ToWx(m_files / "Live.tvx_bank"), 0);
   EXPECT_EQ(m_progress.m_status,
-            (std::vector<std::string>{"Getting bank...", "Unable to create temp dir",
-                                      "Sending bank...", "Unable to create temp dir"}));
+            (std::vector<std::string>{"Getting bank...", text, "Sending bank...", text}));
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_EQ(m_progress.m_busy, 0);
   EXPECT_EQ(Drum().GetRequestCount(), 0u);
-  EXPECT_TRUE(fs::is_symlink(m_temp.WorkFolder()));
 }
 
 TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
@@ -285,7 +347,7 @@ TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
       EXPECT_EQ(*held, MakeProgram(6, location)) << location;
     }
   }
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
 }
 
 TEST_F(Transfer, GetBankThenSendBankIntoAnotherBankCopiesIt) {
@@ -489,7 +551,7 @@ TEST_F(Transfer, DestroyingTheManagerDuringARunEndsItQuietly) {
   TamvexTest::RunEventLoopFor(milliseconds(1500));
   EXPECT_EQ(m_progress.m_calls.size(), calls);
   EXPECT_EQ(m_progress.m_ready, 0);
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
   EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
 }
 
