@@ -16,16 +16,17 @@
 #include <vector>
 
 #include "emulator/Drum.h"
+#include "ivra/filesystem/TempDir.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/protocol/BuiltinConnection.h"
 #include "support/protocol/ReplyTimeout.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
-#include "ivra/filesystem/TempDir.h"
 #include "transfer/Manager.h"
 
 namespace {
@@ -240,10 +241,80 @@ TEST_F(Transfer, AReceivedProgramThatCannotBeWrittenEndsTheRun) {
   EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
 }
 
-TEST_F(Transfer, TheZipStepFails) {
-  m_manager->BankUpload(0, ToWx(m_files / "no such folder" / "Live.tvx_bank"));
+// Before the first program is fetched, not after all fifty.
+TEST_F(Transfer, ABankFileThatCannotBeWrittenIsRefusedBeforeTheFirstProgram) {
+  fs::create_directory(m_files / "Folder.tvx_bank");
+  TamvexTest::WriteBytes(m_files / "Old.tvx_bank", "the old bank");
+  const struct {
+    const char* name;
+    fs::path bank;
+    bool replace;
+    std::string text;
+  } cases[] = {
+      {"a missing folder", m_files / "no such folder" / "Live.tvx_bank", true,
+       "Unable to write to folder " + (m_files / "no such folder").string() +
+           ": No such file or folder"},
+      {"a folder of the name", m_files / "Folder.tvx_bank", true,
+       "Unable to create archive " + (m_files / "Folder.tvx_bank").string() + ": Is a folder"},
+      {"a file not to be replaced", m_files / "Old.tvx_bank", false,
+       "Unable to create archive " + (m_files / "Old.tvx_bank").string() + ": Already exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    m_manager->BankUpload(0, ToWx(c.bank), c.replace);
+    EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Getting bank...", c.text}));
+    ASSERT_EQ(m_progress.m_dialogs.size(), 1u);
+    EXPECT_EQ(m_progress.m_dialogs[0].caption, "Get Bank");
+    EXPECT_EQ(m_progress.m_dialogs[0].message, c.text);
+    EXPECT_EQ(m_progress.m_busy, 0);
+    EXPECT_EQ(Drum().GetRequestCount(), 0u);
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
+  }
+  EXPECT_EQ(TamvexTest::ReadBytes(m_files / "Old.tvx_bank"), "the old bank");
+}
+
+// Only what was there when the run began may be replaced (the dialog asked
+// about it); a file or a link that appears meanwhile stays.
+TEST_F(Transfer, AFileThatAppearsAtTheTargetDuringAGetBankIsNotReplaced) {
+  FillBank(0);
+  const fs::path bank = m_files / "Live.tvx_bank";
+  const struct {
+    const char* name;
+    std::function<void()> appear;
+  } cases[] = {
+      {"a file", [&] { TamvexTest::WriteBytes(bank, "someone else's"); }},
+      {"a dangling link", [&] { fs::create_symlink(m_files / "elsewhere", bank); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bank);
+    m_progress = TamvexTest::CRecordingProgress();
+    m_progress.m_cancelWhen = [&](size_t reports) {
+      if (reports == 20) {
+        c.appear();
+      }
+      return false;
+    };
+    m_manager->BankUpload(0, ToWx(bank));
+    ASSERT_TRUE(RunToEnd());
+    ExpectFailedRun("Get Bank", "Get Bank failed: Unable to create archive " + bank.string() +
+                                    ": Already exists");
+    EXPECT_TRUE(fs::is_symlink(bank) || TamvexTest::ReadBytes(bank) == "someone else's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_files), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(Transfer, AReplacedBankFileKeepsItsMode) {
+  FillBank(0);
+  const fs::path bank = m_files / "Live.tvx_bank";
+  TamvexTest::WriteBytes(bank, "the old bank");
+  fs::permissions(bank, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  m_manager->BankUpload(0, ToWx(bank));
   ASSERT_TRUE(RunToEnd());
-  ExpectFailedRun("Get Bank", "Get Bank failed: Unable to create archive");
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Live.");
+  EXPECT_EQ(ReadBank(bank).size(), 50u);
+  EXPECT_EQ(fs::status(bank).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // Whatever another user plants in the shared folders, under the names the
@@ -418,18 +489,21 @@ TEST_F(Transfer, SendBankOfAFileThatIsNoArchive) {
   const fs::path notes = m_files / "notes.txt";
   TamvexTest::WriteBytes(notes, "not a bank at all");
   m_manager->BankDownload(ToWx(notes), 0);
-  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+  ExpectRefusedBeforeSending("Unable to read bank file " + notes.string() +
+                             ": Bank archive seems corrupt");
 }
 
 TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
   const fs::path readme =
       WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
   m_manager->BankDownload(ToWx(readme), 0);
-  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+  ExpectRefusedBeforeSending("Unable to read bank file " + readme.string() +
+                             ": No files in archive");
 
   m_progress = TamvexTest::CRecordingProgress();
   m_manager->BankDownload(ToWx(m_files / "missing.tvx_bank"), 0);
-  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+  ExpectRefusedBeforeSending("Unable to read bank file " + (m_files / "missing.tvx_bank").string() +
+                             ": No such file or folder");
 }
 
 TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
@@ -482,19 +556,75 @@ TEST_F(Transfer, SendBankRefusesABrokenProgramFile) {
       "Broken.tvx_bank",
       {ProgramEntry(ProgramName(1), 1, MakeProgram(0, 1)), StoredEntry(ProgramName(2), broken)});
   m_manager->BankDownload(ToWx(bank), 0);
-  const fs::path unpacked = m_temp.WorkFolder() / ProgramName(2);
-  ExpectRefusedBeforeSending("Unable to open file " + unpacked.string() +
+  // The entry, not where it was unpacked.
+  ExpectRefusedBeforeSending("Unable to open file " + ProgramName(2) +
                              ": Checksum error (File seems broken)");
 }
 
 // The drum keeps programs of up to 256 bytes; one frame to it carries 245.
-TEST_F(Transfer, AProgramTooLargeToSendEndsTheRunBeforeItIsWritten) {
+TEST_F(Transfer, AProgramTooLargeToSendIsRefusedBeforeAnythingIsSent) {
   const fs::path bank =
       WriteBank("Large.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0, 252))});
   m_manager->BankDownload(ToWx(bank), 0);
-  ASSERT_TRUE(RunToEnd());
-  ExpectFailedRun("Send Bank", "Send Bank failed: Send failed: Error");
-  EXPECT_EQ(Drum().GetRequestCount(), 0u);
+  ExpectRefusedBeforeSending(
+      "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (252 "
+      "bytes, max is 245)");
+}
+
+// Every location of every bank, as the drum holds it.
+std::vector<std::optional<Emulator::SProgram>> MemoryOf(const Emulator::CDrum& drum) {
+  std::vector<std::optional<Emulator::SProgram>> memory;
+  for (unsigned bank = 0; bank < 8; ++bank) {
+    for (unsigned location = 0; location < 50; ++location) {
+      memory.push_back(drum.GetProgram(bank, location));
+    }
+  }
+  return memory;
+}
+
+// A bank that would not send whole never reaches the drum at all.
+TEST_F(Transfer, AHostileBankChangesNothingOnTheDrum) {
+  for (const TamvexTest::SBankCase& c : TamvexTest::HostileBanks()) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    Drum().ResetRequestCount();
+    const fs::path bank = m_files / "Hostile.tvx_bank";
+    TamvexTest::WriteBytes(bank, TamvexTest::BankBytes(c));
+    const auto before = MemoryOf(Drum());
+    m_manager->BankDownload(ToWx(bank), 3);
+    ASSERT_EQ(m_progress.m_status.size(), 2u);
+    EXPECT_TRUE(TamvexTest::IsRefusal(m_progress.m_status[1], c, bank.string()))
+        << m_progress.m_status[1];
+    EXPECT_EQ(m_progress.m_busy, 0);
+    EXPECT_EQ(Drum().GetRequestCount(), 0u);
+    EXPECT_TRUE(MemoryOf(Drum()) == before);
+  }
+}
+
+// What the check lets through is sent whole: every program to its place,
+// every other location as it was.
+TEST_F(Transfer, AGoodButUnusualBankIsSentWhole) {
+  for (const TamvexTest::SBankCase& c : TamvexTest::GoodBanks()) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    FillBank(3);
+    const auto before = MemoryOf(Drum());
+    const fs::path bank = m_files / "Good.tvx_bank";
+    TamvexTest::WriteBytes(bank, TamvexTest::BankBytes(c));
+    m_manager->BankDownload(ToWx(bank), 3);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_progress.LastStatus(), "File Good sent to Bank 4.");
+    EXPECT_TRUE(m_progress.m_dialogs.empty());
+    auto expected = before;
+    for (const auto& [location, program] : c.writes) {
+      Emulator::SProgram held;
+      held.extra = program.extra;
+      held.data = program.data;
+      expected[3 * 50 + location] = held;
+    }
+    EXPECT_TRUE(MemoryOf(Drum()) == expected);
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
+  }
 }
 
 TEST_F(Transfer, AfterARunEndsTheNextOneIsAccepted) {
