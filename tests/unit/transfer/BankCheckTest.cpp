@@ -152,7 +152,8 @@ TEST_F(BankCheck, ABankFileThatCannotBeReadIsNamedWithTheReason) {
 
 TEST_F(BankCheck, ABankFileWithoutReadPermission) {
   const fs::path bank = Write(TamvexTest::GoodBanks()[0]);
-  ASSERT_EQ(0, ::chmod(bank.c_str(), 0600));
+  // Not even its owner may read it, so that the case holds for any user.
+  ASSERT_EQ(0, ::chmod(bank.c_str(), 0));
   fs::permissions(m_scratch.Path(), fs::perms::owner_all | fs::perms::others_all);
   const fs::path work = m_work;
   const auto text = TamvexTest::RunUnprivileged([&] {
@@ -160,7 +161,9 @@ TEST_F(BankCheck, ABankFileWithoutReadPermission) {
     return check.Check(ToWx(bank), ToWx(work)) ? std::string("OK")
                                                : check.GetErrorString().ToStdString();
   });
-  ASSERT_TRUE(text.has_value()) << "no user without privileges to try it as";
+  if (!text) {
+    GTEST_SKIP() << "no user without privileges to run it as (setuid to nobody failed)";
+  }
   EXPECT_EQ("Unable to read bank file " + bank.string() + ": Permission denied", *text);
 }
 

@@ -99,7 +99,8 @@ TEST_F(UnZipFailure, TheBankFileItself) {
 
 TEST_F(UnZipFailure, ABankFileThatMayNotBeRead) {
   WriteBytes(At("bank.tvx_bank"), BuildZip({StoredEntry("Program 000.tvxp", kProgram)}));
-  ASSERT_EQ(0, ::chmod(At("bank.tvx_bank").c_str(), 0600));
+  // Not even its owner may read it, so that the case holds for any user.
+  ASSERT_EQ(0, ::chmod(At("bank.tvx_bank").c_str(), 0));
   fs::permissions(m_scratch.Path(),
                   fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
   const fs::path bank = At("bank.tvx_bank");
@@ -110,7 +111,9 @@ TEST_F(UnZipFailure, ABankFileThatMayNotBeRead) {
            std::to_string(archive.GetFailure().where) + " " +
            std::to_string(archive.GetFailure().error);
   });
-  ASSERT_TRUE(result.has_value()) << "no user without privileges to try it as";
+  if (!result) {
+    GTEST_SKIP() << "no user without privileges to run it as (setuid to nobody failed)";
+  }
   EXPECT_EQ("0 " + std::to_string(CArchive::kArchiveFile) + " " + std::to_string(EACCES), *result);
 }
 
