@@ -3,6 +3,7 @@
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/zip/Archive.h"
 #include "transfer/Dummy.h"
+#include "transfer/FileTexts.h"
 #include "transfer/FolderFiles.h"
 
 namespace Queue {
@@ -15,14 +16,15 @@ EResult CFolderUnzip::Execute() {
     SetResultString("Destination folder does not exist");
     return Error;
   }
-  if (Ivra::Zip::CArchive(m_bankFile, s_dummyProgress).UnZip(m_folder) != 0) {
-    SetResultString("Unable to unzip archive");
+  Ivra::Zip::CArchive archive(m_bankFile, s_dummyProgress);
+  if (archive.UnZip(m_folder) != 0) {
+    SetResultString(CFileTexts::UnZipFailure(m_bankFile, m_folder, archive.GetFailure()));
     return Error;
   }
   m_files.Clear();
   ListFolderFiles(m_folder, m_files);
   if (m_files.IsEmpty()) {
-    SetResultString("No files in archive");
+    SetResultString(CFileTexts::NoProgramFiles(m_bankFile));
     return Error;
   }
   return Success;

@@ -5,12 +5,13 @@
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/zip/Archive.h"
 #include "transfer/Dummy.h"
+#include "transfer/FileTexts.h"
 #include "transfer/FolderFiles.h"
 
 namespace Queue {
 
-CFolderZip::CFolderZip(const wxString& folder, const wxString& bankFile)
-    : m_folder(folder), m_bankFile(bankFile) {}
+CFolderZip::CFolderZip(const wxString& folder, const wxString& bankFile, bool replace)
+    : m_folder(folder), m_bankFile(bankFile), m_replace(replace) {}
 
 EResult CFolderZip::Execute() {
   if (!Ivra::FileSystem::Fix_DoesDirExist(m_folder)) {
@@ -23,11 +24,24 @@ EResult CFolderZip::Execute() {
     SetResultString("Bank does not contain any files");
     return Error;
   }
-  if (Ivra::Zip::CArchive(m_bankFile, s_dummyProgress).Zip(files, m_folder) != 0) {
-    SetResultString("Unable to create archive");
+  Ivra::Zip::CArchive archive(m_bankFile, s_dummyProgress);
+  archive.SetReplace(m_replace);
+  if (archive.Zip(files, m_folder) != 0) {
+    SetResultString(CFileTexts::ZipFailure(m_bankFile, m_folder, archive.GetFailure()));
     return Error;
   }
   return Success;
+}
+
+bool CFolderZip::CheckTarget(const wxString& bankFile, bool replace, wxString& text) {
+  Ivra::Zip::CArchive archive(bankFile, s_dummyProgress);
+  archive.SetReplace(replace);
+  if (archive.CheckWritable()) {
+    text = "Success";
+    return true;
+  }
+  text = CFileTexts::ZipFailure(bankFile, wxString(), archive.GetFailure());
+  return false;
 }
 
 }  // namespace Queue

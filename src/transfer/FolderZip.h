@@ -9,14 +9,23 @@ namespace Queue {
 // Packs the program files of a folder into the bank file, at once.
 class CFolderZip : public CQueueEntryBase {
 public:
-  CFolderZip(const wxString& folder, const wxString& bankFile);
+  // replace: whether whatever is at the bank file's path when the archive is
+  // complete may be replaced (the user said so); without it nothing there is
+  // ever overwritten, also not what appeared during the transfer.
+  CFolderZip(const wxString& folder, const wxString& bankFile, bool replace = true);
 
   EResult Execute() override;
   bool IsSynchronous() const override { return true; }
 
+  // Whether the bank file can be written as Execute will write it, to be
+  // asked before the first program is fetched: false with the text that
+  // names the folder or the file and why not.
+  [[nodiscard]] static bool CheckTarget(const wxString& bankFile, bool replace, wxString& text);
+
 private:
   wxString m_folder;
   wxString m_bankFile;
+  bool m_replace;
 };
 
 }  // namespace Queue

@@ -2,12 +2,10 @@
 
 #include <wx/filename.h>
 
-#include "file/File.h"
-#include "file/QBINFileStream.h"
+#include "ivra/filesystem/FileSystem.h"
 #include "ivra/filesystem/TempDir.h"
 #include "protocol/ProgDump.h"
-#include "transfer/DestCheck.h"
-#include "transfer/FolderUnzip.h"
+#include "transfer/BankCheck.h"
 #include "transfer/FolderZip.h"
 #include "transfer/ProgramDownload.h"
 #include "transfer/ProgramUpload.h"
@@ -30,7 +28,21 @@ CManager::~CManager() {
 }
 
 void CManager::BankUpload(unsigned bank, const wxString& file) {
+  // The save dialog and tamvex-cli ask before they let an existing file of
+  // that name go (the same test as here), so that file may be replaced;
+  // anything else there, or anything that appears later, may not.
+  BankUpload(bank, file, Ivra::FileSystem::Fix_DoesFileExist(file));
+}
+
+void CManager::BankUpload(unsigned bank, const wxString& file, bool replace) {
   m_progress.SetStatusLabel("Getting bank...");
+  // Before the first program is fetched: a bank file that cannot be written
+  // must not cost the user the whole transfer first.
+  wxString problem;
+  if (!Queue::CFolderZip::CheckTarget(file, replace, problem)) {
+    ShowError("Get Bank", problem);
+    return;
+  }
   if (!TempDirCreate()) {
     return;
   }
@@ -43,7 +55,7 @@ void CManager::BankUpload(unsigned bank, const wxString& file) {
         "%s%cProgram %03d.%s", folder, wxFileName::GetPathSeparator(), static_cast<int>(i), "tvxp");
     m_queue->Add(std::make_unique<Queue::CProgramUpload>(*m_progDump, bank, i, path));
   }
-  m_queue->Add(std::make_unique<Queue::CFolderZip>(folder, file));
+  m_queue->Add(std::make_unique<Queue::CFolderZip>(folder, file, replace));
   QueueStart();
 }
 
@@ -54,40 +66,17 @@ void CManager::BankDownload(const wxString& file, unsigned bank) {
   }
   // Every program file is unpacked and checked before the first one is sent,
   // so a bad archive changes nothing on the drum.
-  Queue::CFolderUnzip unzip(file, m_tempDir->GetDir());
-  if (unzip.Execute() != Queue::Success) {
-    ShowError("Send Bank", "Bank archive seems corrupt");
+  CBankCheck check;
+  if (!check.Check(file, m_tempDir->GetDir())) {
+    ShowError("Send Bank", check.GetErrorString());
     return;
   }
-  const wxArrayString& files = unzip.GetFiles();
-  if (files.GetCount() > kPrograms) {
-    ShowError("Send Bank",
-              wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                               static_cast<int>(files.GetCount()), static_cast<int>(kPrograms)));
-    return;
-  }
-  CDestCheck check;
   QueueCreate("Send Bank", wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(),
                                             static_cast<int>(bank + 1)));
-  for (const wxString& path : files) {
-    File::CFile meta;
-    File::QBINFileInputStream in(path, &meta);
-    const File::EResult r = in.Init();
-    if (r != File::Success) {
-      QueueDelete();
-      ShowError("Send Bank", "Unable to open file " + path + ": " + File::GetErrorString(r));
-      return;
-    }
-    // The destination is the location in the file's own header, never its
-    // name or its place in the archive; the stored bank is not used.
-    if (!check.AddDest(static_cast<unsigned>(meta.program))) {
-      QueueDelete();
-      ShowError("Send Bank", wxString::Format("There was a problem with the bank archive:\n\n%s",
-                                              check.GetErrorString()));
-      return;
-    }
-    m_queue->Add(std::make_unique<Queue::CProgramDownload>(*m_progDump, path, bank,
-                                                           static_cast<unsigned>(meta.program)));
+  for (const CBankCheck::SProgram& program : check.GetPrograms()) {
+    m_queue->Add(std::make_unique<Queue::CProgramDownload>(
+        *m_progDump, program.path, bank, static_cast<unsigned>(program.meta.program),
+        program.entry));
   }
   QueueStart();
 }
@@ -185,13 +174,12 @@ void CManager::ShowError(const wxString& caption, const wxString& text) {
 }
 
 bool CManager::TempDirCreate() {
-  // Every transfer uses the same folder: the old object must remove it before
-  // the new one makes it again, not after.
+  // The folder of an earlier run that ended early goes first.
   TempDirDelete();
   m_tempDir = std::make_unique<CTempDir>(m_workFolderBase);
   if (!m_tempDir->IsOk()) {
+    m_progress.SetStatusLabel(m_tempDir->GetErrorString());
     m_tempDir.reset();
-    m_progress.SetStatusLabel("Unable to create temp dir");
     return false;
   }
   return true;

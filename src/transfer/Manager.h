@@ -49,8 +49,12 @@ public:
   CManager& operator=(const CManager&) = delete;
 
   // bank is 0-based, file the full path of the bank file to write. Returns
-  // at once; the run ends later.
+  // at once; the run ends later. replace: whether what is at file's path when
+  // the archive is written may be replaced (the user agreed); without it
+  // nothing there is overwritten. The first form replaces only what is there
+  // now, which the dialogs have asked the user about.
   void BankUpload(unsigned bank, const wxString& file);
+  void BankUpload(unsigned bank, const wxString& file, bool replace);
   // Returns once the archive has been unpacked and every program file in it
   // checked; the programs are sent afterwards.
   void BankDownload(const wxString& file, unsigned bank);

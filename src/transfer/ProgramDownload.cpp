@@ -5,19 +5,24 @@
 #include "file/File.h"
 #include "file/QBINFileStream.h"
 #include "protocol/ProgDump.h"
+#include "transfer/FileTexts.h"
 
 namespace Queue {
 
 CProgramDownload::CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path,
-                                   unsigned bank, unsigned program)
-    : m_client(client), m_path(path), m_bank(bank), m_program(program) {}
+                                   unsigned bank, unsigned program, const wxString& entry)
+    : m_client(client),
+      m_path(path),
+      m_bank(bank),
+      m_program(program),
+      m_entry(entry.empty() ? path : entry) {}
 
 EResult CProgramDownload::Execute() {
   File::CFile meta;
   File::QBINFileInputStream in(m_path, &meta);
   const File::EResult r = in.Init();
   if (r != File::Success) {
-    SetResultString("Unable to open file " + m_path + ": " + File::GetErrorString(r));
+    SetResultString(CFileTexts::ProgramFileFailure(m_entry, r));
     return Error;
   }
   const size_t size = in.GetSize();
@@ -25,8 +30,7 @@ EResult CProgramDownload::Execute() {
   if (size > 0) {
     in.Read(buffer.data(), size);
     if (in.LastRead() != size) {
-      SetResultString("Unable to open file " + m_path + ": " +
-                      File::GetErrorString(File::StreamReadError));
+      SetResultString(CFileTexts::ProgramFileFailure(m_entry, File::StreamReadError));
       return Error;
     }
   }

@@ -14,8 +14,10 @@ namespace Queue {
 // header); only the extra value is taken from the file here.
 class CProgramDownload : public CQueueEntryBase {
 public:
+  // entry: the file's name inside the bank archive, which a failure names
+  // (the path of the unpacked file when empty).
   CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path, unsigned bank,
-                   unsigned program);
+                   unsigned program, const wxString& entry = wxString());
 
   EResult Execute() override;
   bool IsSynchronous() const override { return false; }
@@ -25,6 +27,7 @@ private:
   wxString m_path;
   uint32_t m_bank;
   uint32_t m_program;
+  wxString m_entry;
 };
 
 }  // namespace Queue

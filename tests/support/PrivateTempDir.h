@@ -1,48 +1,78 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "ivra/filesystem/TempDir.h"
 #include "support/ScratchDir.h"
 
 namespace TamvexTest {
 
-// A folder of its own as the system's temporary folder for one test, so that
-// tests running side by side never share the transfer's work folder.
+// Folders of its own as the system's temporary folder ($TMPDIR) and as the
+// runtime folder ($XDG_RUNTIME_DIR, private as a desktop makes it) for one
+// test, so that tests running side by side never see each other's work
+// folders. Both variables are put back at the end.
 class CPrivateTempDir {
 public:
   CPrivateTempDir() {
-    std::filesystem::create_directories(m_root.Path() / "tmp");
-    const char* old = std::getenv("TMPDIR");
-    m_hadOld = old != nullptr;
-    if (m_hadOld) {
-      m_old = old;
-    }
-    ::setenv("TMPDIR", (m_root.Path() / "tmp").c_str(), 1);
+    std::filesystem::create_directories(Tmp());
+    std::filesystem::create_directories(Runtime());
+    ::chmod(Runtime().c_str(), 0700);
+    Save("TMPDIR", m_tmpdir);
+    Save("XDG_RUNTIME_DIR", m_runtime);
+    ::setenv("TMPDIR", Tmp().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", Runtime().c_str(), 1);
   }
   ~CPrivateTempDir() {
-    if (m_hadOld) {
-      ::setenv("TMPDIR", m_old.c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
+    Restore("TMPDIR", m_tmpdir);
+    Restore("XDG_RUNTIME_DIR", m_runtime);
   }
   CPrivateTempDir(const CPrivateTempDir&) = delete;
   CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
 
   std::filesystem::path Tmp() const { return m_root.Path() / "tmp"; }
-  // The work folder of a transfer.
+  std::filesystem::path Runtime() const { return m_root.Path() / "run"; }
+  // Where the transfers make their work folders.
+  std::filesystem::path Base() const { return Runtime(); }
+  // The work folders there now.
+  std::vector<std::filesystem::path> WorkFolders() const {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(Base())) {
+      if (entry.path().filename().string().rfind(CTempDir::kPrefix, 0) == 0) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  }
+  // The one work folder of a transfer in progress; empty when there is none.
   std::filesystem::path WorkFolder() const {
-    return Tmp() / (".bank_in_progress-" + std::to_string(::geteuid()));
+    const auto found = WorkFolders();
+    return found.size() == 1 ? found[0] : std::filesystem::path();
   }
 
 private:
+  static void Save(const char* name, std::optional<std::string>& into) {
+    if (const char* old = std::getenv(name)) {
+      into = old;
+    }
+  }
+  static void Restore(const char* name, const std::optional<std::string>& from) {
+    if (from) {
+      ::setenv(name, from->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+
   CScratchDir m_root;
-  bool m_hadOld = false;
-  std::string m_old;
+  std::optional<std::string> m_tmpdir;
+  std::optional<std::string> m_runtime;
 };
 
 }  // namespace TamvexTest

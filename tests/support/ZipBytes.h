@@ -70,8 +70,10 @@ inline void Put32(std::string& out, uint32_t value) {
 }
 }  // namespace Detail
 
-// Local headers with data, the central directory, the end record.
-inline std::string BuildZip(const std::vector<SZipEntry>& entries) {
+// Local headers with data, the central directory, the end record with the
+// archive comment.
+inline std::string BuildZip(const std::vector<SZipEntry>& entries,
+                            const std::string& comment = std::string()) {
   using Detail::Put16;
   using Detail::Put32;
   std::string zip;
@@ -123,7 +125,8 @@ inline std::string BuildZip(const std::vector<SZipEntry>& entries) {
   Put16(zip, static_cast<uint32_t>(entries.size()));
   Put32(zip, centralSize);
   Put32(zip, central);
-  Put16(zip, 0);
+  Put16(zip, static_cast<uint32_t>(comment.size()));
+  zip += comment;
   return zip;
 }
 

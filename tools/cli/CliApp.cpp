@@ -23,6 +23,7 @@
 #include "ivra/midi/Stream.h"
 #include "ivra/midi/StreamSpec.h"
 #include "protocol/Ctrl.h"
+#include "transfer/BankCheck.h"
 #include "transfer/Manager.h"
 
 namespace Cli {
@@ -153,8 +154,10 @@ bool CCliApp::PrepareFile(int* exit) {
   file.MakeAbsolute();
   m_file = file.GetFullPath();
   if (m_options.command == ECommand::kSendBank) {
-    if (!Ivra::FileSystem::Fix_DoesFileExist(m_file)) {
-      PutLine(stderr, "No such file: " + m_file);
+    // Before the handshake, in the words Send Bank itself would use.
+    wxString problem;
+    if (!CBankCheck::CheckReadable(m_file, problem)) {
+      PutLine(stderr, problem);
       return false;
     }
     return true;
@@ -257,7 +260,9 @@ void CCliApp::StartTransfer() {
   m_manager = Connection::CreateManager(m_port, *m_progress, m_settings);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
   if (m_options.command == ECommand::kGetBank) {
-    m_manager->BankUpload(bank, m_file);
+    // Only --force lets anything at the target go, also what appears there
+    // during the transfer.
+    m_manager->BankUpload(bank, m_file, m_options.force);
   } else {
     m_manager->BankDownload(m_file, bank);
   }

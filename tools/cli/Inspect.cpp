@@ -1,14 +1,9 @@
 #include "cli/Inspect.h"
 
-#include <wx/arrstr.h>
-#include <wx/filename.h>
-
 #include "cli/CliOptions.h"
-#include "file/File.h"
-#include "file/QBINFileStream.h"
+#include "ivra/filesystem/PrintableName.h"
 #include "ivra/filesystem/TempDir.h"
-#include "transfer/DestCheck.h"
-#include "transfer/FolderUnzip.h"
+#include "transfer/BankCheck.h"
 
 namespace Cli {
 
@@ -24,50 +19,31 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
             const wxString& workFolderBase) {
   CTempDir folder(workFolderBase);
   if (!folder.IsOk()) {
-    PutLine(err, "Unable to create temp dir");
+    PutLine(err, folder.GetErrorString());
     return kExitFailure;
   }
-  // The same steps, and so the same verdicts, as Send Bank before it sends.
-  Queue::CFolderUnzip unzip(bankFile, folder.GetDir());
-  if (unzip.Execute() != Queue::Success) {
-    PutLine(err, "Bank archive seems corrupt");
-    return kExitFailure;
-  }
-  wxArrayString files = unzip.GetFiles();
-  files.Sort();
-  bool invalid = false;
-  CDestCheck check;
-  wxString checkText;
-  for (const wxString& path : files) {
-    wxFileName name(path);
-    name.MakeRelativeTo(folder.GetDir());
-    const wxString entry = name.GetFullPath(wxPATH_UNIX);
-    File::CFile meta;
-    File::QBINFileInputStream in(path, &meta);
-    const File::EResult r = in.Init();
-    if (r != File::Success) {
-      PutLine(out, entry + "\t" + File::GetErrorString(r));
-      invalid = true;
+  // The very check Send Bank makes before it sends: what it calls OK is sent
+  // whole.
+  CBankCheck check;
+  const bool ok = check.Check(bankFile, folder.GetDir());
+  for (const CBankCheck::SProgram& program : check.GetPrograms()) {
+    // One line per entry whatever its name holds.
+    const wxString entry = Ivra::FileSystem::PrintableName(program.entry);
+    if (program.read != File::Success) {
+      PutLine(out, entry + "\t" + program.problem);
       continue;
     }
-    PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\tOK", entry,
-                                  meta.program + 1, static_cast<unsigned>(meta.bank),
-                                  static_cast<unsigned>(meta.extra),
-                                  static_cast<unsigned>(in.GetSize())));
-    if (checkText.empty() && !check.AddDest(static_cast<unsigned>(meta.program))) {
-      checkText = check.GetErrorString();
-    }
+    PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\t%s", entry,
+                                  static_cast<int>(program.meta.program),
+                                  static_cast<unsigned>(program.meta.bank),
+                                  static_cast<unsigned>(program.meta.extra), program.size,
+                                  program.problem.empty() ? wxString("OK") : program.problem));
   }
-  if (files.GetCount() > 50) {
-    PutLine(err, wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                                  static_cast<int>(files.GetCount()), 50));
-    invalid = true;
+  if (!ok) {
+    PutLine(err, check.GetErrorString());
+    return kExitFailure;
   }
-  if (!checkText.empty()) {
-    PutLine(err, "There was a problem with the bank archive:\n\n" + checkText);
-    invalid = true;
-  }
-  return invalid ? kExitFailure : kExitOK;
+  return kExitOK;
 }
 
 }  // namespace Cli

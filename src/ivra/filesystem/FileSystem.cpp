@@ -1,10 +1,22 @@
 #include "ivra/filesystem/FileSystem.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+
+#include "ivra/filesystem/FileDescriptor.h"
+#include "ivra/filesystem/FileError.h"
 
 namespace Ivra {
 namespace FileSystem {
@@ -102,46 +114,192 @@ void Fix_GetAllDirsAndFiles(const wxString& root, wxArrayString& dirs, wxArraySt
 
 namespace {
 
-// lstat, so that a link reads as a link; "link/" would be resolved by the
-// system, hence the trailing separators go first.
-bool IsSymbolicLink(const wxString& path) {
-  wxString bare = path;
-  while (bare.length() > 1 && wxFileName::IsPathSeparator(bare.Last())) {
-    bare.RemoveLast();
+// Where the walk stands: a folder by its name in its parent and its identity,
+// so that the way back up through ".." can be checked to lead where the way
+// down came from.
+struct SLevel {
+  std::string name;
+  dev_t device;
+  ino_t inode;
+};
+
+bool SameFile(const struct stat& a, dev_t device, ino_t inode) {
+  return a.st_dev == device && a.st_ino == inode;
+}
+
+// Removes every entry of the folder that is not a folder (a link goes as a
+// link), in one pass over the listing, and gives the name of one folder in it
+// (empty when there is none). False at the first failure.
+bool RemoveFilesOf(int folder, std::string& subfolder, int& error) {
+  subfolder.clear();
+  const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* listing = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (listing == nullptr) {
+    error = errno;
+    if (copy >= 0) {
+      ::close(copy);
+    }
+    return false;
   }
-  struct stat info;
-  return ::lstat(bare.fn_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  // A copy of a descriptor shares its position: an earlier listing of the
+  // same folder may have read to its end.
+  ::rewinddir(listing);
+  error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+      continue;
+    }
+    struct stat info;
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = errno;
+      break;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      if (subfolder.empty()) {
+        subfolder = name;
+      }
+    } else if (::unlinkat(folder, name, 0) != 0) {
+      error = errno;
+      break;
+    }
+  }
+  ::closedir(listing);
+  return error == 0;
+}
+
+bool Fail(int* out, int error) {
+  if (out != nullptr) {
+    *out = error;
+  }
+  return false;
 }
 
 }  // namespace
+
+// Depth first with one folder open at a time: down by openat of a name, back
+// up by openat of "..", which is checked against the folder it came from.
+// Holding a descriptor per level instead would run out of them in a tree
+// deeper than the process may open, and a path would outgrow PATH_MAX.
+bool RemoveContentsAt(int folder, int* error) {
+  struct stat top;
+  if (::fstat(folder, &top) != 0) {
+    return Fail(error, errno);
+  }
+  CFileDescriptor current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!current.IsOk()) {
+    return Fail(error, errno);
+  }
+  std::vector<SLevel> levels;
+  for (;;) {
+    std::string name;
+    int failure = 0;
+    if (!RemoveFilesOf(current.Get(), name, failure)) {
+      return Fail(error, failure);
+    }
+    if (!name.empty()) {
+      struct stat info;
+      if (::fstatat(current.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Fail(error, errno);
+      }
+      if (!S_ISDIR(info.st_mode)) {
+        return Fail(error, kErrorChanged);
+      }
+      CFileDescriptor below(
+          ::openat(current.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      struct stat opened;
+      if (!below.IsOk() || ::fstat(below.Get(), &opened) != 0) {
+        return Fail(error, errno);
+      }
+      if (!SameFile(opened, info.st_dev, info.st_ino)) {
+        return Fail(error, kErrorChanged);
+      }
+      levels.push_back({name, info.st_dev, info.st_ino});
+      current = std::move(below);
+      continue;
+    }
+    // This folder is empty: back to its parent, which removes it.
+    if (levels.empty()) {
+      return true;
+    }
+    const SLevel done = levels.back();
+    levels.pop_back();
+    const dev_t parentDevice = levels.empty() ? top.st_dev : levels.back().device;
+    const ino_t parentInode = levels.empty() ? top.st_ino : levels.back().inode;
+    CFileDescriptor parent(
+        ::openat(current.Get(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat up;
+    if (!parent.IsOk() || ::fstat(parent.Get(), &up) != 0) {
+      return Fail(error, errno);
+    }
+    struct stat still;
+    if (!SameFile(up, parentDevice, parentInode) ||
+        ::fstatat(parent.Get(), done.name.c_str(), &still, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(still, done.device, done.inode)) {
+      return Fail(error, kErrorChanged);
+    }
+    if (::unlinkat(parent.Get(), done.name.c_str(), AT_REMOVEDIR) != 0) {
+      return Fail(error, errno);
+    }
+    current = std::move(parent);
+  }
+}
+
+bool RemoveTreeAt(int parent, const char* name, int* error) {
+  CFileDescriptor folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened;
+  if (!folder.IsOk() || ::fstat(folder.Get(), &opened) != 0) {
+    return Fail(error, errno);
+  }
+  if (!RemoveContentsAt(folder.Get(), error)) {
+    return false;
+  }
+  struct stat still;
+  if (::fstatat(parent, name, &still, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(still, opened.st_dev, opened.st_ino)) {
+    return Fail(error, kErrorChanged);
+  }
+  if (::unlinkat(parent, name, AT_REMOVEDIR) != 0) {
+    return Fail(error, errno);
+  }
+  return true;
+}
 
 bool Fix_RemoveDirRecursive(const wxString& path) {
   if (path.length() < 4) {
     return false;
   }
+  // Only the folder's own place is a path; everything below it is reached
+  // from descriptors. "link/" would be resolved by the system, hence the
+  // trailing separators go first.
+  std::string bare(static_cast<const char*>(path.fn_str()));
+  while (bare.length() > 1 && bare.back() == '/') {
+    bare.pop_back();
+  }
+  struct stat info;
+  if (::lstat(bare.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR;
+  }
   // Removing through a link would empty the folder it points to.
-  if (IsSymbolicLink(path)) {
+  if (S_ISLNK(info.st_mode)) {
     return false;
   }
-  if (!Fix_DoesDirExist(path)) {
+  if (!S_ISDIR(info.st_mode)) {
     return true;
   }
-  wxArrayString dirs;
-  wxArrayString files;
-  Fix_GetAllDirsAndFiles(path, dirs, files);
-  for (const wxString& file : files) {
-    if (!Fix_RemoveFile(file)) {
-      return false;
-    }
-  }
-  // Longest paths first: every folder goes before its parents.
-  dirs.Sort(CompareStringLength);
-  for (const wxString& dir : dirs) {
-    if (!Fix_RemoveDir(dir)) {
-      return false;
-    }
-  }
-  return Fix_RemoveDir(path);
+  const size_t slash = bare.rfind('/');
+  const std::string parentPath = slash == std::string::npos ? "."
+                                 : slash == 0               ? "/"
+                                                            : bare.substr(0, slash);
+  const std::string name = slash == std::string::npos ? bare : bare.substr(slash + 1);
+  const CFileDescriptor parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return parent.IsOk() && RemoveTreeAt(parent.Get(), name.c_str());
 }
 
 int CompareStringLength(const wxString& a, const wxString& b) {

@@ -50,9 +50,19 @@ bool Fix_CreateDir(const wxString& path);
 void Fix_GetAllDirsAndFiles(const wxString& root, wxArrayString& dirs, wxArrayString& files);
 // Removes a folder with everything in it. Refuses paths shorter than 4
 // characters and a path that is itself a symbolic link; a link inside the
-// folder is removed as a link and what it points to is left alone. A failure
-// leaves what was already removed removed.
+// folder is removed as a link and what it points to is left alone. Works
+// relative to folder descriptors below the path, so a tree of any depth goes.
+// A failure leaves what was already removed removed.
 [[nodiscard]] bool Fix_RemoveDirRecursive(const wxString& path);
+// Removes everything inside the open folder (not the folder itself). Every
+// step is relative to a folder descriptor, never a path longer than one name,
+// and never through a link, whatever the depth; at most three descriptors are
+// open at a time. False at the first failure, with its reason in *error (an
+// errno value or kErrorChanged of FileError.h) when error is not null.
+[[nodiscard]] bool RemoveContentsAt(int folder, int* error = nullptr);
+// Removes the folder `name` of the open folder `parent` with everything in
+// it; a link of that name is refused, nothing else is touched.
+[[nodiscard]] bool RemoveTreeAt(int parent, const char* name, int* error = nullptr);
 // Length of b minus length of a: as a sort comparison, longer strings first.
 int CompareStringLength(const wxString& a, const wxString& b);
 

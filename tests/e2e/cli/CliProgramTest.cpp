@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -126,7 +128,7 @@ TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
       char line[128];
       std::snprintf(line, sizeof line,
                     "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK", location,
-                    location + 1, program.extra, program.data.size());
+                    location, program.extra, program.data.size());
       expected.push_back(line);
     }
   }
@@ -142,10 +144,29 @@ TEST_F(CliProgram, GetBankReplacesAFileOnlyWithForce) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(TamvexTest::ReadBytes(File("Live.tvx_bank")), "the old bank");
 
+  // With --force the file goes, and its successor keeps its mode.
+  fs::permissions(File("Live.tvx_bank"), fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace);
   r = Cli({"get-bank", "--emulator", "--bank", "3", File("Live.tvx_bank"), "--force"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(Lines(r.out).back(), "Bank 3 saved to file Live.");
   EXPECT_FALSE(TamvexTest::ReadBank(File("Live.tvx_bank")).empty());
+  EXPECT_EQ(fs::status(File("Live.tvx_bank")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // Without it nothing at the target is replaced, whatever it is; found
+  // before the first program is fetched.
+  fs::create_symlink(File("nowhere"), File("Dangling.tvx_bank"));
+  ASSERT_EQ(0, ::mkfifo(File("Fifo.tvx_bank").c_str(), 0600));
+  for (const char* name : {"Dangling.tvx_bank", "Fifo.tvx_bank"}) {
+    r = Cli({"get-bank", "--emulator", "--bank", "3", File(name)});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "Unable to create archive " + File(name) + ": Already exists\n");
+    EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
+  }
+  EXPECT_TRUE(fs::is_symlink(File("Dangling.tvx_bank")));
+  EXPECT_TRUE(fs::is_fifo(File("Fifo.tvx_bank")));
+  ExpectNoTemporaryFolder();
 }
 
 TEST_F(CliProgram, GetBankNamesTheFileByTheSaveDialogsRule) {
@@ -169,12 +190,39 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
   TamvexTest::WriteBytes(File("notes.txt"), "not a bank");
   r = Cli({"send-bank", "--emulator", "--bank", "1", File("notes.txt")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Bank archive seems corrupt\n");
+  EXPECT_EQ(r.err,
+            "Unable to read bank file " + File("notes.txt") + ": Bank archive seems corrupt\n");
   ExpectNoTemporaryFolder();
 
-  r = Cli({"send-bank", "--emulator", "--bank", "1", File("missing.tvx_bank")});
+  // Found before the handshake, in Send Bank's own words.
+  const struct {
+    std::string file;
+    std::string reason;
+  } unreadable[] = {
+      {File("missing.tvx_bank"), "No such file or folder"},
+      {m_files.string(), "Not a regular file"},
+  };
+  for (const auto& c : unreadable) {
+    r = Cli({"send-bank", "--emulator", "--bank", "1", c.file});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "Unable to read bank file " + c.file + ": " + c.reason + "\n");
+  }
+
+  // A bank that would not send whole is refused before anything is sent,
+  // with the reason; inspect says the same.
+  std::vector<TamvexTest::SZipEntry> large = {TamvexTest::StoredEntry(
+      "Program 000.tvxp",
+      TamvexTest::ProgramFileBytes(0x40, 0, 0, std::vector<unsigned char>(246, 1)))};
+  TamvexTest::WriteBytes(File("Large.tvx_bank"), TamvexTest::BuildZip(large));
+  const std::string tooLarge =
+      "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (246 "
+      "bytes, max is 245)\n";
+  r = Cli({"send-bank", "--emulator", "--bank", "1", File("Large.tvx_bank")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "No such file: " + File("missing.tvx_bank") + "\n");
+  EXPECT_EQ(r.err, tooLarge);
+  r = Cli({"inspect", File("Large.tvx_bank")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, tooLarge);
 
   std::vector<TamvexTest::SZipEntry> entries;
   for (int i = 0; i < 51; ++i) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 
 #include <chrono>
@@ -11,11 +16,13 @@
 #include <vector>
 
 #include "emulator/Drum.h"
+#include "ivra/filesystem/TempDir.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/protocol/BuiltinConnection.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
@@ -92,7 +99,7 @@ protected:
     EXPECT_EQ(m_progress.m_dialogs[0].message, text);
     EXPECT_EQ(m_progress.m_busy, 1);
     EXPECT_EQ(m_progress.m_ready, 1);
-    EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
   }
 
   TamvexTest::CPrivateTempDir m_temp;
@@ -123,7 +130,7 @@ TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
   calls.insert(calls.end(), 52, "progress");
   calls.insert(calls.end(), {"status", "ready"});
   EXPECT_EQ(m_progress.m_calls, calls);
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
 
   const auto programs = ReadBank(bank);
   ASSERT_EQ(programs.size(), 50u);
@@ -187,7 +194,7 @@ TEST_F(Transfer, CancelDuringTheTenthProgram) {
   EXPECT_EQ(m_progress.LastStatus(), "Get Bank cancelled");
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_EQ(m_progress.m_ready, 1);
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
   EXPECT_FALSE(fs::exists(bank));
 }
 
@@ -237,24 +244,150 @@ TEST_F(Transfer, AReceivedProgramThatCannotBeWrittenEndsTheRun) {
   EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
 }
 
-TEST_F(Transfer, TheZipStepFails) {
-  m_manager->BankUpload(0, ToWx(m_files / "no such folder" / "Live.tvx_bank"));
-  ASSERT_TRUE(RunToEnd());
-  ExpectFailedRun("Get Bank", "Get Bank failed: Unable to create archive");
+// Before the first program is fetched, not after all fifty.
+TEST_F(Transfer, ABankFileThatCannotBeWrittenIsRefusedBeforeTheFirstProgram) {
+  fs::create_directory(m_files / "Folder.tvx_bank");
+  TamvexTest::WriteBytes(m_files / "Old.tvx_bank", "the old bank");
+  const struct {
+    const char* name;
+    fs::path bank;
+    bool replace;
+    std::string text;
+  } cases[] = {
+      {"a missing folder", m_files / "no such folder" / "Live.tvx_bank", true,
+       "Unable to write to folder " + (m_files / "no such folder").string() +
+           ": No such file or folder"},
+      {"a folder of the name", m_files / "Folder.tvx_bank", true,
+       "Unable to create archive " + (m_files / "Folder.tvx_bank").string() + ": Is a folder"},
+      {"a file not to be replaced", m_files / "Old.tvx_bank", false,
+       "Unable to create archive " + (m_files / "Old.tvx_bank").string() + ": Already exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    m_manager->BankUpload(0, ToWx(c.bank), c.replace);
+    EXPECT_EQ(m_progress.m_status, (std::vector<std::string>{"Getting bank...", c.text}));
+    ASSERT_EQ(m_progress.m_dialogs.size(), 1u);
+    EXPECT_EQ(m_progress.m_dialogs[0].caption, "Get Bank");
+    EXPECT_EQ(m_progress.m_dialogs[0].message, c.text);
+    EXPECT_EQ(m_progress.m_busy, 0);
+    EXPECT_EQ(Drum().GetRequestCount(), 0u);
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
+  }
+  EXPECT_EQ(TamvexTest::ReadBytes(m_files / "Old.tvx_bank"), "the old bank");
 }
 
-TEST_F(Transfer, TheTemporaryFolderCannotBeMade) {
-  // Something of another kind already holds the work folder's name.
-  fs::create_symlink(m_scratch.Path(), m_temp.WorkFolder());
+// Only what was there when the run began may be replaced (the dialog asked
+// about it); a file or a link that appears meanwhile stays.
+TEST_F(Transfer, AFileThatAppearsAtTheTargetDuringAGetBankIsNotReplaced) {
+  FillBank(0);
+  const fs::path bank = m_files / "Live.tvx_bank";
+  const struct {
+    const char* name;
+    std::function<void()> appear;
+  } cases[] = {
+      {"a file", [&] { TamvexTest::WriteBytes(bank, "someone else's"); }},
+      {"a dangling link", [&] { fs::create_symlink(m_files / "elsewhere", bank); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bank);
+    m_progress = TamvexTest::CRecordingProgress();
+    m_progress.m_cancelWhen = [&](size_t reports) {
+      if (reports == 20) {
+        c.appear();
+      }
+      return false;
+    };
+    m_manager->BankUpload(0, ToWx(bank));
+    ASSERT_TRUE(RunToEnd());
+    ExpectFailedRun("Get Bank", "Get Bank failed: Unable to create archive " + bank.string() +
+                                    ": Already exists");
+    EXPECT_TRUE(fs::is_symlink(bank) || TamvexTest::ReadBytes(bank) == "someone else's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_files), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(Transfer, AReplacedBankFileKeepsItsMode) {
+  FillBank(0);
+  const fs::path bank = m_files / "Live.tvx_bank";
+  TamvexTest::WriteBytes(bank, "the old bank");
+  fs::permissions(bank, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  m_manager->BankUpload(0, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Live.");
+  EXPECT_EQ(ReadBank(bank).size(), 50u);
+  EXPECT_EQ(fs::status(bank).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Whatever another user plants in the shared folders, under the names the
+// work folder used to have or under names of its present form, a transfer
+// gets a folder of its own.
+TEST_F(Transfer, ASquattedWorkFolderCannotBlockATransfer) {
+  const std::string uid = std::to_string(::geteuid());
+  for (const fs::path& base : {m_temp.Tmp(), m_temp.Runtime()}) {
+    fs::create_directory_symlink(m_scratch.Path(), base / (".bank_in_progress-" + uid));
+    ASSERT_EQ(
+        0,
+        ::mkfifo((base / (".bank_in_progress-" + std::to_string(::getpid()) + "-AAAAAA")).c_str(),
+                 0600));
+    TamvexTest::WriteBytes(base / ".bank_in_progress", "planted");
+  }
+  FillBank(0, {4});
+  const fs::path bank = m_files / "Live.tvx_bank";
+  m_manager->BankUpload(0, ToWx(bank));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 1 saved to file Live.");
+  m_progress = TamvexTest::CRecordingProgress();
+  m_manager->BankDownload(ToWx(bank), 1);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 2.");
+  for (const fs::path& base : {m_temp.Tmp(), m_temp.Runtime()}) {
+    EXPECT_TRUE(fs::is_symlink(base / (".bank_in_progress-" + uid)));
+    EXPECT_TRUE(
+        fs::is_fifo(base / (".bank_in_progress-" + std::to_string(::getpid()) + "-AAAAAA")));
+    EXPECT_EQ(TamvexTest::ReadBytes(base / ".bank_in_progress"), "planted");
+  }
+}
+
+TEST_F(Transfer, TheLeftoverOfACrashedRunGoesWithTheNextTransfer) {
+  // A process that has ended: a child started and waited for.
+  const pid_t gone = ::fork();
+  if (gone == 0) {
+    ::_exit(0);
+  }
+  ::waitpid(gone, nullptr, 0);
+  const fs::path leftover =
+      m_temp.Base() / (std::string(CTempDir::kPrefix) + std::to_string(gone) + "-Crash1");
+  fs::create_directories(leftover / "sub");
+  TamvexTest::WriteBytes(leftover / "sub" / "Program 003.tvxp", "left behind");
+  FillBank(0);
+  m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
+}
+
+TEST_F(Transfer, AWorkFolderThatCannotBeMadeIsNamedWithTheReason) {
+  // A runtime folder whose path leaves no room for a work folder's name,
+  // which stops root as well as anyone.
+  fs::path runtime = m_scratch.Path() / "run";
+  while (runtime.string().size() < PATH_MAX - 20) {
+    runtime /= std::string(std::min<size_t>(200, PATH_MAX - 20 - runtime.string().size()), 'r');
+  }
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string shown = runtime.string();
+  const std::string text = "Unable to create temp dir in " + shown.substr(0, 150) + "..." +
+                           shown.substr(shown.size() - 150) + ": Name too long";
   m_manager->BankUpload(0, ToWx(m_files / "Live.tvx_bank"));
   m_manager->BankDownload(ToWx(m_files / "Live.tvx_bank"), 0);
   EXPECT_EQ(m_progress.m_status,
-            (std::vector<std::string>{"Getting bank...", "Unable to create temp dir",
-                                      "Sending bank...", "Unable to create temp dir"}));
+            (std::vector<std::string>{"Getting bank...", text, "Sending bank...", text}));
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_EQ(m_progress.m_busy, 0);
   EXPECT_EQ(Drum().GetRequestCount(), 0u);
-  EXPECT_TRUE(fs::is_symlink(m_temp.WorkFolder()));
 }
 
 TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
@@ -288,7 +421,7 @@ TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
       EXPECT_EQ(*held, MakeProgram(6, location)) << location;
     }
   }
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
 }
 
 TEST_F(Transfer, GetBankThenSendBankIntoAnotherBankCopiesIt) {
@@ -360,18 +493,21 @@ TEST_F(Transfer, SendBankOfAFileThatIsNoArchive) {
   const fs::path notes = m_files / "notes.txt";
   TamvexTest::WriteBytes(notes, "not a bank at all");
   m_manager->BankDownload(ToWx(notes), 0);
-  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+  ExpectRefusedBeforeSending("Unable to read bank file " + notes.string() +
+                             ": Bank archive seems corrupt");
 }
 
 TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
   const fs::path readme =
       WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
   m_manager->BankDownload(ToWx(readme), 0);
-  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+  ExpectRefusedBeforeSending("Unable to read bank file " + readme.string() +
+                             ": No files in archive");
 
   m_progress = TamvexTest::CRecordingProgress();
   m_manager->BankDownload(ToWx(m_files / "missing.tvx_bank"), 0);
-  ExpectRefusedBeforeSending("Bank archive seems corrupt");
+  ExpectRefusedBeforeSending("Unable to read bank file " + (m_files / "missing.tvx_bank").string() +
+                             ": No such file or folder");
 }
 
 TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
@@ -424,19 +560,75 @@ TEST_F(Transfer, SendBankRefusesABrokenProgramFile) {
       "Broken.tvx_bank",
       {ProgramEntry(ProgramName(1), 1, MakeProgram(0, 1)), StoredEntry(ProgramName(2), broken)});
   m_manager->BankDownload(ToWx(bank), 0);
-  const fs::path unpacked = m_temp.WorkFolder() / ProgramName(2);
-  ExpectRefusedBeforeSending("Unable to open file " + unpacked.string() +
+  // The entry, not where it was unpacked.
+  ExpectRefusedBeforeSending("Unable to open file " + ProgramName(2) +
                              ": Checksum error (File seems broken)");
 }
 
 // The drum keeps programs of up to 256 bytes; one frame to it carries 245.
-TEST_F(Transfer, AProgramTooLargeToSendEndsTheRunBeforeItIsWritten) {
+TEST_F(Transfer, AProgramTooLargeToSendIsRefusedBeforeAnythingIsSent) {
   const fs::path bank =
       WriteBank("Large.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0, 252))});
   m_manager->BankDownload(ToWx(bank), 0);
-  ASSERT_TRUE(RunToEnd());
-  ExpectFailedRun("Send Bank", "Send Bank failed: Send failed: Error");
-  EXPECT_EQ(Drum().GetRequestCount(), 0u);
+  ExpectRefusedBeforeSending(
+      "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (252 "
+      "bytes, max is 245)");
+}
+
+// Every location of every bank, as the drum holds it.
+std::vector<std::optional<Emulator::SProgram>> MemoryOf(const Emulator::CDrum& drum) {
+  std::vector<std::optional<Emulator::SProgram>> memory;
+  for (unsigned bank = 0; bank < 8; ++bank) {
+    for (unsigned location = 0; location < 50; ++location) {
+      memory.push_back(drum.GetProgram(bank, location));
+    }
+  }
+  return memory;
+}
+
+// A bank that would not send whole never reaches the drum at all.
+TEST_F(Transfer, AHostileBankChangesNothingOnTheDrum) {
+  for (const TamvexTest::SBankCase& c : TamvexTest::HostileBanks()) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    Drum().ResetRequestCount();
+    const fs::path bank = m_files / "Hostile.tvx_bank";
+    TamvexTest::WriteBytes(bank, TamvexTest::BankBytes(c));
+    const auto before = MemoryOf(Drum());
+    m_manager->BankDownload(ToWx(bank), 3);
+    ASSERT_EQ(m_progress.m_status.size(), 2u);
+    EXPECT_TRUE(TamvexTest::IsRefusal(m_progress.m_status[1], c, bank.string()))
+        << m_progress.m_status[1];
+    EXPECT_EQ(m_progress.m_busy, 0);
+    EXPECT_EQ(Drum().GetRequestCount(), 0u);
+    EXPECT_TRUE(MemoryOf(Drum()) == before);
+  }
+}
+
+// What the check lets through is sent whole: every program to its place,
+// every other location as it was.
+TEST_F(Transfer, AGoodButUnusualBankIsSentWhole) {
+  for (const TamvexTest::SBankCase& c : TamvexTest::GoodBanks()) {
+    SCOPED_TRACE(c.name);
+    m_progress = TamvexTest::CRecordingProgress();
+    FillBank(3);
+    const auto before = MemoryOf(Drum());
+    const fs::path bank = m_files / "Good.tvx_bank";
+    TamvexTest::WriteBytes(bank, TamvexTest::BankBytes(c));
+    m_manager->BankDownload(ToWx(bank), 3);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_progress.LastStatus(), "File Good sent to Bank 4.");
+    EXPECT_TRUE(m_progress.m_dialogs.empty());
+    auto expected = before;
+    for (const auto& [location, program] : c.writes) {
+      Emulator::SProgram held;
+      held.extra = program.extra;
+      held.data = program.data;
+      expected[3 * 50 + location] = held;
+    }
+    EXPECT_TRUE(MemoryOf(Drum()) == expected);
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
+  }
 }
 
 TEST_F(Transfer, AfterARunEndsTheNextOneIsAccepted) {
@@ -580,7 +772,7 @@ TEST_F(Transfer, DestroyingTheManagerDuringARunEndsItQuietly) {
   TamvexTest::RunEventLoopFor(milliseconds(1500));
   EXPECT_EQ(m_progress.m_calls.size(), calls);
   EXPECT_EQ(m_progress.m_ready, 0);
-  EXPECT_FALSE(fs::exists(m_temp.WorkFolder()));
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
   EXPECT_FALSE(fs::exists(m_files / "Live.tvx_bank"));
 }
 

@@ -1,7 +1,9 @@
 // Any bytes as a bank archive, unpacked into a scratch folder: whatever the
 // result, nothing may appear outside the destination, nothing outside may
-// change, no link may appear inside it, and the unpacked data stay within
-// the archive's limits.
+// change, no link may appear inside it, the unpacked data stay within the
+// archive's limits, and the program's own removal takes the destination away
+// whatever it holds. The destination is walked relative to folder
+// descriptors, so a tree of any depth is checked, not thrown on.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,8 +11,10 @@
 #include <string>
 #include <system_error>
 
+#include "ivra/filesystem/FileSystem.h"
 #include "ivra/zip/Archive.h"
 #include "support/ScratchDir.h"
+#include "support/TreeWalk.h"
 
 namespace fs = std::filesystem;
 
@@ -57,22 +61,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::distance(fs::directory_iterator(scratch.Path() / "bait"), fs::directory_iterator()) ==
         1);
 
-  if (fs::exists(fs::symlink_status(destination))) {
-    Check(fs::is_directory(fs::symlink_status(destination)));
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(destination, error))) {
+    Check(fs::is_directory(fs::symlink_status(destination, error)));
+    const auto nodes = TamvexTest::ListTree(destination);
+    Check(nodes.has_value());
     uintmax_t total = 0;
     unsigned files = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(destination)) {
-      Check(!entry.is_symlink());
-      if (entry.is_regular_file()) {
+    for (const TamvexTest::STreeNode& node : *nodes) {
+      Check(node.kind == 'f' || node.kind == 'd');
+      if (node.kind == 'f') {
         Check(++files <= Ivra::Zip::CArchive::kMaxEntries);
-        total += entry.file_size();
-      } else {
-        Check(entry.is_directory());
+        total += static_cast<uintmax_t>(node.size);
       }
     }
     Check(total <= Ivra::Zip::CArchive::kMaxUnpackedSize);
-    std::error_code ignored;
-    fs::remove_all(destination, ignored);
+    Check(Ivra::FileSystem::Fix_RemoveDirRecursive(TamvexTest::ToWx(destination)));
+    Check(!fs::exists(fs::symlink_status(destination, error)));
   }
   return 0;
 }

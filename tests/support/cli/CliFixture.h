@@ -44,12 +44,16 @@ class CliProgram : public ::testing::Test {
 protected:
   CliProgram() {
     std::filesystem::create_directories(m_tmp);
+    std::filesystem::create_directories(m_runtime);
+    std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     std::filesystem::create_directories(m_config);
     std::filesystem::create_directories(m_files);
   }
 
   std::map<std::string, std::string> Environment() const {
     return {{"TMPDIR", m_tmp.string()},
+            {"XDG_RUNTIME_DIR", m_runtime.string()},
             {"XDG_CONFIG_HOME", m_config.string()},
             {"HOME", m_scratch.Path().string()},
             {"TAMVEX_MIDI_API", m_api}};
@@ -81,12 +85,15 @@ protected:
   }
   // Neither the work folder of a transfer nor the run's own folder is left.
   void ExpectNoTemporaryFolder() {
-    EXPECT_TRUE(std::filesystem::is_empty(m_tmp))
-        << std::filesystem::begin(std::filesystem::directory_iterator(m_tmp))->path();
+    for (const std::filesystem::path& folder : {m_tmp, m_runtime}) {
+      EXPECT_TRUE(std::filesystem::is_empty(folder))
+          << std::filesystem::begin(std::filesystem::directory_iterator(folder))->path();
+    }
   }
 
   TamvexTest::CScratchDir m_scratch;
   std::filesystem::path m_tmp = m_scratch.Path() / "tmp";
+  std::filesystem::path m_runtime = m_scratch.Path() / "run";
   std::filesystem::path m_config = m_scratch.Path() / "config";
   std::filesystem::path m_files = m_scratch.Path() / "files";
   std::string m_api = "builtin";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 
 namespace {
@@ -27,10 +29,10 @@ struct SResult {
 class InspectBank : public ::testing::Test {
 protected:
   SResult Run(const std::vector<TamvexTest::SZipEntry>& entries) {
-    const auto bank = m_scratch.Path() / "Bank.tvx_bank";
-    TamvexTest::WriteBytes(bank, TamvexTest::BuildZip(entries));
-    return RunOn(bank);
+    TamvexTest::WriteBytes(Bank(), TamvexTest::BuildZip(entries));
+    return RunOn(Bank());
   }
+  std::filesystem::path Bank() const { return m_scratch.Path() / "Bank.tvx_bank"; }
   SResult RunOn(const std::filesystem::path& bank) {
     char* outText = nullptr;
     char* errText = nullptr;
@@ -46,6 +48,8 @@ protected:
     result.err.assign(errText, errSize);
     std::free(outText);
     std::free(errText);
+    // Whatever happened, no work folder is left.
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
     return result;
   }
 
@@ -60,34 +64,98 @@ TEST_F(InspectBank, OneLinePerProgramInNameOrder) {
            StoredEntry("Program 000.tvxp", ProgramFileBytes(0x42, 0, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
   EXPECT_EQ(r.out,
-            "Program 000.tvxp\tlocation 1\tbank 0x42\textra 0\tsize 0\tOK\n"
-            "Program 012.tvxp\tlocation 13\tbank 0x42\textra 7\tsize 14\tOK\n");
+            "Program 000.tvxp\tlocation 0\tbank 0x42\textra 0\tsize 0\tOK\n"
+            "Program 012.tvxp\tlocation 12\tbank 0x42\textra 7\tsize 14\tOK\n");
   EXPECT_EQ(r.err, "");
 }
 
-TEST_F(InspectBank, InvalidFilesAndDestinationsMakeItFail) {
+// Each file says what keeps it back; the first reason, as Send Bank words
+// it, goes to standard error.
+TEST_F(InspectBank, WhatWouldStopASendMakesItFail) {
   std::string broken = ProgramFileBytes(0x40, 2, 0, {1, 2, 3});
   broken[25] = static_cast<char>(broken[25] ^ 0x10);
   const SResult r =
       Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {})), StoredEntry("b.tvxp", broken),
-           StoredEntry("sub/c.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
+           StoredEntry("sub/c.tvxp", ProgramFileBytes(0x40, 4, 0, {})),
+           StoredEntry("d.tvxp", ProgramFileBytes(0x40, 5, 0, std::vector<unsigned char>(246, 9))),
+           StoredEntry("e.tvxp", ProgramFileBytes(0x40, -1, 0, {})),
+           StoredEntry("f.tvxp", ProgramFileBytes(0x40, 32767, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitFailure);
   EXPECT_EQ(r.out,
-            "a.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK\n"
+            "a.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK\n"
             "b.tvxp\tChecksum error (File seems broken)\n"
-            "sub/c.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK\n");
-  EXPECT_EQ(r.err,
-            "There was a problem with the bank archive:\n\nSeveral programs want program "
+            "d.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 246\tProgram too large (246 bytes, max "
+            "is 245)\n"
+            "e.tvxp\tlocation -1\tbank 0x40\textra 0\tsize 0\tProgram meta data is invalid (entry "
+            "-1 >= 50)\n"
+            "f.tvxp\tlocation 32767\tbank 0x40\textra 0\tsize 0\tProgram meta data is invalid "
+            "(entry 32767 >= 50)\n"
+            "sub/c.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tSeveral programs want program "
             "destination 5\n");
+  EXPECT_EQ(r.err, "Unable to open file b.tvxp: Checksum error (File seems broken)\n");
 }
 
-TEST_F(InspectBank, AnArchiveThatDoesNotUnpack) {
+TEST_F(InspectBank, EveryHostileBankFailsWithSendBanksReason) {
+  for (const TamvexTest::SBankCase& c : TamvexTest::HostileBanks()) {
+    SCOPED_TRACE(c.name);
+    TamvexTest::WriteBytes(Bank(), TamvexTest::BankBytes(c));
+    const SResult r = RunOn(Bank());
+    EXPECT_EQ(r.exit, Cli::kExitFailure);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ('\n', r.err.back());
+    EXPECT_TRUE(TamvexTest::IsRefusal(r.err.substr(0, r.err.size() - 1), c, Bank().string()))
+        << r.err;
+  }
+}
+
+TEST_F(InspectBank, AGoodButUnusualBankIsOK) {
+  for (const TamvexTest::SBankCase& c : TamvexTest::GoodBanks()) {
+    SCOPED_TRACE(c.name);
+    TamvexTest::WriteBytes(Bank(), TamvexTest::BankBytes(c));
+    const SResult r = RunOn(Bank());
+    EXPECT_EQ(r.exit, Cli::kExitOK);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(static_cast<long>(c.writes.size()), std::count(r.out.begin(), r.out.end(), '\n'));
+    size_t ok = 0;
+    for (size_t at = r.out.find("\tOK\n"); at != std::string::npos;
+         at = r.out.find("\tOK\n", at + 1)) {
+      ++ok;
+    }
+    EXPECT_EQ(c.writes.size(), ok);
+  }
+}
+
+// A name cannot forge a line, nor reach the terminal as a command.
+TEST_F(InspectBank, NamesAreShownOnOneLineWithoutControlCharacters) {
+  const SResult r =
+      Run({StoredEntry("x\tlocation 1\tOK\ny.tvxp", ProgramFileBytes(0x40, 3, 0, {})),
+           StoredEntry("\x1b]0;owned\x07\x1b[2J.tvxp", ProgramFileBytes(0x40, 4, 0, {})),
+           StoredEntry("back\\slash.tvxp", ProgramFileBytes(0x40, 5, 0, {}))});
+  EXPECT_EQ(r.exit, Cli::kExitOK);
+  EXPECT_EQ(r.out,
+            "\\x1b]0;owned\\x07\\x1b[2J.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK\n"
+            "back\\\\slash.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK\n"
+            "x\\tlocation 1\\tOK\\ny.tvxp\tlocation 3\tbank 0x40\textra 0\tsize 0\tOK\n");
+}
+
+TEST_F(InspectBank, ABankFileThatCannotBeRead) {
   const auto notes = m_scratch.Path() / "notes.txt";
   TamvexTest::WriteBytes(notes, "no archive");
-  const SResult r = RunOn(notes);
-  EXPECT_EQ(r.exit, Cli::kExitFailure);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Bank archive seems corrupt\n");
+  const struct {
+    std::filesystem::path bank;
+    std::string reason;
+  } cases[] = {
+      {notes, "Bank archive seems corrupt"},
+      {m_scratch.Path() / "missing.tvx_bank", "No such file or folder"},
+      {m_scratch.Path(), "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bank);
+    const SResult r = RunOn(c.bank);
+    EXPECT_EQ(r.exit, Cli::kExitFailure);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Unable to read bank file " + c.bank.string() + ": " + c.reason + "\n");
+  }
 }
 
 }  // namespace

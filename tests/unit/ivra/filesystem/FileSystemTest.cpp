@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "ivra/filesystem/FileDescriptor.h"
+#include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
+#include "ivra/filesystem/PrintableName.h"
 #include "support/ScratchDir.h"
+#include "support/TreeWalk.h"
 
 namespace fs = std::filesystem;
 using namespace Ivra::FileSystem;
@@ -103,6 +111,38 @@ TEST_F(FileSystemTest, RemoveDirRecursiveNeverFollowsALink) {
   EXPECT_EQ("keep2", ReadBytes(At("outside/inner/keep2")));
 }
 
+// Deeper than any path the system takes, with wide folders on the way: every
+// step works from a folder descriptor.
+TEST_F(FileSystemTest, RemoveDirRecursiveRemovesATreeOfAnyDepth) {
+  fs::create_directory(At("tree"));
+  for (int i = 0; i < 300; ++i) {
+    WriteBytes(At("tree/wide " + std::to_string(i)), "w");
+  }
+  ASSERT_TRUE(TamvexTest::MakeDeepTree(At("tree"), "deep"));
+  ASSERT_TRUE(TamvexTest::MakeDeepTree(At("tree"), "deeper", 4 * PATH_MAX));
+  fs::create_directory(At("outside"));
+  WriteBytes(At("outside/keep"), "keep");
+  fs::create_directory_symlink(At("outside"), At("tree/out"));
+
+  EXPECT_TRUE(Fix_RemoveDirRecursive(WxAt("tree")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(At("tree"))));
+  EXPECT_EQ("keep", ReadBytes(At("outside/keep")));
+}
+
+TEST_F(FileSystemTest, RemoveTreeAtRefusesALinkAndKeepsTheReason) {
+  fs::create_directory(At("outside"));
+  fs::create_directory_symlink(At("outside"), At("link"));
+  const CFileDescriptor parent(::open(At("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int error = 0;
+  EXPECT_FALSE(RemoveTreeAt(parent.Get(), "link", &error));
+  // The system says so in either way.
+  EXPECT_TRUE(error == ELOOP || error == ENOTDIR) << error;
+  EXPECT_FALSE(RemoveTreeAt(parent.Get(), "missing", &error));
+  EXPECT_EQ(ENOENT, error);
+  EXPECT_TRUE(fs::is_symlink(At("link")));
+  EXPECT_TRUE(fs::is_directory(At("outside")));
+}
+
 TEST_F(FileSystemTest, RemoveDirRecursiveRefusesALinkAsTheFolder) {
   fs::create_directory(At("outside"));
   WriteBytes(At("outside/keep"), "keep");
@@ -184,6 +224,66 @@ TEST(CompareStringLength, SortsLongerStringsFirst) {
   EXPECT_EQ("/t/a/b/c", dirs[0]);
   EXPECT_EQ("/t/a/b", dirs[1]);
   EXPECT_EQ("/t/a", dirs[2]);
+}
+
+// The reasons the user reads, the same in the window and on the command line.
+TEST(FileError, FixedWordsForWhatAUserCanMend) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {ENOENT, "No such file or folder"},
+      {ENOTDIR, "Not a folder"},
+      {EACCES, "Permission denied"},
+      {EPERM, "Permission denied"},
+      {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},
+      {EFBIG, "File size limit reached"},
+      {ENAMETOOLONG, "Name too long"},
+      {EROFS, "Read-only file system"},
+      {EISDIR, "Is a folder"},
+      {ELOOP, "Is a symbolic link"},
+      {EEXIST, "Already exists"},
+      {kErrorNotRegularFile, "Not a regular file"},
+      {kErrorChanged, "Changed while in use"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.text, GetErrorString(c.error)) << c.error;
+  }
+  EXPECT_FALSE(GetErrorString(EXDEV).empty());
+}
+
+TEST(PrintableName, OneLineAndNoTerminalCommandsWhateverTheName) {
+  const struct {
+    const char* name;
+    wxString raw;
+    wxString shown;
+  } cases[] = {
+      {"plain", "Program 000.tvxp", "Program 000.tvxp"},
+      {"tab and newline", "a\tb\n\t", "a\\tb\\n\\t"},
+      {"a forged line", "x.tvxp\tlocation 1\tOK\ny.tvxp", "x.tvxp\\tlocation 1\\tOK\\ny.tvxp"},
+      {"terminal escape", "\x1b]0;title\x07\x1b[2J.tvxp", "\\x1b]0;title\\x07\\x1b[2J.tvxp"},
+      {"carriage return and delete", "a\rb\x7f", "a\\rb\\x7f"},
+      {"backslash", "a\\b", "a\\\\b"},
+      {"C1 command introducer",
+       wxString::FromUTF8("a\xc2\x9b"
+                          "2J"),
+       "a\\u009b2J"},
+      {"line separator and direction override",
+       wxString::FromUTF8("a\xe2\x80\xa8"
+                          "b\xe2\x80\xae"
+                          "c"),
+       "a\\u2028b\\u202ec"},
+      {"letters of other scripts", wxString::FromUTF8("Caf\xc3\xa9 \xe5\xa4\xaa\xe9\xbc\x93"),
+       wxString::FromUTF8("Caf\xc3\xa9 \xe5\xa4\xaa\xe9\xbc\x93")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.shown, PrintableName(c.raw)) << c.name;
+  }
+  // For a message, a very long one keeps both ends.
+  EXPECT_EQ(wxString(std::string(150, 'a')) + "..." + std::string(147, 'b') + "end",
+            ShortPrintableName(wxString(std::string(500, 'a') + std::string(500, 'b') + "end")));
+  EXPECT_EQ("a\\tb", ShortPrintableName("a\tb"));
 }
 
 }  // namespace
