@@ -302,6 +302,18 @@ bool Fix_RemoveDirRecursive(const wxString& path) {
   return parent.IsOk() && RemoveTreeAt(parent.Get(), name.c_str());
 }
 
+std::string NativePath(const wxString& path) {
+  const wxCharBuffer bytes = path.fn_str();
+  return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
+}
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.length() > 1 && path.back() == '/') {
+    path.pop_back();
+  }
+  return path;
+}
+
 int CompareStringLength(const wxString& a, const wxString& b) {
   return static_cast<int>(b.length()) - static_cast<int>(a.length());
 }

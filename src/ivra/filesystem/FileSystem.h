@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
 #include <wx/dir.h>
@@ -63,6 +65,11 @@ void Fix_GetAllDirsAndFiles(const wxString& root, wxArrayString& dirs, wxArraySt
 // Removes the folder `name` of the open folder `parent` with everything in
 // it; a link of that name is refused, nothing else is touched.
 [[nodiscard]] bool RemoveTreeAt(int parent, const char* name, int* error = nullptr);
+// The path as the system calls take it: in the file-name character set, empty
+// when it cannot be converted.
+[[nodiscard]] std::string NativePath(const wxString& path);
+// The path without the separators it ends in; "/" stays "/".
+[[nodiscard]] std::string WithoutTrailingSlashes(std::string path);
 // Length of b minus length of a: as a sort comparison, longer strings first.
 int CompareStringLength(const wxString& a, const wxString& b);
 

@@ -20,22 +20,12 @@
 #include "ivra/filesystem/PrintableName.h"
 
 using Ivra::FileSystem::CFileDescriptor;
+using Ivra::FileSystem::NativePath;
+using Ivra::FileSystem::WithoutTrailingSlashes;
 
 namespace {
 
 constexpr size_t kRandomPart = 6;
-
-std::string Bytes(const wxString& text) {
-  const wxCharBuffer bytes = text.fn_str();
-  return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.length() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  return path;
-}
 
 // The process id in a work folder's name, or 0 when the name is not one of a
 // work folder.
@@ -87,7 +77,7 @@ void CTempDir::Create() {
   Remove();
   m_ok = false;
   m_path.clear();
-  const std::string base = WithoutTrailingSlashes(Bytes(m_base));
+  const std::string base = WithoutTrailingSlashes(NativePath(m_base));
   auto fail = [&](int error) {
     m_error = "Unable to create temp dir in " + Ivra::FileSystem::ShortPrintableName(m_base) +
               ": " + Ivra::FileSystem::GetErrorString(error);
@@ -134,7 +124,7 @@ bool CTempDir::Remove() {
   if (!m_folder.IsOk()) {
     return false;
   }
-  const std::string path = Bytes(m_path);
+  const std::string path = NativePath(m_path);
   const size_t slash = path.rfind('/');
   const std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = path.substr(slash + 1);
@@ -174,7 +164,7 @@ wxString CTempDir::GetDefaultBase() {
 }
 
 void CTempDir::RemoveLeftovers(const wxString& base) {
-  const std::string path = WithoutTrailingSlashes(Bytes(base));
+  const std::string path = WithoutTrailingSlashes(NativePath(base));
   const CFileDescriptor folder(
       path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.IsOk()) {

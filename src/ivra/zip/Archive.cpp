@@ -35,6 +35,8 @@ namespace Zip {
 namespace {
 
 using FileSystem::CFileDescriptor;
+using FileSystem::NativePath;
+using FileSystem::WithoutTrailingSlashes;
 
 constexpr size_t kBufferSize = 65536;
 constexpr size_t kZipBlock = kBufferSize;
@@ -59,18 +61,6 @@ uint32_t Little16(const unsigned char* p) {
 
 uint32_t Little32(const unsigned char* p) {
   return Little16(p) | Little16(p + 2) << 16;
-}
-
-std::string Bytes(const wxString& text) {
-  const wxCharBuffer bytes = text.fn_str();
-  return bytes.data() ? std::string(bytes.data(), bytes.length()) : std::string();
-}
-
-std::string WithoutTrailingSlashes(std::string path) {
-  while (path.length() > 1 && path.back() == '/') {
-    path.pop_back();
-  }
-  return path;
 }
 
 // Every byte, or the errno of the write that failed.
@@ -175,8 +165,8 @@ int CreateBeside(const wxString& target, bool replace, CFileDescriptor& fd, wxSt
 // system refuses the rename (or the link) when the name is taken. 0 or the
 // errno.
 int PutInPlace(const wxString& temporary, const wxString& target, bool replace) {
-  const std::string from = Bytes(temporary);
-  const std::string to = Bytes(target);
+  const std::string from = NativePath(temporary);
+  const std::string to = NativePath(target);
   if (replace) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
   }
@@ -765,7 +755,7 @@ int CArchive::UnZip(const wxString& folder) {
   if (opened != 0) {
     return Fail(kArchiveFile, opened);
   }
-  const size_t folderLength = WithoutTrailingSlashes(Bytes(folder)).length();
+  const size_t folderLength = WithoutTrailingSlashes(NativePath(folder)).length();
   CArchiveInput in(fd.Get());
   // What the archive's bytes are at fault for, or the read that failed.
   auto refused = [&](CEntryCheck::EVerdict verdict, const wxZipEntry* entry) {
