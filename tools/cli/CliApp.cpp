@@ -24,6 +24,7 @@
 #include "ivra/midi/StreamSpec.h"
 #include "protocol/Ctrl.h"
 #include "transfer/BankCheck.h"
+#include "transfer/FolderZip.h"
 #include "transfer/Manager.h"
 
 namespace Cli {
@@ -164,12 +165,15 @@ bool CCliApp::PrepareFile(int* exit) {
   }
   if (m_options.command == ECommand::kGetBank) {
     m_file = Connection::WithBankExtension(m_file);
-    if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(m_file).GetPath())) {
-      PutLine(stderr, "No such folder: " + wxFileName(m_file).GetPath());
-      return false;
-    }
     if (Connection::ReplacesAFile(m_file) && !m_options.force) {
       PutLine(stderr, Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
+      return false;
+    }
+    // Before the handshake, in the words Get Bank itself would use: a target
+    // that cannot be written costs no time at the drum.
+    wxString problem;
+    if (!Queue::CFolderZip::CheckTarget(m_file, m_options.force, problem)) {
+      PutLine(stderr, problem);
       return false;
     }
   }

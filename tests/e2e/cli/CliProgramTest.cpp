@@ -169,6 +169,36 @@ TEST_F(CliProgram, GetBankReplacesAFileOnlyWithForce) {
   ExpectNoTemporaryFolder();
 }
 
+// A target that cannot be written is found before the handshake: here no
+// port is stored, so the handshake would fail if it came first. The texts are
+// those of Get Bank in the window.
+TEST_F(CliProgram, GetBankChecksItsTargetBeforeTheHandshake) {
+  fs::create_directory(File("Folder.tvx_bank"));
+  const std::string longName = std::string(250, 'n');
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{File("missing/b")},
+       "Unable to write to folder " + File("missing") + ": No such file or folder\n"},
+      {{File("Folder"), "--force"},
+       "Unable to create archive " + File("Folder.tvx_bank") + ": Is a folder\n"},
+      {{File(longName)},
+       "Unable to create archive " + File(longName + ".tvx_bank") + ": Name too long\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"get-bank", "--bank", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome r = Cli(arguments);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(File("Folder.tvx_bank")));
+  ExpectNoTemporaryFolder();
+}
+
 TEST_F(CliProgram, GetBankNamesTheFileByTheSaveDialogsRule) {
   for (const char* name : {"mybank.zip", "mybank.TVX_BANK"}) {
     const Outcome r = Cli({"get-bank", "--emulator", "--bank", "2", File(name)});
