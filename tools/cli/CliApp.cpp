@@ -1,7 +1,6 @@
 #include "cli/CliApp.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "connection/Texts.h"
 #include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileSystem.h"
+#include "ivra/filesystem/TempDir.h"
 #include "ivra/midi/MIDIDevice.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
@@ -49,37 +49,6 @@ void OnSignal(int) {
 }
 
 }  // namespace
-
-// The base of this run's work folders. In the system's temporary folder
-// every transfer keeps its work folder under one fixed name; a base of this
-// run's own keeps a run of the command line from emptying the work folder of
-// the application or of another run that is busy at the same time.
-class CPrivateTempDir {
-public:
-  CPrivateTempDir() {
-    wxString base = wxFileName::GetTempDir();
-    if (base.empty()) {
-      base = "/tmp";
-    }
-    std::string pattern = std::string(base.fn_str()) + "/tamvex-cli-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      m_path = wxString(pattern.c_str(), *wxConvFileName);
-    }
-  }
-  ~CPrivateTempDir() {
-    if (!m_path.empty()) {
-      (void)Ivra::FileSystem::Fix_RemoveDirRecursive(m_path);
-    }
-  }
-  CPrivateTempDir(const CPrivateTempDir&) = delete;
-  CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
-
-  bool IsOk() const { return !m_path.empty(); }
-  const wxString& GetPath() const { return m_path; }
-
-private:
-  wxString m_path;
-};
 
 CCliApp::CCliApp() {
   SetAppName(Connection::kAppName);
@@ -117,12 +86,9 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
   }
-  m_temp = std::make_unique<CPrivateTempDir>();
-  if (!m_temp->IsOk() && m_options.command != ECommand::kPorts) {
-    PutLine(stderr, "Unable to create temp dir");
-    return kExitFailure;
-  }
-  m_settings.workFolderBase = m_temp->GetPath();
+  // The work folder of a run that crashed (this program's or the window's)
+  // goes now, not only with the next transfer.
+  CTempDir::RemoveLeftovers(CTempDir::GetDefaultBase());
   switch (m_options.command) {
     case ECommand::kPorts:
       return ListPorts();
@@ -341,7 +307,6 @@ void CCliApp::Release() {
   m_manager.reset();
   m_ctrl.reset();
   Connection::ClosePortPair(m_port, m_stream);
-  m_temp.reset();
 }
 
 }  // namespace Cli

@@ -25,8 +25,6 @@ class CManager;
 
 namespace Cli {
 
-class CPrivateTempDir;
-
 // tamvex-cli: the core of the application on the console event loop. A
 // transfer command opens the port pair, handshakes as the application does
 // and transfers only when the drum is ready; everything runs on the main
@@ -72,8 +70,8 @@ private:
   EPhase m_phase = EPhase::kIdle;
   int m_exit = kExitOK;
   std::unique_ptr<CConsoleProgress> m_progress;
-  std::unique_ptr<CPrivateTempDir> m_temp;
-  // The clients' reply time and this run's own base for work folders.
+  // The clients' reply time; the work folders go to CTempDir's default base,
+  // private to each transfer.
   Connection::SSettings m_settings;
   Ivra::Port::CPortMIDI m_port;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;

@@ -199,6 +199,16 @@ TEST_F(CliProgram, GetBankChecksItsTargetBeforeTheHandshake) {
   ExpectNoTemporaryFolder();
 }
 
+// The work folder of a run that crashed goes when the next one starts,
+// whatever its command.
+TEST_F(CliProgram, ACrashedRunsWorkFolderGoesAtTheNextStart) {
+  const fs::path leftover = TamvexTest::PlantLeftover(m_runtime);
+  const Outcome r = Cli({"ports"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_FALSE(fs::exists(leftover));
+  ExpectNoTemporaryFolder();
+}
+
 TEST_F(CliProgram, GetBankNamesTheFileByTheSaveDialogsRule) {
   for (const char* name : {"mybank.zip", "mybank.TVX_BANK"}) {
     const Outcome r = Cli({"get-bank", "--emulator", "--bank", "2", File(name)});
