@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <initializer_list>
+
 #include <wx/config.h>
 #include <wx/filename.h>
 
@@ -44,8 +46,10 @@ void PutRepeats(unsigned count) {
   }
 }
 
-void OnSignal(int) {
-  static_cast<CCliApp*>(wxTheApp)->OnInterrupt();
+// Called by the toolkit from its main loop, or from CheckSignal, never in
+// the signal's own context: the toolkit's handler only notes the signal.
+void OnSignal(int signal) {
+  static_cast<CCliApp*>(wxTheApp)->OnInterrupt(signal);
 }
 
 }  // namespace
@@ -93,7 +97,7 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     case ECommand::kPorts:
       return ListPorts();
     case ECommand::kInspect:
-      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase);
+      return RunInspect();
     default:
       return RunOnDrum();
   }
@@ -113,6 +117,27 @@ int CCliApp::ListPorts() {
     }
   }
   return kExitOK;
+}
+
+int CCliApp::RunInspect() {
+  InstallSignalHandlers();
+  return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase,
+                 [this] {
+                   // No main loop runs: the signals noted so far are handled
+                   // here, between two steps.
+                   CheckSignal();
+                   return m_signal;
+                 });
+}
+
+void CCliApp::InstallSignalHandlers() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old;
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    SetSignalHandler(signal, &OnSignal);
+  }
 }
 
 bool CCliApp::PrepareFile(int* exit) {
@@ -147,9 +172,8 @@ bool CCliApp::PrepareFile(int* exit) {
 }
 
 int CCliApp::RunOnDrum() {
-  // From here on Ctrl-C is seen on the main event loop, once it runs.
-  SetSignalHandler(SIGINT, &OnSignal);
-  SetSignalHandler(SIGTERM, &OnSignal);
+  // From here on the signals are seen on the main event loop, once it runs.
+  InstallSignalHandlers();
   m_phase = EPhase::kHandshake;
   int exit = kExitOK;
   if (!PrepareFile(&exit)) {
@@ -227,6 +251,10 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
 }
 
 void CCliApp::StartTransfer() {
+  // A signal may have ended the command since the handshake did.
+  if (m_phase != EPhase::kTransfer) {
+    return;
+  }
   m_manager = Connection::CreateManager(m_port, *m_progress, m_settings);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
   if (m_options.command == ECommand::kGetBank) {
@@ -251,8 +279,9 @@ void CCliApp::OnRunEnded() {
     PutLine(stderr, m_progress->GetFailure());
     Finish(kExitFailure);
   } else if (m_progress->WasCancelled()) {
+    // Only a signal cancels a run here.
     PutLine(stderr, m_progress->GetStatus());
-    Finish(kExitCancelled);
+    Finish(m_signal != 0 ? kExitSignal + m_signal : kExitFailure);
   } else {
     PutLine(stdout, m_progress->GetStatus());
     Finish(kExitOK);
@@ -260,7 +289,10 @@ void CCliApp::OnRunEnded() {
   PutRepeats(m_progress->GetRepeatCount());
 }
 
-void CCliApp::OnInterrupt() {
+void CCliApp::OnInterrupt(int signal) {
+  if (m_signal == 0) {
+    m_signal = signal;
+  }
   switch (m_phase) {
     case EPhase::kTransfer:
       if (m_progress->IsBusy()) {
@@ -275,7 +307,7 @@ void CCliApp::OnInterrupt() {
       return;
   }
   PutLine(stderr, Title() + " cancelled");
-  Finish(kExitCancelled);
+  Finish(kExitSignal + m_signal);
 }
 
 wxString CCliApp::Title() const {

@@ -38,8 +38,9 @@ public:
   bool OnInit() override { return true; }
   int OnRun() override;
 
-  // Ctrl-C, delivered on the main event loop.
-  void OnInterrupt();
+  // SIGINT (Ctrl-C), SIGTERM, SIGHUP or SIGQUIT, delivered on the main event
+  // loop (or, for inspect, which runs none, between its steps).
+  void OnInterrupt(int signal);
 
 private:
   enum class EPhase {
@@ -51,6 +52,10 @@ private:
 
   int Run(const std::vector<std::string>& arguments);
   int ListPorts();
+  int RunInspect();
+  // The four signals that end a run go to OnInterrupt; one that was ignored
+  // when the program started (nohup, a background job) stays ignored.
+  void InstallSignalHandlers();
   int RunOnDrum();
   // Checks FILE and names it as the transfer will: false with the exit code.
   bool PrepareFile(int* exit);
@@ -69,6 +74,8 @@ private:
   wxString m_file;
   EPhase m_phase = EPhase::kIdle;
   int m_exit = kExitOK;
+  // The first signal that asked the command to stop; 0 while none did.
+  int m_signal = 0;
   std::unique_ptr<CConsoleProgress> m_progress;
   // The clients' reply time; the work folders go to CTempDir's default base,
   // private to each transfer.

@@ -257,7 +257,8 @@ public:
         "The common options may come before or after the command; a command's own\n"
         "options come after it. FILE of get-bank gets the extension .tvx_bank unless\n"
         "it has it.\n"
-        "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n";
+        "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
+        "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n";
     return help;
   }
 

@@ -204,7 +204,8 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
            "  --bank N                the drum's bank, 1 to 8\n",
            "  --force                 replace an existing FILE\n",
            "  --help, --version",
-           "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n",
+           "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
+           "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n",
        }) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin\n" << usage;
   }
