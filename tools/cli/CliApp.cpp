@@ -295,9 +295,12 @@ void CCliApp::OnInterrupt(int signal) {
   }
   switch (m_phase) {
     case EPhase::kTransfer:
-      if (m_progress->IsBusy()) {
-        // Like the Cancel button: the run stops before its next program.
-        m_progress->RequestCancel();
+      if (m_manager) {
+        // Like the Cancel button: the run stops before its next program. A
+        // run that has just ended keeps its outcome, which is on its way.
+        if (m_progress->IsBusy()) {
+          m_progress->RequestCancel();
+        }
         return;
       }
       break;
