@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <initializer_list>
 
 #include <wx/config.h>
