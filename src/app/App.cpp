@@ -11,6 +11,7 @@
 #include "app/CmdLine.h"
 #include "connection/ConfigStore.h"
 #include "connection/Connection.h"
+#include "ivra/filesystem/TempDir.h"
 #include "ui/FrmMain.h"
 
 namespace {
@@ -42,6 +43,9 @@ bool CApp::OnInit() {
     OnExit();
     return false;
   }
+  // The work folder of a run that crashed (the window's or tamvex-cli's)
+  // goes at this start, not only with the next transfer.
+  CTempDir::RemoveLeftovers(CTempDir::GetDefaultBase());
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InitResourceHandlers();
   TamvexManagerInitXML();

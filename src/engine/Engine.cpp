@@ -63,7 +63,7 @@ void CEngine::BankUpload() {
   }
   m_workingDir = choice.path;
   m_bank = choice.bank;
-  m_manager->BankUpload(static_cast<unsigned>(m_bank), choice.file);
+  m_manager->BankUpload(static_cast<unsigned>(m_bank), choice.file, choice.replace);
 }
 
 void CEngine::BankDownload() {

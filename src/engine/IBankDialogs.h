@@ -15,6 +15,10 @@ public:
     wxString path;  // the start folder; after a file was picked, that file's folder
     int bank = 0;   // 0 is Bank 1
     wxString file;  // full path of the bank file
+    // Get Bank: the user agreed to replace what is at file ("File Exists":
+    // Yes). Without it nothing there is replaced, also not a file that
+    // appears there after the choice.
+    bool replace = false;
   };
 
   // Get Bank: starts in folder with bank selected. True when the user chose

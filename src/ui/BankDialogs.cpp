@@ -12,6 +12,7 @@ void Read(const CDialogBase& dialog, IBankDialogs::SChoice* choice) {
   choice->path = dialog.GetPath();
   choice->bank = dialog.GetBank();
   choice->file = dialog.GetFile();
+  choice->replace = dialog.GetReplace();
 }
 
 }  // namespace

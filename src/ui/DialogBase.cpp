@@ -106,6 +106,7 @@ bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
   for (;;) {
     wxFileDialog chooser(nullptr, message, m_path, name, filter, style, wxDefaultPosition,
                          wxDefaultSize, "filedlg");
+    m_replace = false;
     if (chooser.ShowModal() != wxID_OK) {
       SetFile(wxString());
       return false;
@@ -119,6 +120,9 @@ bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
         if (wxMessageBox(question, "File Exists", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES) {
           continue;
         }
+        // The answer goes with the file to Get Bank, which replaces only
+        // with it.
+        m_replace = true;
       }
     }
     SetFile(chosen);

@@ -27,6 +27,9 @@ public:
   wxString GetPath() const { return m_path; }
   // Full path of the chosen file; empty when none.
   wxString GetFile() const { return m_file; }
+  // Whether the user agreed to replace the chosen save file, which existed
+  // when it was chosen; false for a new name and after an open chooser.
+  bool GetReplace() const { return m_replace; }
   virtual void SetFile(const wxString& file);
 
   // Index 0 is Bank 1, 7 is Bank 8. An index outside the list is ignored.
@@ -70,6 +73,7 @@ private:
 
   wxString m_path;
   wxString m_file;
+  bool m_replace = false;
   wxString m_fileTypeDescription;
   wxString m_extension;
 };

@@ -107,6 +107,8 @@ TEST_F(DialogBankTest, ExistingFileIsReplacedOnlyAfterYes) {
                 ChooseFile(InFolder("other"), &again));
   EXPECT_TRUE(chosen);
   EXPECT_EQ(dialog.GetFile(), InFolder("other.tvx_bank"));
+  // A new name: Get Bank may replace nothing there.
+  EXPECT_FALSE(dialog.GetReplace());
   EXPECT_EQ(question.caption, "File Exists");
   EXPECT_EQ(question.message, "\"Bank 1.tvx_bank\" already exists. Do you want to replace it?");
   EXPECT_EQ(question.style & (wxYES_NO | wxICON_QUESTION), wxYES_NO | wxICON_QUESTION);
@@ -119,6 +121,14 @@ TEST_F(DialogBankTest, ExistingFileIsReplacedOnlyAfterYes) {
                 ChooseFile(InFolder("Bank 1.tvx_bank")), AnswerMessage(wxID_YES));
   EXPECT_TRUE(chosen);
   EXPECT_EQ(dialog.GetFile(), InFolder("Bank 1.tvx_bank"));
+  // The answer goes with the file to Get Bank.
+  EXPECT_TRUE(dialog.GetReplace());
+
+  // It holds for that choice alone.
+  wxTEST_DIALOG(chosen = dialog.BrowseForFile(CDialogBase::kBrowseSave, "Save file as..."),
+                ChooseFile(InFolder("third")));
+  EXPECT_TRUE(chosen);
+  EXPECT_FALSE(dialog.GetReplace());
 }
 
 TEST_F(DialogBankTest, GivingUpInTheChooserClearsTheFile) {

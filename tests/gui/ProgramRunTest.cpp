@@ -182,7 +182,11 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
     }
     ClickOn(dialog.FindWindow(wxID_OK));
   });
+  // A run that crashed left its work folder; it goes at this start, before
+  // any transfer.
+  const std::filesystem::path leftover = TamvexTest::PlantLeftover(temp->Base());
   ASSERT_TRUE(wxGetApp().OnInit());
+  EXPECT_FALSE(std::filesystem::exists(leftover));
   ASSERT_NE(MainWindow(), nullptr);
   EXPECT_EQ(inputs, (std::vector<wxString>{"<Disabled>", "Tamvex Emulator"}));
   EXPECT_EQ(Status(), "Handshaking...");

@@ -70,7 +70,11 @@ int RunCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool CloseWindowsOf(pid_t pid) {
+namespace {
+
+// One search and one close request per window found; false when the search
+// found none.
+bool CloseWindowsFound(pid_t pid) {
   // xdotool finds the windows by the _NET_WM_PID the toolkit sets; --all,
   // or any one condition would do and other processes' windows would match.
   const std::string command =
@@ -92,6 +96,22 @@ bool CloseWindowsOf(pid_t pid) {
     XCloseDisplay(display);
   }
   return any;
+}
+
+}  // namespace
+
+bool CloseWindowsOf(pid_t pid) {
+  // Debian 12's xdotool ends its search with nothing found when any window
+  // of the display (another test's) vanishes meanwhile: searched again until
+  // the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!CloseWindowsFound(pid)) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
 }
 
 }  // namespace TamvexTest

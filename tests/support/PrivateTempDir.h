@@ -1,10 +1,12 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,23 @@
 #include "support/ScratchDir.h"
 
 namespace TamvexTest {
+
+// What a run that crashed leaves in base: its work folder, named for a
+// process that has ended (a child started and waited for), with a program
+// file in a folder below it. Returns the folder.
+inline std::filesystem::path PlantLeftover(const std::filesystem::path& base) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::filesystem::path folder =
+      base / (std::string(CTempDir::kPrefix) + std::to_string(pid) + "-Crash1");
+  std::filesystem::create_directories(folder / "sub");
+  std::ofstream(folder / "sub" / "Program 000.tvxp") << "left behind";
+  return folder;
+}
 
 // Folders of its own as the system's temporary folder ($TMPDIR) and as the
 // runtime folder ($XDG_RUNTIME_DIR, private as a desktop makes it) for one

@@ -1,10 +1,10 @@
 #include "cli/CliApp.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <initializer_list>
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -17,6 +17,7 @@
 #include "connection/Texts.h"
 #include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileSystem.h"
+#include "ivra/filesystem/TempDir.h"
 #include "ivra/midi/MIDIDevice.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
@@ -24,6 +25,7 @@
 #include "ivra/midi/StreamSpec.h"
 #include "protocol/Ctrl.h"
 #include "transfer/BankCheck.h"
+#include "transfer/FolderZip.h"
 #include "transfer/Manager.h"
 
 namespace Cli {
@@ -43,42 +45,13 @@ void PutRepeats(unsigned count) {
   }
 }
 
-void OnSignal(int) {
-  static_cast<CCliApp*>(wxTheApp)->OnInterrupt();
+// Called by the toolkit from its main loop, or from CheckSignal, never in
+// the signal's own context: the toolkit's handler only notes the signal.
+void OnSignal(int signal) {
+  static_cast<CCliApp*>(wxTheApp)->OnInterrupt(signal);
 }
 
 }  // namespace
-
-// The base of this run's work folders. In the system's temporary folder
-// every transfer keeps its work folder under one fixed name; a base of this
-// run's own keeps a run of the command line from emptying the work folder of
-// the application or of another run that is busy at the same time.
-class CPrivateTempDir {
-public:
-  CPrivateTempDir() {
-    wxString base = wxFileName::GetTempDir();
-    if (base.empty()) {
-      base = "/tmp";
-    }
-    std::string pattern = std::string(base.fn_str()) + "/tamvex-cli-XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) {
-      m_path = wxString(pattern.c_str(), *wxConvFileName);
-    }
-  }
-  ~CPrivateTempDir() {
-    if (!m_path.empty()) {
-      (void)Ivra::FileSystem::Fix_RemoveDirRecursive(m_path);
-    }
-  }
-  CPrivateTempDir(const CPrivateTempDir&) = delete;
-  CPrivateTempDir& operator=(const CPrivateTempDir&) = delete;
-
-  bool IsOk() const { return !m_path.empty(); }
-  const wxString& GetPath() const { return m_path; }
-
-private:
-  wxString m_path;
-};
 
 CCliApp::CCliApp() {
   SetAppName(Connection::kAppName);
@@ -116,17 +89,14 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
   }
-  m_temp = std::make_unique<CPrivateTempDir>();
-  if (!m_temp->IsOk() && m_options.command != ECommand::kPorts) {
-    PutLine(stderr, "Unable to create temp dir");
-    return kExitFailure;
-  }
-  m_settings.workFolderBase = m_temp->GetPath();
+  // The work folder of a run that crashed (this program's or the window's)
+  // goes now, not only with the next transfer.
+  CTempDir::RemoveLeftovers(CTempDir::GetDefaultBase());
   switch (m_options.command) {
     case ECommand::kPorts:
       return ListPorts();
     case ECommand::kInspect:
-      return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase);
+      return RunInspect();
     default:
       return RunOnDrum();
   }
@@ -148,6 +118,27 @@ int CCliApp::ListPorts() {
   return kExitOK;
 }
 
+int CCliApp::RunInspect() {
+  InstallSignalHandlers();
+  return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase,
+                 [this] {
+                   // No main loop runs: the signals noted so far are handled
+                   // here, between two steps.
+                   CheckSignal();
+                   return m_signal;
+                 });
+}
+
+void CCliApp::InstallSignalHandlers() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old;
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    SetSignalHandler(signal, &OnSignal);
+  }
+}
+
 bool CCliApp::PrepareFile(int* exit) {
   *exit = kExitFailure;
   wxFileName file(wxString::FromUTF8(m_options.file));
@@ -164,12 +155,15 @@ bool CCliApp::PrepareFile(int* exit) {
   }
   if (m_options.command == ECommand::kGetBank) {
     m_file = Connection::WithBankExtension(m_file);
-    if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(m_file).GetPath())) {
-      PutLine(stderr, "No such folder: " + wxFileName(m_file).GetPath());
-      return false;
-    }
     if (Connection::ReplacesAFile(m_file) && !m_options.force) {
       PutLine(stderr, Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
+      return false;
+    }
+    // Before the handshake, in the words Get Bank itself would use: a target
+    // that cannot be written costs no time at the drum.
+    wxString problem;
+    if (!Queue::CFolderZip::CheckTarget(m_file, m_options.force, problem)) {
+      PutLine(stderr, problem);
       return false;
     }
   }
@@ -177,9 +171,8 @@ bool CCliApp::PrepareFile(int* exit) {
 }
 
 int CCliApp::RunOnDrum() {
-  // From here on Ctrl-C is seen on the main event loop, once it runs.
-  SetSignalHandler(SIGINT, &OnSignal);
-  SetSignalHandler(SIGTERM, &OnSignal);
+  // From here on the signals are seen on the main event loop, once it runs.
+  InstallSignalHandlers();
   m_phase = EPhase::kHandshake;
   int exit = kExitOK;
   if (!PrepareFile(&exit)) {
@@ -257,6 +250,10 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
 }
 
 void CCliApp::StartTransfer() {
+  // A signal may have ended the command since the handshake did.
+  if (m_phase != EPhase::kTransfer) {
+    return;
+  }
   m_manager = Connection::CreateManager(m_port, *m_progress, m_settings);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
   if (m_options.command == ECommand::kGetBank) {
@@ -281,8 +278,9 @@ void CCliApp::OnRunEnded() {
     PutLine(stderr, m_progress->GetFailure());
     Finish(kExitFailure);
   } else if (m_progress->WasCancelled()) {
+    // Only a signal cancels a run here.
     PutLine(stderr, m_progress->GetStatus());
-    Finish(kExitCancelled);
+    Finish(m_signal != 0 ? kExitSignal + m_signal : kExitFailure);
   } else {
     PutLine(stdout, m_progress->GetStatus());
     Finish(kExitOK);
@@ -290,12 +288,18 @@ void CCliApp::OnRunEnded() {
   PutRepeats(m_progress->GetRepeatCount());
 }
 
-void CCliApp::OnInterrupt() {
+void CCliApp::OnInterrupt(int signal) {
+  if (m_signal == 0) {
+    m_signal = signal;
+  }
   switch (m_phase) {
     case EPhase::kTransfer:
-      if (m_progress->IsBusy()) {
-        // Like the Cancel button: the run stops before its next program.
-        m_progress->RequestCancel();
+      if (m_manager) {
+        // Like the Cancel button: the run stops before its next program. A
+        // run that has just ended keeps its outcome, which is on its way.
+        if (m_progress->IsBusy()) {
+          m_progress->RequestCancel();
+        }
         return;
       }
       break;
@@ -305,7 +309,7 @@ void CCliApp::OnInterrupt() {
       return;
   }
   PutLine(stderr, Title() + " cancelled");
-  Finish(kExitCancelled);
+  Finish(kExitSignal + m_signal);
 }
 
 wxString CCliApp::Title() const {
@@ -337,7 +341,6 @@ void CCliApp::Release() {
   m_manager.reset();
   m_ctrl.reset();
   Connection::ClosePortPair(m_port, m_stream);
-  m_temp.reset();
 }
 
 }  // namespace Cli

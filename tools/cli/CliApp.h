@@ -25,8 +25,6 @@ class CManager;
 
 namespace Cli {
 
-class CPrivateTempDir;
-
 // tamvex-cli: the core of the application on the console event loop. A
 // transfer command opens the port pair, handshakes as the application does
 // and transfers only when the drum is ready; everything runs on the main
@@ -40,8 +38,9 @@ public:
   bool OnInit() override { return true; }
   int OnRun() override;
 
-  // Ctrl-C, delivered on the main event loop.
-  void OnInterrupt();
+  // SIGINT (Ctrl-C), SIGTERM, SIGHUP or SIGQUIT, delivered on the main event
+  // loop (or, for inspect, which runs none, between its steps).
+  void OnInterrupt(int signal);
 
 private:
   enum class EPhase {
@@ -53,6 +52,10 @@ private:
 
   int Run(const std::vector<std::string>& arguments);
   int ListPorts();
+  int RunInspect();
+  // The four signals that end a run go to OnInterrupt; one that was ignored
+  // when the program started (nohup, a background job) stays ignored.
+  void InstallSignalHandlers();
   int RunOnDrum();
   // Checks FILE and names it as the transfer will: false with the exit code.
   bool PrepareFile(int* exit);
@@ -71,9 +74,11 @@ private:
   wxString m_file;
   EPhase m_phase = EPhase::kIdle;
   int m_exit = kExitOK;
+  // The first signal that asked the command to stop; 0 while none did.
+  int m_signal = 0;
   std::unique_ptr<CConsoleProgress> m_progress;
-  std::unique_ptr<CPrivateTempDir> m_temp;
-  // The clients' reply time and this run's own base for work folders.
+  // The clients' reply time; the work folders go to CTempDir's default base,
+  // private to each transfer.
   Connection::SSettings m_settings;
   Ivra::Port::CPortMIDI m_port;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;

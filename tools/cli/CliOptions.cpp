@@ -186,6 +186,16 @@ public:
       *error = std::string(command->name) + (command->file ? " takes one FILE" : " takes no FILE");
       return false;
     }
+    // An empty name or one ending in "/" names no file: get-bank would make
+    // a hidden ".tvx_bank" in the current or that folder.
+    if (command->file && m_options->file.empty()) {
+      *error = "FILE is empty: give the name of a bank file";
+      return false;
+    }
+    if (command->file && m_options->file.back() == '/') {
+      *error = "FILE '" + m_options->file + "' ends in '/': give the name of a bank file";
+      return false;
+    }
     if (!command->ports && (m_in->count() > 0 || m_out->count() > 0 || m_emulator->count() > 0)) {
       *error = std::string(command->name) + " takes no --in, --out or --emulator";
       return false;
@@ -247,7 +257,8 @@ public:
         "The common options may come before or after the command; a command's own\n"
         "options come after it. FILE of get-bank gets the extension .tvx_bank unless\n"
         "it has it.\n"
-        "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n";
+        "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
+        "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n";
     return help;
   }
 

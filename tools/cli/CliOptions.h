@@ -37,7 +37,9 @@ enum EExit {
   kExitOK = 0,
   kExitFailure = 1,
   kExitUsage = 2,
-  kExitCancelled = 130,
+  // Stopped by a signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT): this plus the
+  // signal's number, as a shell reports a program that a signal ended.
+  kExitSignal = 128,
 };
 
 // False, with the reason in *error, for a command line that does not fit.

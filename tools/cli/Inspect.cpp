@@ -16,17 +16,37 @@ void PutLine(std::FILE* to, const wxString& text) {
 }  // namespace
 
 int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
-            const wxString& workFolderBase) {
+            const wxString& workFolderBase, const std::function<int()>& stopSignal) {
   CTempDir folder(workFolderBase);
   if (!folder.IsOk()) {
     PutLine(err, folder.GetErrorString());
     return kExitFailure;
+  }
+  // The work folder goes with `folder` on every way out of here, a signal's
+  // too: the signal is only noted where it lands and acted on at the next
+  // step. The unpacking itself is bounded (CArchive's limits), so a signal
+  // waits at most for one bank's worth of files.
+  auto stopped = [&](int* exit) {
+    const int signal = stopSignal ? stopSignal() : 0;
+    if (signal == 0) {
+      return false;
+    }
+    PutLine(err, "Inspect cancelled");
+    *exit = kExitSignal + signal;
+    return true;
+  };
+  int exit = kExitOK;
+  if (stopped(&exit)) {
+    return exit;
   }
   // The very check Send Bank makes before it sends: what it calls OK is sent
   // whole.
   CBankCheck check;
   const bool ok = check.Check(bankFile, folder.GetDir());
   for (const CBankCheck::SProgram& program : check.GetPrograms()) {
+    if (stopped(&exit)) {
+      return exit;
+    }
     // One line per entry whatever its name holds.
     const wxString entry = Ivra::FileSystem::PrintableName(program.entry);
     if (program.read != File::Success) {
@@ -38,6 +58,9 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
                                   static_cast<unsigned>(program.meta.bank),
                                   static_cast<unsigned>(program.meta.extra), program.size,
                                   program.problem.empty() ? wxString("OK") : program.problem));
+  }
+  if (stopped(&exit)) {
+    return exit;
   }
   if (!ok) {
     PutLine(err, check.GetErrorString());

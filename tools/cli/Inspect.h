@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 
 #include <wx/string.h>
 
@@ -13,8 +14,15 @@ namespace Cli {
 // Bank's own check: when anything would make Send Bank refuse the bank or
 // stop part-way, its first reason, in Send Bank's words, goes to err and the
 // exit code is failure. The archive is unpacked into a work folder of its own
-// in workFolderBase (empty: the system's temporary folder).
+// in workFolderBase (empty: CTempDir's default base).
+//
+// stopSignal is asked between the steps (once the work folder is made,
+// before each line and after the last): the number of a signal that asks the
+// inspection to end, or 0 to go on. On a signal it ends at once, with
+// "Inspect cancelled" on err, its work folder removed and the exit code
+// kExitSignal plus that number.
 int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
-            const wxString& workFolderBase = wxString());
+            const wxString& workFolderBase = wxString(),
+            const std::function<int()>& stopSignal = std::function<int()>());
 
 }  // namespace Cli

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "Version.h"
 #include "emulator/Memory.h"
 #include "support/DrumProcess.h"
+#include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
@@ -41,7 +44,9 @@ TEST_F(CliProgram, HelpAndUsageErrors) {
                                                        {"get-bank", "--bank", "9", "b"},
                                                        {"get-bank", "b"},
                                                        {"test", "--emulator", "--in", "x"},
-                                                       {"test", "--midi-api", "coremidi"}};
+                                                       {"test", "--midi-api", "coremidi"},
+                                                       {"get-bank", "--bank", "1", ""},
+                                                       {"inspect", "banks/"}};
   for (const auto& arguments : wrong) {
     r = Cli(arguments);
     EXPECT_EQ(r.exit, 2);
@@ -166,6 +171,110 @@ TEST_F(CliProgram, GetBankReplacesAFileOnlyWithForce) {
   }
   EXPECT_TRUE(fs::is_symlink(File("Dangling.tvx_bank")));
   EXPECT_TRUE(fs::is_fifo(File("Fifo.tvx_bank")));
+  ExpectNoTemporaryFolder();
+}
+
+// A target that cannot be written is found before the handshake: here no
+// port is stored, so the handshake would fail if it came first. The texts are
+// those of Get Bank in the window.
+TEST_F(CliProgram, GetBankChecksItsTargetBeforeTheHandshake) {
+  fs::create_directory(File("Folder.tvx_bank"));
+  const std::string longName = std::string(250, 'n');
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{File("missing/b")},
+       "Unable to write to folder " + File("missing") + ": No such file or folder\n"},
+      {{File("Folder"), "--force"},
+       "Unable to create archive " + File("Folder.tvx_bank") + ": Is a folder\n"},
+      {{File(longName)},
+       "Unable to create archive " + File(longName + ".tvx_bank") + ": Name too long\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> arguments = {"get-bank", "--bank", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome r = Cli(arguments);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_TRUE(fs::is_empty(File("Folder.tvx_bank")));
+  ExpectNoTemporaryFolder();
+}
+
+// The work folder of a run that crashed goes when the next one starts,
+// whatever its command.
+TEST_F(CliProgram, ACrashedRunsWorkFolderGoesAtTheNextStart) {
+  const fs::path leftover = TamvexTest::PlantLeftover(m_runtime);
+  const Outcome r = Cli({"ports"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_FALSE(fs::exists(leftover));
+  ExpectNoTemporaryFolder();
+}
+
+// inspect of a bank whose listing is far larger than a pipe holds: it cannot
+// end before the test reads its output, so the signal, sent once its work
+// folder is there, comes while the folder is in use.
+class CliInspectSignal : public CliProgram {
+protected:
+  static constexpr int kEntries = 1000;
+
+  void SetUp() override {
+    std::vector<TamvexTest::SZipEntry> entries;
+    for (int i = 0; i < kEntries; ++i) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%04d", i);
+      entries.push_back(
+          TamvexTest::StoredEntry(std::string(number) + std::string(200, 'x') + ".tvxp",
+                                  TamvexTest::ProgramFileBytes(0x40, i % 50, 0, {})));
+    }
+    TamvexTest::WriteBytes(File("Long.tvx_bank"), TamvexTest::BuildZip(entries));
+  }
+  // Starts inspect (through the shell when prefix says so), waits for its
+  // work folder, sends it the signal and collects what it did.
+  Outcome InspectWith(int signal, const std::vector<std::string>& prefix = {}) {
+    CCliProcess process(prefix.empty() ? std::string(TAMVEX_CLI_PROGRAM) : prefix.front());
+    std::vector<std::string> arguments(prefix.begin() + (prefix.empty() ? 0 : 1), prefix.end());
+    arguments.insert(arguments.end(), {"inspect", File("Long.tvx_bank")});
+    if (!process.Start(arguments, Environment())) {
+      ADD_FAILURE() << "inspect did not start";
+      return {};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + milliseconds(30000);
+    while (fs::is_empty(m_runtime) && std::chrono::steady_clock::now() < deadline) {
+      ::usleep(5000);
+    }
+    EXPECT_FALSE(fs::is_empty(m_runtime)) << "no work folder came";
+    process.Signal(signal);
+    return process.Wait(milliseconds(30000));
+  }
+};
+
+TEST_F(CliInspectSignal, EachSignalEndsItWithItsExitCodeAndNoWorkFolder) {
+  const struct {
+    int signal;
+    int exit;
+  } cases[] = {{SIGTERM, 143}, {SIGINT, 130}, {SIGHUP, 129}, {SIGQUIT, 131}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exit);
+    const Outcome r = InspectWith(c.signal);
+    EXPECT_EQ(r.exit, c.exit);
+    EXPECT_EQ(r.err, "Inspect cancelled\n");
+    EXPECT_LT(Lines(r.out).size(), static_cast<size_t>(kEntries));
+    ExpectNoTemporaryFolder();
+  }
+}
+
+// A signal ignored when the program started (nohup, a background job of a
+// shell) stays ignored: inspect goes to its end.
+TEST_F(CliInspectSignal, ASignalIgnoredAtStartStaysIgnored) {
+  const Outcome r =
+      InspectWith(SIGHUP, {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"", TAMVEX_CLI_PROGRAM});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Bank archive contains too many files (1000, max is 50)\n");
+  EXPECT_EQ(Lines(r.out).size(), static_cast<size_t>(kEntries));
   ExpectNoTemporaryFolder();
 }
 

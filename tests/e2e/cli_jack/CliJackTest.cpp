@@ -58,9 +58,10 @@ protected:
   std::vector<std::string> Ports() const {
     return {"--in", m_drum.OutName(), "--out", m_drum.InName()};
   }
-  // Runs the command on the drum and sends it SIGINT once its output shows
-  // cue; again when the run was spoilt by an xrun.
-  Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue) {
+  // Runs the command on the drum and sends it the signal once its output
+  // shows cue; again when the run was spoilt by an xrun.
+  Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue,
+                      int signal = SIGINT) {
     Outcome outcome;
     m_watch.Retry([&] {
       CCliProcess process;
@@ -70,9 +71,9 @@ protected:
       const bool seen = process.WaitForOutput(
           [&](const std::string& out) { return out.find(cue) != std::string::npos; },
           milliseconds(20000));
-      process.Signal(SIGINT);
+      process.Signal(signal);
       outcome = process.Wait(milliseconds(20000));
-      return seen && outcome.exit == 130;
+      return seen && outcome.exit == 128 + signal;
     });
     return outcome;
   }
@@ -197,24 +198,64 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   ExpectNoTemporaryFolder();
 }
 
+// The terminal closed (SIGHUP), SIGQUIT and SIGTERM stop a run as Ctrl-C
+// does, each with 128 plus its number, and leave no work folder.
+TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
+  ASSERT_TRUE(StartDrum({"--latency", "100"}));
+  const Outcome got = CliUntil(With({"get-bank", "--bank", "1", File("Whole")}),
+                               [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
+  const struct {
+    int signal;
+    int exit;
+    const char* command;
+  } cases[] = {
+      {SIGTERM, 143, "get-bank"},  {SIGHUP, 129, "get-bank"},  {SIGQUIT, 131, "get-bank"},
+      {SIGTERM, 143, "send-bank"}, {SIGHUP, 129, "send-bank"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.exit));
+    const bool get = std::string(c.command) == "get-bank";
+    const Outcome r = get ? InterruptAt({"get-bank", "--bank", "1", File("Stopped")},
+                                        "Getting bank... 9%\n", c.signal)
+                          : InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")},
+                                        "Sending bank... 8%\n", c.signal);
+    EXPECT_EQ(r.exit, c.exit) << r.err << m_watch.History();
+    EXPECT_EQ(r.err, get ? "Get Bank cancelled\n" : "Send Bank cancelled\n");
+    EXPECT_LE(CountStartingWith(r.out, get ? "Getting bank... " : "Sending bank... "), 7u);
+    EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
+    ExpectNoTemporaryFolder();
+  }
+}
+
 TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
   ASSERT_TRUE(StartDrum({"--silent", "all"}));
-  CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Never")}), Environment()));
-  // Once its ports are connected it handshakes (and waits in vain).
-  const auto connected = std::chrono::steady_clock::now() + milliseconds(10000);
-  while (!m_watch.IsConnected(m_drum.InName()) && std::chrono::steady_clock::now() < connected) {
-    ::usleep(20000);
+  // Ctrl-C, and the terminal closing.
+  for (const int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    CCliProcess process;
+    ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Never")}), Environment()));
+    // Once its ports are connected it handshakes (and waits in vain).
+    const auto connected = std::chrono::steady_clock::now() + milliseconds(10000);
+    while (!m_watch.IsConnected(m_drum.InName()) && std::chrono::steady_clock::now() < connected) {
+      ::usleep(20000);
+    }
+    ASSERT_TRUE(m_watch.IsConnected(m_drum.InName()));
+    ::usleep(200000);
+    const auto start = std::chrono::steady_clock::now();
+    process.Signal(signal);
+    const Outcome r = process.Wait(milliseconds(10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000));
+    EXPECT_EQ(r.exit, 128 + signal);
+    EXPECT_EQ(r.err, "Get Bank cancelled\n");
+    ExpectNoTemporaryFolder();
+    // The drum's input is free again before the next run connects.
+    const auto released = std::chrono::steady_clock::now() + milliseconds(10000);
+    while (m_watch.IsConnected(m_drum.InName()) && std::chrono::steady_clock::now() < released) {
+      ::usleep(20000);
+    }
+    ASSERT_FALSE(m_watch.IsConnected(m_drum.InName()));
   }
-  ASSERT_TRUE(m_watch.IsConnected(m_drum.InName()));
-  ::usleep(200000);
-  const auto start = std::chrono::steady_clock::now();
-  process.Signal(SIGINT);
-  const Outcome r = process.Wait(milliseconds(10000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000));
-  EXPECT_EQ(r.exit, 130);
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
-  ExpectNoTemporaryFolder();
 }
 
 }  // namespace

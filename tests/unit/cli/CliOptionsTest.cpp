@@ -88,6 +88,15 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
                 o->out = "o";
               })},
       {{"inspect", "test"}, Expect(ECommand::kInspect, [](SOptions* o) { o->file = "test"; })},
+      // A name in a folder, or one a "/" does not end.
+      {{"inspect", "banks/a/b.tvx_bank"},
+       Expect(ECommand::kInspect, [](SOptions* o) { o->file = "banks/a/b.tvx_bank"; })},
+      {{"get-bank", "--bank", "1", "./b"},
+       Expect(ECommand::kGetBank,
+              [](SOptions* o) {
+                o->bank = 1;
+                o->file = "./b";
+              })},
       // --help and --version win over everything else on the line.
       {{"--help"}, Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
       {{"backup", "--bank", "9", "--help"},
@@ -156,6 +165,14 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"test", "--emulator=yes"}, {"--emulator takes no value"}},
       {{"get-bank", "--bank", "1", "b", "--force=no"}, {"--force takes no value"}},
       {{"--help=yes"}, {"--help takes no value"}},
+      // No name, or a folder's: get-bank would write a hidden ".tvx_bank".
+      {{"get-bank", "--bank", "1", ""}, {"FILE is empty: give the name of a bank file"}},
+      {{"send-bank", "--bank", "1", ""}, {"FILE is empty: give the name of a bank file"}},
+      {{"inspect", ""}, {"FILE is empty: give the name of a bank file"}},
+      {{"get-bank", "--bank", "1", "banks/"},
+       {"FILE 'banks/' ends in '/': give the name of a bank file"}},
+      {{"send-bank", "--bank", "1", "/"}, {"FILE '/' ends in '/': give the name of a bank file"}},
+      {{"inspect", "a/b//"}, {"FILE 'a/b//' ends in '/': give the name of a bank file"}},
   };
   for (const SCase& c : cases) {
     std::string words;
@@ -187,7 +204,8 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
            "  --bank N                the drum's bank, 1 to 8\n",
            "  --force                 replace an existing FILE\n",
            "  --help, --version",
-           "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n",
+           "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
+           "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n",
        }) {
     EXPECT_NE(usage.find(line), std::string::npos) << line << "\nin\n" << usage;
   }

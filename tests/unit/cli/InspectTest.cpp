@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +36,8 @@ protected:
     return RunOn(Bank());
   }
   std::filesystem::path Bank() const { return m_scratch.Path() / "Bank.tvx_bank"; }
-  SResult RunOn(const std::filesystem::path& bank) {
+  SResult RunOn(const std::filesystem::path& bank,
+                const std::function<int()>& stopSignal = std::function<int()>()) {
     char* outText = nullptr;
     char* errText = nullptr;
     size_t outSize = 0;
@@ -41,7 +45,7 @@ protected:
     std::FILE* out = open_memstream(&outText, &outSize);
     std::FILE* err = open_memstream(&errText, &errSize);
     SResult result;
-    result.exit = Cli::Inspect(ToWx(bank), out, err);
+    result.exit = Cli::Inspect(ToWx(bank), out, err, wxString(), stopSignal);
     std::fclose(out);
     std::fclose(err);
     result.out.assign(outText, outSize);
@@ -136,6 +140,53 @@ TEST_F(InspectBank, NamesAreShownOnOneLineWithoutControlCharacters) {
             "\\x1b]0;owned\\x07\\x1b[2J.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK\n"
             "back\\\\slash.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK\n"
             "x\\tlocation 1\\tOK\\ny.tvxp\tlocation 3\tbank 0x40\textra 0\tsize 0\tOK\n");
+}
+
+// A signal is acted on at the step after it came, whichever that is: the
+// listing ends there and the work folder, still there when it came, goes.
+TEST_F(InspectBank, ASignalEndsItAtTheNextStepWithItsExitCode) {
+  TamvexTest::WriteBytes(
+      Bank(), TamvexTest::BuildZip({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 0, 0, {})),
+                                    StoredEntry("b.tvxp", ProgramFileBytes(0x40, 1, 0, {}))}));
+  const std::string a = "a.tvxp\tlocation 0\tbank 0x40\textra 0\tsize 0\tOK\n";
+  const std::string b = "b.tvxp\tlocation 1\tbank 0x40\textra 0\tsize 0\tOK\n";
+  const struct {
+    const char* name;
+    int at;  // the step, counted from 1, that sees the signal
+    int signal;
+    std::string out;
+  } cases[] = {
+      {"once the work folder is made", 1, SIGTERM, ""},
+      {"once the bank is checked", 2, SIGINT, ""},
+      {"between two lines", 3, SIGHUP, a},
+      {"after the last line", 4, SIGQUIT, a + b},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int asked = 0;
+    size_t foldersThen = 0;
+    const SResult r = RunOn(Bank(), [&] {
+      if (++asked != c.at) {
+        return 0;
+      }
+      foldersThen = m_temp.WorkFolders().size();
+      return c.signal;
+    });
+    EXPECT_EQ(r.exit, 128 + c.signal);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "Inspect cancelled\n");
+    EXPECT_EQ(asked, c.at) << "nothing asked after the signal";
+    EXPECT_EQ(foldersThen, 1u);
+  }
+  // Asked at every step, with nothing to stop for: the full listing.
+  int asked = 0;
+  const SResult r = RunOn(Bank(), [&] {
+    ++asked;
+    return 0;
+  });
+  EXPECT_EQ(r.exit, Cli::kExitOK);
+  EXPECT_EQ(r.out, a + b);
+  EXPECT_EQ(asked, 4);
 }
 
 TEST_F(InspectBank, ABankFileThatCannotBeRead) {

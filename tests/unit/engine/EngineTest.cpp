@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,12 +53,18 @@ public:
 
   bool m_confirm = true;
   SChoice m_answer;
+  // What happens as the user confirms, such as another program writing a
+  // file where the user chose to save.
+  std::function<void()> m_onConfirm;
   std::vector<SRun> m_runs;
 
 private:
   bool Answer(SChoice* choice) const {
     if (m_confirm) {
       *choice = m_answer;
+      if (m_onConfirm) {
+        m_onConfirm();
+      }
     }
     return m_confirm;
   }
@@ -141,6 +148,70 @@ TEST_F(EngineFlows, GetBankThenSendBankGoWhereTheDialogsSaidAndRememberIt) {
     EXPECT_EQ(Drum().GetProgram(4, location).has_value(),
               Drum().GetProgram(2, location).has_value())
         << location;
+  }
+}
+
+// The save dialog's "File Exists" answer goes with the file to Get Bank: a
+// file the user agreed to replace is replaced (keeping its mode), one that
+// appears after the user chose a new name is not, be it before the transfer
+// or during it.
+TEST_F(EngineFlows, GetBankReplacesOnlyWhatTheUserAgreedToReplace) {
+  namespace fs = std::filesystem;
+  const fs::path bank = m_scratch.Path() / "Live.tvx_bank";
+  const std::string refused = "Unable to create archive " + bank.string() + ": Already exists";
+  const struct {
+    const char* name;
+    bool replace;
+    bool before;  // the file is there before the dialog opens
+    bool atConfirm;
+    size_t duringAt;  // written at this progress report; 0 never
+    std::string status;
+    bool replaced;
+  } cases[] = {
+      {"agreed to replace", true, true, false, 0, "Bank 1 saved to file Live.", true},
+      {"appeared after a new name was chosen", false, false, true, 0, refused, false},
+      {"appeared during the transfer", false, false, false, 10, "Get Bank failed: " + refused,
+       false},
+  };
+  Connect(ToWx(m_scratch.Path()));
+  int ends = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bank);
+    auto plant = [&] {
+      TamvexTest::WriteBytes(bank, "the old bank");
+      fs::permissions(bank, fs::perms::owner_read | fs::perms::owner_write,
+                      fs::perm_options::replace);
+    };
+    if (c.before) {
+      plant();
+    }
+    m_dialogs.m_answer = {ToWx(m_scratch.Path()), 0, ToWx(bank), c.replace};
+    m_dialogs.m_onConfirm = c.atConfirm ? std::function<void()>(plant) : nullptr;
+    const size_t reportsBefore = m_progress.m_progress.size();
+    m_progress.m_cancelWhen = [&](size_t reports) {
+      if (c.duringAt != 0 && reports == reportsBefore + c.duringAt) {
+        plant();
+      }
+      return false;
+    };
+    const size_t before = m_progress.m_status.size();
+    m_engine->BankUpload();
+    if (c.atConfirm) {
+      // Refused before the first program is fetched: no run.
+      EXPECT_EQ(m_progress.m_ready, ends);
+    } else {
+      WaitForTransferEnd(++ends);
+    }
+    EXPECT_GT(m_progress.m_status.size(), before);
+    EXPECT_EQ(m_progress.LastStatus(), c.status);
+    if (c.replaced) {
+      EXPECT_FALSE(TamvexTest::ReadBank(bank).empty());
+    } else {
+      EXPECT_EQ(TamvexTest::ReadBytes(bank), "the old bank");
+    }
+    EXPECT_EQ(fs::status(bank).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(m_temp.WorkFolders().empty());
   }
 }
 
