@@ -10,7 +10,9 @@
 #include <wx/filename.h>
 
 #include "Version.h"
+#include "cli/Compose.h"
 #include "cli/Inspect.h"
+#include "cli/Label.h"
 #include "connection/BankFile.h"
 #include "connection/ConfigStore.h"
 #include "connection/Connection.h"
@@ -127,6 +129,12 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
       return ListPorts();
     case ECommand::kInspect:
       return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase);
+    case ECommand::kCompose:
+      return Compose(wxString::FromUTF8(m_options.file), m_options.items, m_options.bank,
+                     m_options.force, stdout, stderr, m_settings.workFolderBase);
+    case ECommand::kLabel:
+      return Label(wxString::FromUTF8(m_options.file), m_options.location,
+                   wxString::FromUTF8(m_options.text), stdout, stderr, m_settings.workFolderBase);
     default:
       return RunOnDrum();
   }
