@@ -178,11 +178,13 @@ bool CLabelStore::CheckAndMigrate() {
   if (write && sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
     return FailSql(kCannotOpen, "open");
   }
+  // The failure is read before the rollback, which would clear it.
   const auto abandon = [this, write](EResult result, const wxString& reason) {
+    const bool ok = reason.empty() ? FailSql(result, "open") : Fail(result, "open", reason);
     if (write) {
       sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    return reason.empty() ? FailSql(result, "open") : Fail(result, "open", reason);
+    return ok;
   };
   const auto number = [this](const char* sql, int64_t* value) {
     Statement statement;
@@ -199,7 +201,7 @@ bool CLabelStore::CheckAndMigrate() {
       !number("SELECT count(*) FROM sqlite_master", &tables)) {
     return abandon(kNotALibrary, wxString());
   }
-  if ((id != 0 && id != kApplicationId) || (version == 0 && tables != 0)) {
+  if ((id != 0 && id != kApplicationId) || version < 0 || (version == 0 && tables != 0)) {
     return abandon(kNotALibrary, "Not a library of Tamvex Manager");
   }
   if (version > kSchemaVersion) {

@@ -268,6 +268,11 @@ TEST_F(LabelStore, WhatIsNotALibraryOfThisVersionIsLeftAlone) {
       {"a database without a version of its own",
        [](const fs::path& path) { CDatabase(path).Exec("CREATE TABLE notes (text)"); },
        CLabelStore::kNotALibrary, "Not a library of Tamvex Manager"},
+      {"a version below zero",
+       [](const fs::path& path) {
+         CDatabase(path).Exec("PRAGMA application_id = 1417038946; PRAGMA user_version = -1");
+       },
+       CLabelStore::kNotALibrary, "Not a library of Tamvex Manager"},
       {"a text file",
        [](const fs::path& path) { TamvexTest::WriteBytes(path, std::string(2000, 'x')); },
        CLabelStore::kNotALibrary, "Not a library of Tamvex Manager"},
@@ -307,6 +312,25 @@ TEST_F(LabelStore, WhatIsNotALibraryOfThisVersionIsLeftAlone) {
   EXPECT_FALSE(store.Open(ToWx(Library()), Access::kReadWrite));
   EXPECT_EQ("Unable to open library " + Library().string() + ": Not a folder",
             store.GetErrorString());
+}
+
+// A step that fails takes the whole migration back: the file stays as it
+// was, and the reason is SQLite's own.
+TEST_F(LabelStore, AMigrationThatFailsChangesNothing) {
+  fs::create_directories(Library().parent_path());
+  {
+    CDatabase db(Library());
+    db.Exec("PRAGMA application_id = 1417038946; PRAGMA user_version = 1");
+    db.Exec("CREATE TABLE notes (text)");
+  }
+  CLabelStore store;
+  EXPECT_FALSE(store.Open(ToWx(Library()), Access::kReadWrite));
+  EXPECT_EQ(CLabelStore::kWriteFailed, store.GetResult());
+  EXPECT_EQ("Unable to open library " + Library().string() + ": No such table: labels",
+            store.GetErrorString());
+  CDatabase db(Library());
+  EXPECT_EQ("1", db.Value("PRAGMA user_version"));
+  EXPECT_EQ("notes", db.Value("SELECT group_concat(name) FROM sqlite_master"));
 }
 
 TEST_F(LabelStore, ALabelIsOneLineOfText) {
