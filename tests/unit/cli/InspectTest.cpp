@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,33 @@ TEST_F(InspectBank, EachProgramWithItsLabel) {
                        "c.tvxp\tlocation 5\tbank 0x40\textra 1\tsize 21\tOK" +
                        Tail(1, kick) + "\n");
   EXPECT_EQ(r.err, "");
+}
+
+// A label written into the library by another program cannot forge a line
+// either.
+TEST_F(InspectBank, ALabelIsShownOnOneLineWhateverTheLibraryHolds) {
+  {
+    Library::CLabelStore store;
+    ASSERT_TRUE(store.Open(ToWx(Library()), Library::CLabelStore::EAccess::kReadWrite))
+        << store.GetErrorString();
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Library().c_str(), &db));
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "INSERT INTO labels (hash, label) VALUES (?1, ?2)",
+                                          -1, &insert, nullptr));
+  const std::string hash = Library::CContentHash::Of(0, {}).ToHex();
+  const std::string label = "x\tOK\n\x1b[2Jy";
+  sqlite3_bind_text(insert, 1, hash.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert, 2, label.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  const SResult r = Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
+  EXPECT_EQ(r.exit, Cli::kExitOK);
+  EXPECT_EQ(r.out, "a.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK" +
+                       Tail(0, {}, "x\\tOK\\n\\x1b[2Jy") + "\n");
 }
 
 // A library that cannot be read costs the labels, not the check.
