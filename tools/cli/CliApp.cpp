@@ -10,7 +10,9 @@
 #include <wx/filename.h>
 
 #include "Version.h"
+#include "cli/Compose.h"
 #include "cli/Inspect.h"
+#include "cli/Label.h"
 #include "connection/BankFile.h"
 #include "connection/ConfigStore.h"
 #include "connection/Connection.h"
@@ -97,6 +99,12 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
       return ListPorts();
     case ECommand::kInspect:
       return RunInspect();
+    case ECommand::kCompose:
+      return Compose(wxString::FromUTF8(m_options.file), m_options.items, m_options.bank,
+                     m_options.force, stdout, stderr, m_settings.workFolderBase);
+    case ECommand::kLabel:
+      return Label(wxString::FromUTF8(m_options.file), m_options.location,
+                   wxString::FromUTF8(m_options.text), stdout, stderr, m_settings.workFolderBase);
     default:
       return RunOnDrum();
   }
@@ -121,7 +129,7 @@ int CCliApp::ListPorts() {
 int CCliApp::RunInspect() {
   InstallSignalHandlers();
   return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase,
-                 [this] {
+                 wxString(), [this] {
                    // No main loop runs: the signals noted so far are handled
                    // here, between two steps.
                    CheckSignal();

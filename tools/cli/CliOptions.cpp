@@ -7,6 +7,7 @@
 
 #include "common/MIDIApiOption.h"
 #include "common/ParseErrorText.h"
+#include "library/LabelStore.h"
 
 namespace Cli {
 
@@ -14,25 +15,62 @@ namespace {
 
 // What each command takes besides the common options, in the order the help
 // shows them.
+enum class EBank { kNone, kRequired, kOptional };
+enum class EOperands {
+  kNone,
+  kFile,     // FILE
+  kCompose,  // OUT SRC:L[=L2] ...
+  kLabel,    // FILE:L TEXT
+};
+
 struct SCommand {
   ECommand command;
   const char* name;
   const char* description;
   bool ports;  // --in, --out, --emulator
-  bool bank;   // --bank, required
-  bool file;   // FILE, required
+  EBank bank;  // --bank
+  EOperands operands;
   bool force;
 };
 
 const SCommand kCommands[] = {
-    {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, false, false, false},
-    {ECommand::kTest, "test", "handshake with the drum", true, false, false, false},
-    {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, true, true, true},
-    {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true, true, true,
+    {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, EBank::kNone,
+     EOperands::kNone, false},
+    {ECommand::kTest, "test", "handshake with the drum", true, EBank::kNone, EOperands::kNone,
      false},
-    {ECommand::kInspect, "inspect", "list and check the programs of a bank file", false, false,
-     true, false},
+    {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, EBank::kRequired,
+     EOperands::kFile, true},
+    {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true,
+     EBank::kRequired, EOperands::kFile, false},
+    {ECommand::kInspect, "inspect", "list and check the programs of a bank file", false,
+     EBank::kNone, EOperands::kFile, false},
+    {ECommand::kCompose, "compose",
+     "make the bank file OUT of programs of bank files:\nlocation L of SRC goes to L2 (or L)",
+     false, EBank::kOptional, EOperands::kCompose, true},
+    {ECommand::kLabel, "label",
+     "label the program at location L of FILE\n(an empty TEXT removes the label)", false,
+     EBank::kNone, EOperands::kLabel, false},
 };
+
+// The names CLI11 knows the operands by, and how the help shows them.
+constexpr const char* kItemsName = "ITEMS";
+constexpr const char* kItemsShown = "SRC:L[=L2]...";
+constexpr const char* kTargetName = "TARGET";
+constexpr const char* kTargetShown = "FILE:L";
+
+// A location as the user counts them, 1 to 50, in plain decimal: "007"
+// could be a program file's name (Program 007.tvxp is location 8).
+bool ParseUserLocation(const std::string& text, unsigned* location, std::string* error) {
+  const bool digits = !text.empty() && text.size() <= 2 && text[0] != '0' &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  const unsigned value = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+  if (value < 1 || value > 50) {
+    *error = "location must be 1 to 50, not '" + text + "'";
+    return false;
+  }
+  *location = value - 1;
+  return true;
+}
 
 const std::vector<Ivra::MIDI::EMIDIApi> kApis(std::begin(Ivra::MIDI::kMIDIApis),
                                               std::end(Ivra::MIDI::kMIDIApis));
@@ -114,14 +152,28 @@ public:
 
     for (const SCommand& command : kCommands) {
       CLI::App* sub = m_app.add_subcommand(command.name, command.description);
-      if (command.bank) {
-        sub->add_option("--bank", options->bank, "the drum's bank, 1 to 8")
-            ->required()
-            ->check(BankCheck())
-            ->type_name("N");
+      if (command.bank != EBank::kNone) {
+        CLI::Option* bank = sub->add_option("--bank", options->bank, "the drum's bank, 1 to 8")
+                                ->check(BankCheck())
+                                ->type_name("N");
+        if (command.bank == EBank::kRequired) {
+          bank->required();
+        }
       }
-      if (command.file) {
-        sub->add_option("FILE", options->file)->required();
+      switch (command.operands) {
+        case EOperands::kNone:
+          break;
+        case EOperands::kFile:
+          sub->add_option("FILE", options->file)->required();
+          break;
+        case EOperands::kCompose:
+          sub->add_option("OUT", options->file)->required();
+          sub->add_option(kItemsName, m_items)->required();
+          break;
+        case EOperands::kLabel:
+          sub->add_option(kTargetName, m_target)->required();
+          sub->add_option("TEXT", options->text)->required();
+          break;
       }
       if (command.force) {
         sub->add_flag("--force", options->force, "replace an existing FILE");
@@ -153,6 +205,14 @@ public:
     } catch (const CLI::ParseError& e) {
       parseError = Tools::ParseErrorText(e);
     }
+    // CLI11's names of the operands it cannot name as the help does.
+    for (const auto& [name, shown] : {std::pair<std::string, std::string>{kItemsName, kItemsShown},
+                                      {kTargetName, kTargetShown}}) {
+      for (size_t at = parseError.find(name); at != std::string::npos;
+           at = parseError.find(name, at + shown.size())) {
+        parseError.replace(at, name.size(), shown);
+      }
+    }
     const SCommand* command = nullptr;
     for (size_t i = 0; i < m_commands.size(); ++i) {
       if (m_commands[i]->parsed()) {
@@ -183,21 +243,27 @@ public:
       return false;
     }
     if (!extras.empty()) {
-      *error = std::string(command->name) + (command->file ? " takes one FILE" : " takes no FILE");
+      *error = std::string(command->name) + TakesText(command->operands);
       return false;
     }
     // An empty name or one ending in "/" names no file: get-bank would make
     // a hidden ".tvx_bank" in the current or that folder.
-    if (command->file && m_options->file.empty()) {
-      *error = "FILE is empty: give the name of a bank file";
+    const bool names =
+        command->operands == EOperands::kFile || command->operands == EOperands::kCompose;
+    const std::string operand = command->operands == EOperands::kCompose ? "OUT" : "FILE";
+    if (names && m_options->file.empty()) {
+      *error = operand + " is empty: give the name of a bank file";
       return false;
     }
-    if (command->file && m_options->file.back() == '/') {
-      *error = "FILE '" + m_options->file + "' ends in '/': give the name of a bank file";
+    if (names && m_options->file.back() == '/') {
+      *error = operand + " '" + m_options->file + "' ends in '/': give the name of a bank file";
       return false;
     }
     if (!command->ports && (m_in->count() > 0 || m_out->count() > 0 || m_emulator->count() > 0)) {
       *error = std::string(command->name) + " takes no --in, --out or --emulator";
+      return false;
+    }
+    if (!CheckOperands(command->command, error)) {
       return false;
     }
     m_options->command = command->command;
@@ -255,8 +321,8 @@ public:
     help +=
         "\n"
         "The common options may come before or after the command; a command's own\n"
-        "options come after it. FILE of get-bank gets the extension .tvx_bank unless\n"
-        "it has it.\n"
+        "options come after it. FILE of get-bank and OUT of compose get the extension\n"
+        ".tvx_bank unless they have it. Locations L are 1 to 50.\n"
         "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
         "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n";
     return help;
@@ -269,7 +335,8 @@ private:
   // "--bank N", "--force", "FILE".
   static std::string Usage(const CLI::Option* option) {
     if (option->get_positional()) {
-      return option->get_name();
+      const std::string name = option->get_name();
+      return name == kItemsName ? kItemsShown : name == kTargetName ? kTargetShown : name;
     }
     const std::string type = option->get_type_name();
     return option->get_name() + (type.empty() ? std::string() : " " + type);
@@ -302,9 +369,66 @@ private:
     return name + " belongs after its command (" + names + ")";
   }
 
+  static const char* TakesText(EOperands operands) {
+    switch (operands) {
+      case EOperands::kNone:
+        return " takes no FILE";
+      case EOperands::kFile:
+        return " takes one FILE";
+      case EOperands::kCompose:
+        break;
+      case EOperands::kLabel:
+        return " takes FILE:L and one TEXT (put a TEXT of several words in quotes)";
+    }
+    return " takes OUT and SRC:L[=L2]...";
+  }
+
+  // The operands of compose and label, read.
+  bool CheckOperands(ECommand command, std::string* error) {
+    if (command == ECommand::kCompose) {
+      m_options->items.clear();
+      for (const std::string& text : m_items) {
+        SComposeItem item;
+        item.text = text;
+        if (!ParseLocation(text, true, &item.from, &item.to, error)) {
+          return false;
+        }
+        // A second program for one location is a slip, not a wish.
+        for (const SComposeItem& earlier : m_options->items) {
+          if (earlier.to == item.to) {
+            *error = "location " + std::to_string(item.to + 1) +
+                     " of OUT is given twice: " + earlier.text + " and " + item.text;
+            return false;
+          }
+        }
+        m_options->items.push_back(item);
+      }
+    } else if (command == ECommand::kLabel) {
+      SLocation target;
+      if (!ParseLocation(m_target, false, &target, nullptr, error)) {
+        return false;
+      }
+      m_options->file = target.file;
+      m_options->location = target.location;
+      const wxString text = wxString::FromUTF8(m_options->text);
+      if (text.empty() != m_options->text.empty()) {
+        *error = "TEXT is not valid UTF-8";
+        return false;
+      }
+      wxString why;
+      if (!Library::CLabelStore::CheckLabel(text, &why)) {
+        *error = "TEXT: " + std::string(why.utf8_str());
+        return false;
+      }
+    }
+    return true;
+  }
+
   SOptions* m_options;
   CLI::App m_app;
   std::vector<CLI::App*> m_commands;  // as kCommands
+  std::vector<std::string> m_items;
+  std::string m_target;
   std::string m_inName;
   std::string m_outName;
   std::string m_apiName;
@@ -315,6 +439,36 @@ private:
 };
 
 }  // namespace
+
+bool ParseLocation(const std::string& text, bool allowTarget, SLocation* location, unsigned* to,
+                   std::string* error) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) {
+    *error = "'" + text + "' is not " + (allowTarget ? "SRC:L or SRC:L=L2" : "FILE:L");
+    return false;
+  }
+  std::string from = text.substr(colon + 1);
+  std::string target;
+  const size_t equals = allowTarget ? from.find('=') : std::string::npos;
+  if (equals != std::string::npos) {
+    target = from.substr(equals + 1);
+    from.erase(equals);
+  }
+  SLocation parsed;
+  parsed.file = text.substr(0, colon);
+  if (!ParseUserLocation(from, &parsed.location, error)) {
+    return false;
+  }
+  unsigned targetLocation = parsed.location;
+  if (equals != std::string::npos && !ParseUserLocation(target, &targetLocation, error)) {
+    return false;
+  }
+  *location = parsed;
+  if (to) {
+    *to = targetLocation;
+  }
+  return true;
+}
 
 // CLI11 reports through exceptions; none leaves this file.
 bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,

@@ -15,6 +15,28 @@ enum class ECommand {
   kGetBank,
   kSendBank,
   kInspect,
+  kCompose,
+  kLabel,
+};
+
+// A location of a bank file, as compose's SRC:L[=L2] and label's FILE:L
+// name it. Locations are 0 to 49 here, 1 to 50 on the command line.
+struct SLocation {
+  std::string file;
+  unsigned location = 0;
+  bool operator==(const SLocation& other) const {
+    return file == other.file && location == other.location;
+  }
+};
+
+// One SRC:L[=L2] of compose: the program at from goes to location to of OUT.
+struct SComposeItem {
+  SLocation from;
+  unsigned to = 0;
+  std::string text;  // as given, for the messages
+  bool operator==(const SComposeItem& other) const {
+    return from == other.from && to == other.to && text == other.text;
+  }
 };
 
 // The command line of tamvex-cli, checked: what a command needs is there and
@@ -24,9 +46,14 @@ struct SOptions {
   std::optional<std::string> in;
   std::optional<std::string> out;
   bool emulator = false;
-  int bank = 0;  // 1 to 8, as the user counts banks
+  int bank = 0;  // 1 to 8, as the user counts banks; 0 when not given
   std::string file;
   bool force = false;
+  // compose: file is OUT.
+  std::vector<SComposeItem> items;
+  // label: file and location are FILE:L; an empty text removes the label.
+  unsigned location = 0;
+  std::string text;
   std::optional<Ivra::MIDI::EMIDIApi> api;
   bool help = false;
   bool version = false;
@@ -41,6 +68,12 @@ enum EExit {
   // signal's number, as a shell reports a program that a signal ended.
   kExitSignal = 128,
 };
+
+// "FILE:L" with L 1 to 50 (the last colon divides them, so FILE may hold
+// colons), and with allowTarget "FILE:L=L2" too (*to then L2, else L): false
+// with the reason.
+[[nodiscard]] bool ParseLocation(const std::string& text, bool allowTarget, SLocation* location,
+                                 unsigned* to, std::string* error);
 
 // False, with the reason in *error, for a command line that does not fit.
 [[nodiscard]] bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,

@@ -3,6 +3,8 @@
 #include "cli/CliOptions.h"
 #include "ivra/filesystem/PrintableName.h"
 #include "ivra/filesystem/TempDir.h"
+#include "library/LabelStore.h"
+#include "library/Program.h"
 #include "transfer/BankCheck.h"
 
 namespace Cli {
@@ -16,7 +18,8 @@ void PutLine(std::FILE* to, const wxString& text) {
 }  // namespace
 
 int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
-            const wxString& workFolderBase, const std::function<int()>& stopSignal) {
+            const wxString& workFolderBase, const wxString& libraryPath,
+            const std::function<int()>& stopSignal) {
   CTempDir folder(workFolderBase);
   if (!folder.IsOk()) {
     PutLine(err, folder.GetErrorString());
@@ -43,6 +46,16 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
   // whole.
   CBankCheck check;
   const bool ok = check.Check(bankFile, folder.GetDir());
+  Library::CLabelStore labels;
+  bool labelled = false;
+  if (!check.GetPrograms().empty()) {
+    labelled =
+        labels.Open(libraryPath.empty() ? Library::CLabelStore::GetDefaultPath() : libraryPath,
+                    Library::CLabelStore::EAccess::kReadOnly);
+    if (!labelled) {
+      PutLine(err, labels.GetErrorString());
+    }
+  }
   for (const CBankCheck::SProgram& program : check.GetPrograms()) {
     if (stopped(&exit)) {
       return exit;
@@ -53,11 +66,25 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
       PutLine(out, entry + "\t" + program.problem);
       continue;
     }
-    PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\t%s", entry,
-                                  static_cast<int>(program.meta.program),
+    // The fingerprint and the label of what the file holds, whether or not
+    // it would be sent.
+    Library::ProgramPtr content;
+    wxString fingerprint;
+    wxString label;
+    if (Library::CProgram::ReadFile(program.path, &content) == File::Success) {
+      fingerprint = content->GetFingerprint();
+      if (labelled && !labels.GetLabel(content->GetHash(), &label)) {
+        PutLine(err, labels.GetErrorString());
+        labelled = false;
+      }
+    }
+    PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\t%s\t"
+                                  "fingerprint %s\t%s",
+                                  entry, static_cast<int>(program.meta.program),
                                   static_cast<unsigned>(program.meta.bank),
                                   static_cast<unsigned>(program.meta.extra), program.size,
-                                  program.problem.empty() ? wxString("OK") : program.problem));
+                                  program.problem.empty() ? wxString("OK") : program.problem,
+                                  fingerprint, Ivra::FileSystem::PrintableName(label)));
   }
   if (stopped(&exit)) {
     return exit;

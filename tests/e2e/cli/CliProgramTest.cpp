@@ -16,6 +16,8 @@
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
+#include "support/cli/InspectLines.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 
 namespace {
@@ -132,8 +134,9 @@ TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
     if (Emulator::CMemory::MakeDemoProgram(0, location, &program)) {
       char line[128];
       std::snprintf(line, sizeof line,
-                    "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK", location,
-                    location, program.extra, program.data.size());
+                    "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK\t%s\t",
+                    location, location, program.extra, program.data.size(),
+                    TamvexTest::DemoFingerprint(0, location).c_str());
       expected.push_back(line);
     }
   }
@@ -361,6 +364,154 @@ TEST_F(CliProgram, AProgressBarOnATerminal) {
       << r.out;
   EXPECT_NE(r.out.find("Bank 1 saved to file b."), std::string::npos);
   EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
+}
+
+// What "done" means for the librarian on the command line: a new bank of
+// programs from three banks of the drum, labelled, checked and sent whole.
+TEST_F(CliProgram, ComposeABankOfThreeBanksLabelItAndSendIt) {
+  for (const char* bank : {"1", "2", "3"}) {
+    const Outcome r =
+        Cli({"--emulator", "get-bank", "--bank", bank, File(std::string("b") + bank)});
+    ASSERT_EQ(r.exit, 0) << r.err;
+  }
+  Outcome r = Cli({"compose", File("new"), File("b1.tvx_bank") + ":1", File("b2.tvx_bank") + ":1=2",
+                   File("b3.tvx_bank") + ":4=3", File("b2.tvx_bank") + ":50"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "4 programs saved to file new.\n");
+  EXPECT_EQ(r.err, "");
+
+  r = Cli({"label", File("new.tvx_bank") + ":2", "Kick heavy"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "Program " + TamvexTest::DemoFingerprint(1, 0).substr(12) +
+                       " labelled \"Kick heavy\".\n");
+  r = Cli({"label", File("b1.tvx_bank") + ":1", "Snare"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(m_data / "Tamvex Manager" / "library.sqlite"));
+
+  r = Cli({"inspect", File("new.tvx_bank")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  const auto lines = TamvexTest::ReadInspect(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  const struct {
+    int location;
+    unsigned bank;
+    unsigned from;
+    const char* label;
+  } expected[] = {{0, 0, 0, "Snare"}, {1, 1, 0, "Kick heavy"}, {2, 2, 3, ""}, {49, 1, 49, ""}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.location);
+    ASSERT_EQ(lines.count(e.location), 1u);
+    const TamvexTest::SInspected& line = lines.at(e.location);
+    EXPECT_EQ(line.entry, TamvexTest::ProgramEntryName(static_cast<unsigned>(e.location)));
+    // The bank it is saved into, bank 1 unless told.
+    EXPECT_EQ(line.bank, "bank 0x40");
+    EXPECT_EQ(line.verdict, "OK");
+    EXPECT_EQ(line.fingerprint, TamvexTest::DemoFingerprint(e.bank, e.from));
+    EXPECT_EQ(line.label, e.label);
+  }
+  // The label is the program's, wherever it is.
+  r = Cli({"inspect", File("b2.tvx_bank")});
+  EXPECT_EQ(TamvexTest::ReadInspect(r.out).at(0).label, "Kick heavy");
+  EXPECT_EQ(TamvexTest::ReadInspect(r.out).at(1).label, "");
+
+  r = Cli({"--emulator", "send-bank", "--bank", "4", File("new.tvx_bank")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).back(), "File new sent to Bank 4.");
+
+  // For another bank, and replacing the file only when told.
+  r = Cli({"compose", "--bank", "5", File("new"), File("b1.tvx_bank") + ":2=7"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "\"new.tvx_bank\" already exists. Give --force to replace it.\n");
+  r = Cli({"compose", "--bank", "5", File("new"), File("b1.tvx_bank") + ":2=7", "--force"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out, "1 program saved to file new.\n");
+  r = Cli({"inspect", File("new.tvx_bank")});
+  ASSERT_EQ(TamvexTest::ReadInspect(r.out).size(), 1u) << r.out;
+  EXPECT_EQ(TamvexTest::ReadInspect(r.out).at(6).bank, "bank 0x44");
+
+  // Removing a label.
+  r = Cli({"label", File("new.tvx_bank") + ":7", ""});
+  EXPECT_EQ(r.out, "Program " + TamvexTest::DemoFingerprint(0, 1).substr(12) + " has no label.\n");
+  r = Cli({"label", File("b2.tvx_bank") + ":1", ""});
+  EXPECT_EQ(r.out,
+            "Label of program " + TamvexTest::DemoFingerprint(1, 0).substr(12) + " removed.\n");
+  r = Cli({"inspect", File("b2.tvx_bank")});
+  EXPECT_EQ(TamvexTest::ReadInspect(r.out).at(0).label, "");
+  ExpectNoTemporaryFolder();
+}
+
+TEST_F(CliProgram, ComposeAndLabelRefuseWhatDoesNotFit) {
+  Outcome r = Cli({"--emulator", "get-bank", "--bank", "1", File("b1")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  // Mistakes on the command line.
+  const std::vector<std::vector<std::string>> usage = {
+      {"compose", File("new"), File("b1.tvx_bank")},
+      {"compose", File("new"), File("b1.tvx_bank") + ":51"},
+      {"compose", File("new"), File("b1.tvx_bank") + ":0=1"},
+      {"compose", File("new"), File("b1.tvx_bank") + ":1", File("b1.tvx_bank") + ":2=1"},
+      {"label", File("b1.tvx_bank") + ":51", "x"},
+      {"label", File("b1.tvx_bank"), "x"},
+      {"label", File("b1.tvx_bank") + ":1", "x", "y"},
+  };
+  for (const auto& arguments : usage) {
+    SCOPED_TRACE(arguments.back());
+    r = Cli(arguments);
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("tamvex-cli: ", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(Cli({"compose", File("new"), File("b1.tvx_bank") + ":51"}).err,
+            "tamvex-cli: location must be 1 to 50, not '51'\nTry 'tamvex-cli --help'.\n");
+
+  // A source that is missing, fails Send Bank's check, or has nothing at the
+  // location: nothing is written.
+  std::vector<TamvexTest::SZipEntry> large = {TamvexTest::StoredEntry(
+      "Program 000.tvxp",
+      TamvexTest::ProgramFileBytes(0x40, 0, 0, std::vector<unsigned char>(246, 1)))};
+  TamvexTest::WriteBytes(File("Large.tvx_bank"), TamvexTest::BuildZip(large));
+  const struct {
+    std::string item;
+    std::string err;
+  } failures[] = {
+      {File("missing.tvx_bank") + ":1",
+       "Unable to read bank file " + File("missing.tvx_bank") + ": No such file or folder\n"},
+      {File("Large.tvx_bank") + ":1",
+       "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (246 "
+       "bytes, max is 245)\n"},
+      // The demonstration leaves location 6 of bank 1 empty.
+      {File("b1.tvx_bank") + ":6", "Location 6 of " + File("b1.tvx_bank") + " is empty\n"},
+  };
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.item);
+    r = Cli({"compose", File("new"), File("b1.tvx_bank") + ":1=9", c.item});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(File("new.tvx_bank")));
+    r = Cli({"label", c.item, "x"});
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  r = Cli({"compose", File("no folder/new"), File("b1.tvx_bank") + ":1"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "No such folder: " + File("no folder") + "\n");
+  EXPECT_FALSE(fs::exists(m_data));
+
+  // A library that cannot be made: the label is not set, and says why.
+  TamvexTest::WriteBytes(m_data, "not a folder");
+  r = Cli({"label", File("b1.tvx_bank") + ":1", "Kick"});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Unable to open library " +
+                       (m_data / "Tamvex Manager" / "library.sqlite").string() +
+                       ": Not a folder\n");
+  // inspect still checks the bank, without labels.
+  r = Cli({"inspect", File("b1.tvx_bank")});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.err, "Unable to open library " +
+                       (m_data / "Tamvex Manager" / "library.sqlite").string() +
+                       ": Not a folder\n");
+  EXPECT_EQ(TamvexTest::ReadInspect(r.out).size(), 45u);
+  ExpectNoTemporaryFolder();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/cli/CliFixture.h"
+#include "support/cli/InspectLines.h"
 #include "support/transfer/BankFiles.h"
 
 namespace {
@@ -256,6 +257,59 @@ TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
     }
     ASSERT_FALSE(m_watch.IsConnected(m_drum.InName()));
   }
+}
+
+// The librarian's whole road on one drum that keeps what it is sent: three
+// of its banks got, a new bank composed of them and labelled, sent into a
+// fourth bank and got back, program for program, with its labels.
+TEST_F(CliOverJack, ANewBankOfThreeBanksSentWholeAndGotBack) {
+  ASSERT_TRUE(StartDrum({}));
+  for (const char* bank : {"1", "2", "3"}) {
+    const Outcome r = CliUntil(With({"get-bank", "--bank", bank, File(std::string("b") + bank)}),
+                               [](const Outcome& o) { return o.exit == 0; });
+    ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  }
+  Outcome r = Cli({"compose", "--bank", "4", File("new"), File("b1.tvx_bank") + ":2=1",
+                   File("b2.tvx_bank") + ":3=6", File("b3.tvx_bank") + ":1=16"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = Cli({"label", File("new.tvx_bank") + ":6", "Tom low"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+
+  r = CliUntil(With({"send-bank", "--bank", "4", File("new.tvx_bank")}),
+               [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(), "File new sent to Bank 4.");
+  r = CliUntil(With({"get-bank", "--bank", "4", File("back")}),
+               [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+
+  r = Cli({"inspect", File("back.tvx_bank")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const auto lines = TamvexTest::ReadInspect(r.out);
+  // The three programs where they were sent, with the label; every other
+  // location as bank 4 held it.
+  for (unsigned location = 0; location < 50; ++location) {
+    SCOPED_TRACE(location);
+    std::string fingerprint = TamvexTest::DemoFingerprint(3, location);
+    std::string label;
+    if (location == 0) {
+      fingerprint = TamvexTest::DemoFingerprint(0, 1);
+    } else if (location == 5) {
+      fingerprint = TamvexTest::DemoFingerprint(1, 2);
+      label = "Tom low";
+    } else if (location == 15) {
+      fingerprint = TamvexTest::DemoFingerprint(2, 0);
+    }
+    if (fingerprint == "no program") {
+      EXPECT_EQ(lines.count(static_cast<int>(location)), 0u);
+      continue;
+    }
+    ASSERT_EQ(lines.count(static_cast<int>(location)), 1u);
+    EXPECT_EQ(lines.at(static_cast<int>(location)).fingerprint, fingerprint);
+    EXPECT_EQ(lines.at(static_cast<int>(location)).label, label);
+  }
+  EXPECT_EQ(m_drum.Stop(), 0);
+  ExpectNoTemporaryFolder();
 }
 
 }  // namespace

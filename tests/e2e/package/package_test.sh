@@ -151,13 +151,19 @@ got=$(in_root 'tamvex-cli --version')
 [ "$got" = "tamvex-cli ${version%.*} (build ${version##*.})" ] || fail "tamvex-cli --version says '$got'"
 echo "$got"
 in_root 'tamvex-drum --help | head -1'
-in_root 'export HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/config
+in_root 'export HOME=/tmp/home XDG_CONFIG_HOME=/tmp/home/config XDG_DATA_HOME=/tmp/home/data
 mkdir -p "$XDG_CONFIG_HOME" && cd /tmp/home
 tamvex-cli --emulator get-bank --bank 1 backup | tail -1
 tamvex-cli inspect backup.tvx_bank >inspect.txt
-test "$(grep -c "	OK$" inspect.txt)" -gt 0
-test "$(grep -vc "	OK$" inspect.txt)" -eq 0
-head -3 inspect.txt' || fail "the emulator job from the installed tamvex-cli"
+test "$(awk -F "\t" "\$6 == \"OK\"" inspect.txt | wc -l)" -gt 0
+test "$(awk -F "\t" "\$6 != \"OK\"" inspect.txt | wc -l)" -eq 0
+head -3 inspect.txt
+# The labels library (SQLite) as installed, on a bank composed of the backup.
+tamvex-cli compose new backup.tvx_bank:1 backup.tvx_bank:2=3
+tamvex-cli label new.tvx_bank:3 Kick
+test "$(tamvex-cli inspect new.tvx_bank | cut -f 8)" = "$(printf "\nKick")"
+test -f "/tmp/home/data/Tamvex Manager/library.sqlite"' ||
+  fail "the emulator job from the installed tamvex-cli"
 
 step "dpkg --purge"
 in_root 'dpkg-query -L tamvex-manager' >"$scratch/files"

@@ -38,7 +38,7 @@ inline size_t CountStartingWith(const std::string& text, const std::string& pref
 }
 
 // tamvex-cli run as a program (TAMVEX_CLI_PROGRAM), with a temporary folder, a configuration
-// folder and a home of its own, on the built-in MIDI service unless a test
+// folder, a data folder and a home of its own, on the built-in MIDI service unless a test
 // says otherwise.
 class CliProgram : public ::testing::Test {
 protected:
@@ -55,6 +55,7 @@ protected:
     return {{"TMPDIR", m_tmp.string()},
             {"XDG_RUNTIME_DIR", m_runtime.string()},
             {"XDG_CONFIG_HOME", m_config.string()},
+            {"XDG_DATA_HOME", m_data.string()},
             {"HOME", m_scratch.Path().string()},
             {"TAMVEX_MIDI_API", m_api}};
   }
@@ -95,6 +96,8 @@ protected:
   std::filesystem::path m_tmp = m_scratch.Path() / "tmp";
   std::filesystem::path m_runtime = m_scratch.Path() / "run";
   std::filesystem::path m_config = m_scratch.Path() / "config";
+  // Where the labels library goes: $XDG_DATA_HOME/Tamvex Manager/.
+  std::filesystem::path m_data = m_scratch.Path() / "data";
   std::filesystem::path m_files = m_scratch.Path() / "files";
   std::string m_api = "builtin";
 };

@@ -97,6 +97,40 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
                 o->bank = 1;
                 o->file = "./b";
               })},
+      // Locations 1 to 50 as the user counts them, 0 to 49 inside.
+      {{"compose", "new", "a.tvx_bank:1", "b:50=2", "c:d:7=50", "--force"},
+       Expect(ECommand::kCompose,
+              [](SOptions* o) {
+                o->file = "new";
+                o->force = true;
+                o->items = {{{"a.tvx_bank", 0}, 0, "a.tvx_bank:1"},
+                            {{"b", 49}, 1, "b:50=2"},
+                            {{"c:d", 6}, 49, "c:d:7=50"}};
+              })},
+      {{"compose", "--bank", "3", "new", "a:2=1", "a:1=2"},
+       Expect(ECommand::kCompose,
+              [](SOptions* o) {
+                o->bank = 3;
+                o->file = "new";
+                o->items = {{{"a", 1}, 0, "a:2=1"}, {{"a", 0}, 1, "a:1=2"}};
+              })},
+      {{"label", "b.tvx_bank:12", "Kick heavy"},
+       Expect(ECommand::kLabel,
+              [](SOptions* o) {
+                o->file = "b.tvx_bank";
+                o->location = 11;
+                o->text = "Kick heavy";
+              })},
+      // An empty TEXT removes the label; "--" lets a TEXT begin with a dash.
+      {{"label", "a=b:c.tvx_bank:1", ""},
+       Expect(ECommand::kLabel, [](SOptions* o) { o->file = "a=b:c.tvx_bank"; })},
+      {{"label", "b:3", "--", "-- dry --"},
+       Expect(ECommand::kLabel,
+              [](SOptions* o) {
+                o->file = "b";
+                o->location = 2;
+                o->text = "-- dry --";
+              })},
       // --help and --version win over everything else on the line.
       {{"--help"}, Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
       {{"backup", "--bank", "9", "--help"},
@@ -119,6 +153,9 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
     EXPECT_EQ(o.bank, c.expected.bank);
     EXPECT_EQ(o.file, c.expected.file);
     EXPECT_EQ(o.force, c.expected.force);
+    EXPECT_EQ(o.items, c.expected.items);
+    EXPECT_EQ(o.location, c.expected.location);
+    EXPECT_EQ(o.text, c.expected.text);
     EXPECT_EQ(o.api, c.expected.api);
     EXPECT_EQ(o.help, c.expected.help);
     EXPECT_EQ(o.version, c.expected.version);
@@ -149,7 +186,7 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"get-bank", "--bank", "1", "a", "b"}, {"get-bank takes one FILE"}},
       {{"--bank", "1", "get-bank", "b"}, {"--bank belongs after get-bank"}},
       {{"--force", "ports"}, {"ports takes no --force"}},
-      {{"--bank", "1"}, {"--bank belongs after its command (get-bank or send-bank)"}},
+      {{"--bank", "1"}, {"--bank belongs after its command (get-bank, send-bank or compose)"}},
       {{"get-bank", "b", "--bank"}, {"--bank", "missing"}},
       {{"get-bank", "--bank", "0", "b"}, {"--bank", "must be 1 to 8, not '0'"}},
       {{"get-bank", "--bank", "9", "b"}, {"--bank", "must be 1 to 8, not '9'"}},
@@ -173,6 +210,35 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
        {"FILE 'banks/' ends in '/': give the name of a bank file"}},
       {{"send-bank", "--bank", "1", "/"}, {"FILE '/' ends in '/': give the name of a bank file"}},
       {{"inspect", "a/b//"}, {"FILE 'a/b//' ends in '/': give the name of a bank file"}},
+      {{"compose", "", "a:1"}, {"OUT is empty: give the name of a bank file"}},
+      {{"compose", "banks/", "a:1"}, {"OUT 'banks/' ends in '/': give the name of a bank file"}},
+      {{"compose", "new"}, {"SRC:L[=L2]... is required"}},
+      {{"compose"}, {"OUT is required"}},
+      {{"compose", "new", "a.tvx_bank"}, {"'a.tvx_bank' is not SRC:L or SRC:L=L2"}},
+      {{"compose", "new", ":3"}, {"':3' is not SRC:L or SRC:L=L2"}},
+      {{"compose", "new", "a:"}, {"location must be 1 to 50, not ''"}},
+      {{"compose", "new", "a:0"}, {"location must be 1 to 50, not '0'"}},
+      {{"compose", "new", "a:51"}, {"location must be 1 to 50, not '51'"}},
+      {{"compose", "new", "a:007"}, {"location must be 1 to 50, not '007'"}},
+      {{"compose", "new", "a:+1"}, {"location must be 1 to 50, not '+1'"}},
+      {{"compose", "new", "a:1=0"}, {"location must be 1 to 50, not '0'"}},
+      {{"compose", "new", "a:1="}, {"location must be 1 to 50, not ''"}},
+      {{"compose", "new", "a:1=2=3"}, {"location must be 1 to 50, not '2=3'"}},
+      {{"compose", "new", "a:1", "b:5=1"}, {"location 1 of OUT is given twice: a:1 and b:5=1"}},
+      {{"compose", "--bank", "9", "new", "a:1"}, {"--bank", "must be 1 to 8, not '9'"}},
+      {{"compose", "--emulator", "new", "a:1"}, {"compose takes no --in, --out or --emulator"}},
+      {{"label", "b:1"}, {"TEXT is required"}},
+      {{"label"}, {"FILE:L is required"}},
+      {{"label", "b:1", "Kick", "heavy"},
+       {"label takes FILE:L and one TEXT (put a TEXT of several words in quotes)"}},
+      {{"label", "b:1=2", "Kick"}, {"location must be 1 to 50, not '1=2'"}},
+      {{"label", "b", "Kick"}, {"'b' is not FILE:L"}},
+      {{"label", "b:1", "two\nlines"}, {"TEXT: Label holds a control character or a line break"}},
+      {{"label", "b:1", std::string(101, 'x')},
+       {"TEXT: Label too long (101 characters, max is 100)"}},
+      {{"label", "b:1", "\xff\xfe"}, {"TEXT is not valid UTF-8"}},
+      {{"label", "--force", "b:1", "x"}, {"label takes no --force"}},
+      {{"label", "--bank", "1", "b:1", "x"}, {"label takes no --bank"}},
   };
   for (const SCase& c : cases) {
     std::string words;
@@ -199,6 +265,9 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
            "  send-bank [--in NAME] [--out NAME] --bank N FILE\n",
            "  inspect   FILE                                 list and check the programs of a bank "
            "file\n",
+           "  compose   [--bank N] OUT SRC:L[=L2]... [--force]\n",
+           "  label     FILE:L TEXT                          label the program at location L of "
+           "FILE\n",
            "  --emulator              both ports \"Tamvex Emulator\"",
            "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API",
            "  --bank N                the drum's bank, 1 to 8\n",

@@ -83,7 +83,7 @@ check() {
   fi
 }
 
-check "commands" "tamvex-cli " ports test get-bank send-bank inspect
+check "commands" "tamvex-cli " ports test get-bank send-bank inspect compose label
 check "command by its start" "tamvex-cli get" get-bank
 check "options before the command" "tamvex-cli --e" --emulator
 check "options of get-bank" "tamvex-cli get-bank --" \
@@ -107,6 +107,14 @@ check "port in --out=NAME form" "tamvex-cli test --out=Tam" 'Tamvex\ Emulator'
 check "bank files for inspect" "tamvex-cli inspect " a.tvx_bank banks
 check "any file for get-bank" "tamvex-cli get-bank --bank 1 " a.tvx_bank banks notes.txt
 check "one FILE only" "tamvex-cli inspect a.tvx_bank "
+check "options of compose" "tamvex-cli compose --" --bank --force --midi-api --help --version
+check "compose takes no ports" "tamvex-cli compose --e"
+check "any file for compose's OUT" "tamvex-cli compose " a.tvx_bank banks notes.txt
+check "bank files for each SRC of compose" "tamvex-cli compose new a.tvx_bank:1 " a.tvx_bank banks
+check "banks for compose's --bank" "tamvex-cli compose --bank " 1 2 3 4 5 6 7 8
+check "a bank file for label" "tamvex-cli label " a.tvx_bank banks
+check "no file for label's TEXT" "tamvex-cli label a.tvx_bank:3 "
+check "label takes no options of its own" "tamvex-cli label --" --midi-api --help --version
 
 # The MIDI service on the line is the one asked for its ports; a value that
 # is not a service is not handed on.

@@ -1,0 +1,77 @@
+#include "cli/Compose.h"
+
+#include <map>
+#include <memory>
+
+#include <wx/filename.h>
+
+#include "connection/BankFile.h"
+#include "ivra/filesystem/FileSystem.h"
+#include "library/Bank.h"
+#include "transfer/FileTexts.h"
+
+namespace Cli {
+
+namespace {
+
+void PutLine(std::FILE* to, const wxString& text) {
+  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
+}
+
+wxString Absolute(const std::string& file) {
+  wxFileName name(wxString::FromUTF8(file));
+  name.MakeAbsolute();
+  return name.GetFullPath();
+}
+
+}  // namespace
+
+int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int bank, bool force,
+            std::FILE* out, std::FILE* err, const wxString& workFolderBase) {
+  wxFileName outName(outFile);
+  outName.MakeAbsolute();
+  const wxString target = Connection::WithBankExtension(outName.GetFullPath());
+  if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(target).GetPath())) {
+    PutLine(err, "No such folder: " + wxFileName(target).GetPath());
+    return kExitFailure;
+  }
+  if (Connection::ReplacesAFile(target) && !force) {
+    PutLine(err, Connection::AlreadyExistsText(target) + " Give --force to replace it.");
+    return kExitFailure;
+  }
+  // Each source is read once, whatever the number of its locations taken,
+  // and before anything is written: OUT may be one of them.
+  std::map<std::string, std::unique_ptr<Library::CBank>> sources;
+  const uint32_t bankCode =
+      Library::CBank::kFirstBankCode | static_cast<uint32_t>(bank > 0 ? bank - 1 : 0);
+  Library::CBank composed(bankCode);
+  for (const SComposeItem& item : items) {
+    std::unique_ptr<Library::CBank>& source = sources[item.from.file];
+    const wxString sourceFile = Absolute(item.from.file);
+    if (!source) {
+      source = std::make_unique<Library::CBank>();
+      if (!source->Load(sourceFile, workFolderBase)) {
+        PutLine(err, source->GetErrorString());
+        return kExitFailure;
+      }
+    }
+    const Library::ProgramPtr& program = source->Get(item.from.location);
+    if (!program) {
+      PutLine(err, wxString::Format("Location %u of %s is empty", item.from.location + 1,
+                                    CFileTexts::Name(sourceFile)));
+      return kExitFailure;
+    }
+    composed.Set(item.to, program);
+  }
+  // Only --force lets what is at OUT go, also what appeared there meanwhile.
+  if (!composed.Save(target, force, workFolderBase)) {
+    PutLine(err, composed.GetErrorString());
+    return kExitFailure;
+  }
+  const unsigned count = composed.GetProgramCount();
+  PutLine(out, wxString::Format("%u program%s saved to file %s.", count, count == 1 ? "" : "s",
+                                wxFileName(target).GetName()));
+  return kExitOK;
+}
+
+}  // namespace Cli

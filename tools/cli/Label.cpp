@@ -1,0 +1,56 @@
+#include "cli/Label.h"
+
+#include <wx/filename.h>
+
+#include "cli/CliOptions.h"
+#include "library/Bank.h"
+#include "library/LabelStore.h"
+#include "transfer/FileTexts.h"
+
+namespace Cli {
+
+namespace {
+
+void PutLine(std::FILE* to, const wxString& text) {
+  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
+}
+
+}  // namespace
+
+int Label(const wxString& bankFile, unsigned location, const wxString& text, std::FILE* out,
+          std::FILE* err, const wxString& workFolderBase, const wxString& libraryPath) {
+  wxFileName name(bankFile);
+  name.MakeAbsolute();
+  const wxString file = name.GetFullPath();
+  Library::CBank bank;
+  if (!bank.Load(file, workFolderBase)) {
+    PutLine(err, bank.GetErrorString());
+    return kExitFailure;
+  }
+  const Library::ProgramPtr& program = bank.Get(location);
+  if (!program) {
+    PutLine(err,
+            wxString::Format("Location %u of %s is empty", location + 1, CFileTexts::Name(file)));
+    return kExitFailure;
+  }
+  Library::CLabelStore store;
+  wxString old;
+  if (!store.Open(libraryPath.empty() ? Library::CLabelStore::GetDefaultPath() : libraryPath,
+                  Library::CLabelStore::EAccess::kReadWrite) ||
+      !store.GetLabel(program->GetHash(), &old) || !store.SetLabel(program->GetHash(), text)) {
+    PutLine(err, store.GetErrorString());
+    return kExitFailure;
+  }
+  const wxString tidy = Library::CLabelStore::Tidy(text);
+  const wxString fingerprint = program->GetFingerprint();
+  if (!tidy.empty()) {
+    PutLine(out, "Program " + fingerprint + " labelled \"" + tidy + "\".");
+  } else if (!old.empty()) {
+    PutLine(out, "Label of program " + fingerprint + " removed.");
+  } else {
+    PutLine(out, "Program " + fingerprint + " has no label.");
+  }
+  return kExitOK;
+}
+
+}  // namespace Cli
