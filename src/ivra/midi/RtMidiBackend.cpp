@@ -2,15 +2,20 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
+#include "ivra/midi/JackClient.h"
 #include "ivra/midi/PacketRelay.h"
 
 namespace Ivra {
@@ -57,18 +62,19 @@ bool FindPort(RtMidi& midi, const std::string& name, unsigned* index) {
   return false;
 }
 
+// ALSA: an RtMidi input of its own per connection.
 class CSource : public ISourceConnection {
 public:
   explicit CSource(IPacketSink& sink) : m_relay(sink) {}
   ~CSource() override {
     // RtMidi stops calling back before its object is gone (ALSA joins its
-    // input thread, JACK closes the client); the relay goes after that.
+    // input thread); the relay goes after that.
     m_input.reset();
     m_relay.Stop();
   }
 
-  // Called on RtMidi's input thread, for JACK its real-time thread: copies the
-  // bytes into the relay and wakes it, nothing else.
+  // Called on RtMidi's input thread: copies the bytes into the relay and
+  // wakes it, nothing else.
   static void OnMessage(double, std::vector<unsigned char>* message, void* user) {
     static_cast<CPacketRelay*>(user)->Push(message->data(), message->size(), NowNanoseconds());
   }
@@ -93,7 +99,109 @@ public:
   std::unique_ptr<RtMidiOut> m_output;
 };
 
+// A client name no other client of any process has had: libjack names a
+// client's semaphore after the client, and a name that comes back while the
+// server still tells others of its last holder can make the next open fail.
+std::string FreshJackName(const std::string& base) {
+  static std::atomic<unsigned> count{0};
+  return base + "-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+}
+
+std::string ProgramName() {
+  const char* name = program_invocation_short_name;
+  return name && *name ? name : "tamvex";
+}
+
 }  // namespace
+
+// JACK: a port of the process's client that receives.
+class CRtMidiBackend::CJackSource : public ISourceConnection {
+public:
+  CJackSource(CRtMidiBackend& backend, IPacketSink& sink) : m_backend(backend), m_relay(sink) {}
+  ~CJackSource() override {
+    // Out of the real-time thread's table before the port and the relay go.
+    if (m_port) {
+      m_backend.Detach(m_backend.m_jackSources, this);
+      jack_port_unregister(m_backend.m_jack, m_port);
+    }
+    m_relay.Stop();
+  }
+
+  // Called on JACK's real-time thread: copies every event of the period into
+  // the relay; nothing else. Message boundaries are the reassembler's
+  // business, so events go on as they came.
+  void Process(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(m_port, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) == 0) {
+        m_relay.Push(event.buffer, event.size, NowNanoseconds());
+      }
+    }
+  }
+
+  CRtMidiBackend& m_backend;
+  CPacketRelay m_relay;
+  jack_port_t* m_port = nullptr;
+};
+
+// JACK: a port of the process's client that sends. Whole messages wait in a
+// ring, each behind its length, until the next period takes them.
+class CRtMidiBackend::CJackDestination : public IDestinationConnection {
+public:
+  explicit CJackDestination(CRtMidiBackend& backend)
+      : m_backend(backend), m_ring(jack_ringbuffer_create(kRingBytes)) {}
+  ~CJackDestination() override {
+    if (m_port) {
+      m_backend.Detach(m_backend.m_jackDestinations, this);
+      jack_port_unregister(m_backend.m_jack, m_port);
+    }
+    if (m_ring) {
+      jack_ringbuffer_free(m_ring);
+    }
+  }
+
+  MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) override {
+    // The main thread (short messages) and the sender thread (System
+    // Exclusive) both write; the ring takes one writer at a time.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *done = std::chrono::steady_clock::now();
+    const uint32_t size = static_cast<uint32_t>(length);
+    if (!m_ring || length == 0 || length > kRingBytes ||
+        jack_ringbuffer_write_space(m_ring) < sizeof size + length) {
+      return kMIDIStatusSendFailed;
+    }
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&size), sizeof size);
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(data), length);
+    return kMIDIStatusOK;
+  }
+
+  // Called on JACK's real-time thread: moves whole messages from the ring
+  // into the period's buffer while they fit; the rest waits for the next one.
+  void Process(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(m_port, frames);
+    jack_midi_clear_buffer(buffer);
+    uint32_t size = 0;
+    while (jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&size), sizeof size) ==
+               sizeof size &&
+           jack_ringbuffer_read_space(m_ring) >= sizeof size + size) {
+      jack_midi_data_t* place = jack_midi_event_reserve(buffer, 0, size);
+      if (!place) {
+        break;
+      }
+      jack_ringbuffer_read_advance(m_ring, sizeof size);
+      jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(place), size);
+    }
+  }
+
+  static constexpr size_t kRingBytes = 1u << 16;
+
+  CRtMidiBackend& m_backend;
+  std::mutex m_mutex;
+  jack_ringbuffer_t* m_ring;
+  jack_port_t* m_port = nullptr;
+};
 
 bool CRtMidiBackend::IsUsable(EMIDIApi api) {
   SilenceLibraries();
@@ -107,33 +215,33 @@ bool CRtMidiBackend::IsUsable(EMIDIApi api) {
   }
   if (api == EMIDIApi::kJack) {
     jack_status_t status;
-    jack_client_t* client = jack_client_open("tamvex-probe", JackNoStartServer, &status);
+    jack_client_t* client =
+        jack_client_open(FreshJackName("tamvex-probe").c_str(), JackNoStartServer, &status);
     if (!client) {
       return false;
     }
-    jack_client_close(client);
+    CloseJackClient(client);
     return true;
   }
   return false;
 }
 
 std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
-  if (!IsUsable(api)) {
-    return nullptr;
-  }
+  SilenceLibraries();
   std::unique_ptr<RtMidiIn> in;
   std::unique_ptr<RtMidiOut> out;
   jack_client_t* jack = nullptr;
   if (api == EMIDIApi::kJack) {
-    // RtMidi's objects are active JACK clients, each one more member of the
-    // graph to run every cycle; an inactive client of our own lists and
-    // connects instead.
+    // Opening the client is the probe: without a server it fails quietly.
     jack_status_t status;
-    jack = jack_client_open("tamvex-list", JackNoStartServer, &status);
+    jack = jack_client_open(ProgramName().c_str(), JackNoStartServer, &status);
     if (!jack) {
       return nullptr;
     }
   } else {
+    if (!IsUsable(api)) {
+      return nullptr;
+    }
     try {
       in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
       out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
@@ -145,8 +253,17 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
     in->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
     out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
   }
-  return std::unique_ptr<CRtMidiBackend>(
+  std::unique_ptr<CRtMidiBackend> backend(
       new CRtMidiBackend(api, std::move(in), std::move(out), jack));
+  if (jack) {
+    backend->m_jackName = jack_get_client_name(jack);
+    jack_set_process_callback(jack, &CRtMidiBackend::OnJackProcess, backend.get());
+    jack_on_shutdown(jack, &CRtMidiBackend::OnJackShutdown, backend.get());
+    if (jack_activate(jack) != 0) {
+      return nullptr;
+    }
+  }
+  return backend;
 }
 
 CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
@@ -154,12 +271,52 @@ CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
     : m_api(api),
       m_listerIn(std::move(listerIn)),
       m_listerOut(std::move(listerOut)),
-      m_jack(jack),
-      m_ownTag("#" + std::to_string(getpid()) + ".") {}
+      m_jack(jack) {}
 
 CRtMidiBackend::~CRtMidiBackend() {
-  if (m_jack) {
-    jack_client_close(m_jack);
+  // Every connection has gone before the transport does (the service
+  // closes its ports first), so the real-time thread serves nothing now.
+  CloseJackClient(m_jack);
+}
+
+// Called on JACK's real-time thread, once per period.
+int CRtMidiBackend::OnJackProcess(uint32_t frames, void* self) {
+  auto* backend = static_cast<CRtMidiBackend*>(self);
+  backend->m_jackCycle.fetch_add(1);
+  for (auto& slot : backend->m_jackSources) {
+    if (CJackSource* source = slot.load()) {
+      source->Process(frames);
+    }
+  }
+  for (auto& slot : backend->m_jackDestinations) {
+    if (CJackDestination* destination = slot.load()) {
+      destination->Process(frames);
+    }
+  }
+  backend->m_jackCycle.fetch_add(1);
+  return 0;
+}
+
+// Called on a thread of JACK's: the server has dropped the client, and its
+// real-time thread runs no more periods.
+void CRtMidiBackend::OnJackShutdown(void* self) {
+  static_cast<CRtMidiBackend*>(self)->m_jackShutDown.store(true);
+}
+
+template <typename TConnection>
+void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+                            TConnection* connection) {
+  for (auto& slot : slots) {
+    TConnection* expected = connection;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+  // A period that began before the slot was emptied may still be using the
+  // connection: wait for it to end. A period lasts microseconds.
+  const uint64_t cycle = m_jackCycle.load();
+  if (cycle % 2 == 1) {
+    while (m_jackCycle.load() == cycle && !m_jackShutDown.load()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
 }
 
@@ -201,26 +358,17 @@ std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   return name.substr(0, i - 1);
 }
 
-// A port of one of our own JACK clients, "<client>#<pid>.<n>:<port>".
+// A port of the process's own JACK client, "<client>:<port>".
 bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
-  const size_t colon = name.find(':');
-  if (m_api != EMIDIApi::kJack || colon == std::string::npos) {
-    return false;
-  }
-  const std::string client = name.substr(0, colon);
-  size_t at = client.size();
-  while (at > 0 && std::isdigit(static_cast<unsigned char>(client[at - 1]))) {
-    --at;
-  }
-  return at < client.size() && at > m_ownTag.size() &&
-         client.compare(at - m_ownTag.size(), m_ownTag.size(), m_ownTag) == 0;
+  return m_jack && name.size() > m_jackName.size() &&
+         name.compare(0, m_jackName.size(), m_jackName) == 0 && name[m_jackName.size()] == ':';
 }
 
 void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   names->clear();
   if (m_jack) {
-    // What RtMidi lists too: every MIDI port that sends (sources) or
-    // receives (destinations), by its full name.
+    // Every MIDI port that sends (sources) or receives (destinations), by
+    // its full name, but our own.
     const char** ports = jack_get_ports(m_jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
     for (const char** port = ports; port && *port; ++port) {
@@ -281,39 +429,57 @@ bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
   return true;
 }
 
-std::string CRtMidiBackend::OwnClientName(const std::string& clientName) {
-  if (m_api != EMIDIApi::kJack) {
-    return clientName;
-  }
-  // JACK would rename a second "MIDI Client" on its own, and we could not
-  // tell our port's name; a name of our own making is known and unique.
-  return clientName + m_ownTag + std::to_string(++m_ownCount);
-}
-
 bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
   return jack_connect(m_jack, from.c_str(), to.c_str()) == 0;
 }
 
-MIDIStatus CRtMidiBackend::OpenPort(RtMidi& midi, const SErrorRecord& error,
-                                    const std::string& full, const std::string& client,
-                                    const std::string& portName, bool source) {
-  if (m_api == EMIDIApi::kJack) {
-    // RtMidi would look the port up again by its index, and with ports
-    // coming and going that can be another port by then: connect by name.
-    midi.openVirtualPort(portName);
-    const std::string own = client + ":" + portName;
-    if (error.failed.load() || !Connect(source ? full : own, source ? own : full)) {
-      return kMIDIStatusOpenFailed;
-    }
-    Settle();
-    return kMIDIStatusOK;
-  }
+MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
+                                        const std::string& full, const std::string& portName) {
   unsigned index = 0;
   if (!FindPort(midi, full, &index)) {
     return kMIDIStatusNoEndpoint;
   }
   midi.openPort(index, portName);
   return error.failed.load() || !midi.isPortOpen() ? kMIDIStatusOpenFailed : kMIDIStatusOK;
+}
+
+template <typename TConnection>
+MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+                                        std::unique_ptr<TConnection> connection,
+                                        const std::string& full, bool source,
+                                        std::unique_ptr<TConnection>* opened) {
+  const char* const base = source ? "in" : "out";
+  {
+    // The first free name: a second stream open at the same time gets "in-2".
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (unsigned n = 1; n <= kJackPorts && !connection->m_port; ++n) {
+      const std::string name = n == 1 ? base : std::string(base) + "-" + std::to_string(n);
+      if (!jack_port_by_name(m_jack, (m_jackName + ":" + name).c_str())) {
+        connection->m_port = jack_port_register(m_jack, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                                source ? JackPortIsInput : JackPortIsOutput, 0);
+      }
+    }
+  }
+  if (!connection->m_port) {
+    return kMIDIStatusOpenFailed;
+  }
+  bool placed = false;
+  for (auto& slot : slots) {
+    TConnection* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, connection.get())) {
+      placed = true;
+      break;
+    }
+  }
+  // By name: an index could mean another port by now, with ports coming and
+  // going.
+  const std::string own = jack_port_name(connection->m_port);
+  if (!placed || !Connect(source ? full : own, source ? own : full)) {
+    return kMIDIStatusOpenFailed;  // the connection's destructor undoes the rest
+  }
+  Settle();
+  *opened = std::move(connection);
+  return kMIDIStatusOK;
 }
 
 MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
@@ -323,10 +489,18 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   if (!Listed(m_sources, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  const std::string client = OwnClientName(clientName);
+  if (m_jack) {
+    std::unique_ptr<CJackSource> opened;
+    const MIDIStatus status = OpenJackPort(
+        m_jackSources, std::make_unique<CJackSource>(*this, sink), full, true, &opened);
+    if (status == kMIDIStatusOK) {
+      *connection = std::move(opened);
+    }
+    return status;
+  }
   auto source = std::make_unique<CSource>(sink);
   try {
-    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), client);
+    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), clientName);
   } catch (const RtMidiError&) {
     return kMIDIStatusOpenFailed;
   }
@@ -336,7 +510,7 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   // come through too and reach the listener as short messages.
   input.ignoreTypes(false, false, false);
   input.setCallback(&CSource::OnMessage, &source->m_relay);
-  const MIDIStatus status = OpenPort(input, source->m_error, full, client, portName, true);
+  const MIDIStatus status = OpenAlsaPort(input, source->m_error, full, portName);
   if (status != kMIDIStatusOK) {
     return status;
   }
@@ -351,16 +525,24 @@ MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& cl
   if (!Listed(m_destinations, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  const std::string client = OwnClientName(clientName);
+  if (m_jack) {
+    std::unique_ptr<CJackDestination> opened;
+    const MIDIStatus status = OpenJackPort(
+        m_jackDestinations, std::make_unique<CJackDestination>(*this), full, false, &opened);
+    if (status == kMIDIStatusOK) {
+      *connection = std::move(opened);
+    }
+    return status;
+  }
   auto destination = std::make_unique<CDestination>();
   try {
-    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), client);
+    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), clientName);
   } catch (const RtMidiError&) {
     return kMIDIStatusOpenFailed;
   }
   RtMidiOut& output = *destination->m_output;
   output.setErrorCallback(OnRtMidiError, &destination->m_error);
-  const MIDIStatus status = OpenPort(output, destination->m_error, full, client, portName, false);
+  const MIDIStatus status = OpenAlsaPort(output, destination->m_error, full, portName);
   if (status != kMIDIStatusOK) {
     return status;
   }
