@@ -4,11 +4,13 @@
 #include <string>
 
 struct _jack_client;
+struct _jack_port;
 
 namespace TamvexTest {
 
 // A JACK client of the test's own that watches the server: how many xruns it
-// has reported, and whether a port has a connection. In an xrun the server
+// has reported, whether a port has a connection, and how many MIDI events a
+// port has sent since the watch began to listen to it. In an xrun the server
 // may lose the MIDI events of the clients that were late, so a JACK test may
 // take a lost message for the server's doing only when an xrun came with it.
 // Link PkgConfig::JACK.
@@ -22,6 +24,12 @@ public:
   bool IsOk() const { return m_client != nullptr; }
   unsigned Xruns() const { return m_xruns.load(); }
   bool IsConnected(const std::string& port) const;
+
+  // Connects the output port of that name to the watch's own input; false
+  // when the connection was refused.
+  bool Listen(const std::string& output);
+  // The MIDI events that came in from the ports listened to.
+  unsigned Heard() const { return m_heard.load(); }
 
   // Runs attempt() until it succeeds, at most five times; another try is
   // made only when the server reported an xrun during the failed one.
@@ -50,9 +58,12 @@ private:
   static constexpr int kAttempts = 5;
 
   static int OnXrun(void* self);
+  static int OnProcess(unsigned frames, void* self);
 
   _jack_client* m_client = nullptr;
+  _jack_port* m_in = nullptr;
   std::atomic<unsigned> m_xruns{0};
+  std::atomic<unsigned> m_heard{0};
   std::string m_history;
 };
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "quor/protocol/progdump/QryPerf_File.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
+#include "support/JackPeer.h"
 #include "support/MIDIServices.h"
 #include "support/SendThrough.h"
 #include "support/quor/Frames.h"
@@ -148,15 +148,14 @@ TEST_F(CPortOnJack, StateFolderKeepsTheBanksAcrossRuns) {
 }
 
 TEST_F(CPortOnJack, ShortMessagesOnTheInputReachNoProtocol) {
-  const std::string peer = TamvexTest::CDrumProcess::UniqueName("tvx-peer");
-  RtMidiOut out(RtMidi::UNIX_JACK, peer);
-  out.openVirtualPort("out");
-  CManagerSide manager(peer + ":out", "");
+  TamvexTest::CJackPeer peer(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+  ASSERT_TRUE(peer.IsOk());
+  CManagerSide manager(peer.OutName(), "");
   ASSERT_TRUE(manager.IsOpen());
   const Bytes note = {0x90, 0x3C, 0x64};
   const Bytes reply = TamvexTest::MIDIFrame(7, 0, 3, {0x01, 0x07, 0x00});
-  out.sendMessage(note.data(), note.size());
-  out.sendMessage(reply.data(), reply.size());
+  peer.Send(note);
+  peer.Send(reply);
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return manager.m_ctrl.m_calls > 0; }, 5s));
   TamvexTest::RunEventLoopFor(30ms);
   EXPECT_EQ(1, manager.m_ctrl.m_calls);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +18,7 @@
 #include "ivra/midi/Stream.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
+#include "support/JackPeer.h"
 #include "support/MIDIServices.h"
 
 namespace {
@@ -27,49 +27,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
 using Ivra::MIDI::CStream;
 using Ivra::MIDI::CStreamSpec;
-
-// Another JACK client: what our stream sends arrives at its "in" port, and it
-// sends from its "out" port. RtMidi makes one JACK client per port.
-class CPeer {
-public:
-  explicit CPeer(const std::string& name)
-      : m_in(RtMidi::UNIX_JACK, name + "-rx"), m_out(RtMidi::UNIX_JACK, name + "-tx") {
-    m_in.ignoreTypes(false, false, false);
-    m_in.setCallback(&CPeer::OnMessage, this);
-    m_in.openVirtualPort("in");
-    m_out.openVirtualPort("out");
-    m_inName = name + "-rx:in";
-    m_outName = name + "-tx:out";
-  }
-
-  const std::string& InName() const { return m_inName; }
-  const std::string& OutName() const { return m_outName; }
-
-  void Send(const Bytes& bytes) { m_out.sendMessage(bytes.data(), bytes.size()); }
-
-  std::vector<Bytes> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_arrived.wait_for(lock, 5s, [&] { return m_received.size() >= count; });
-    return m_received;
-  }
-
-private:
-  // Called on JACK's thread.
-  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
-    auto* peer = static_cast<CPeer*>(self);
-    std::lock_guard<std::mutex> lock(peer->m_mutex);
-    peer->m_received.push_back(*message);
-    peer->m_arrived.notify_all();
-  }
-
-  RtMidiIn m_in;
-  RtMidiOut m_out;
-  std::string m_inName;
-  std::string m_outName;
-  std::mutex m_mutex;
-  std::condition_variable m_arrived;
-  std::vector<Bytes> m_received;
-};
 
 class CEventRecorder : public wxEvtHandler {
 public:
@@ -99,7 +56,9 @@ protected:
     TAMVEX_REQUIRE_JACK();
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
     ASSERT_EQ(Ivra::MIDI::EMIDIApi::kJack, Ivra::MIDI::GetActiveMIDIApi());
-    m_peer = std::make_unique<CPeer>(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+    m_peer =
+        std::make_unique<TamvexTest::CJackPeer>(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+    ASSERT_TRUE(m_peer->IsOk());
     m_stream = std::make_unique<CStream>(
         CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048), &m_recorder, 9);
     ASSERT_TRUE(m_stream->IsOpen());
@@ -110,7 +69,7 @@ protected:
   }
 
   CEventRecorder m_recorder;
-  std::unique_ptr<CPeer> m_peer;
+  std::unique_ptr<TamvexTest::CJackPeer> m_peer;
   std::unique_ptr<CStream> m_stream;
 };
 
