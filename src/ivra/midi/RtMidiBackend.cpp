@@ -121,8 +121,8 @@ public:
   ~CJackSource() override {
     // Out of the real-time thread's table before the port and the relay go.
     if (m_port) {
-      m_backend.Detach(m_backend.m_jackSources, this);
-      jack_port_unregister(m_backend.m_jack, m_port);
+      m_backend.Detach(m_backend.m_jackIn, m_backend.m_jackSources, this);
+      jack_port_unregister(m_backend.m_jackIn.client, m_port);
     }
     m_relay.Stop();
   }
@@ -154,8 +154,8 @@ public:
       : m_backend(backend), m_ring(jack_ringbuffer_create(kRingBytes)) {}
   ~CJackDestination() override {
     if (m_port) {
-      m_backend.Detach(m_backend.m_jackDestinations, this);
-      jack_port_unregister(m_backend.m_jack, m_port);
+      m_backend.Detach(m_backend.m_jackOut, m_backend.m_jackDestinations, this);
+      jack_port_unregister(m_backend.m_jackOut.client, m_port);
     }
     if (m_ring) {
       jack_ringbuffer_free(m_ring);
@@ -230,15 +230,7 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
   SilenceLibraries();
   std::unique_ptr<RtMidiIn> in;
   std::unique_ptr<RtMidiOut> out;
-  jack_client_t* jack = nullptr;
-  if (api == EMIDIApi::kJack) {
-    // Opening the client is the probe: without a server it fails quietly.
-    jack_status_t status;
-    jack = jack_client_open(ProgramName().c_str(), JackNoStartServer, &status);
-    if (!jack) {
-      return nullptr;
-    }
-  } else {
+  if (api == EMIDIApi::kAlsa) {
     if (!IsUsable(api)) {
       return nullptr;
     }
@@ -253,58 +245,77 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
     in->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
     out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
   }
-  std::unique_ptr<CRtMidiBackend> backend(
-      new CRtMidiBackend(api, std::move(in), std::move(out), jack));
-  if (jack) {
-    backend->m_jackName = jack_get_client_name(jack);
-    jack_set_process_callback(jack, &CRtMidiBackend::OnJackProcess, backend.get());
-    jack_on_shutdown(jack, &CRtMidiBackend::OnJackShutdown, backend.get());
-    if (jack_activate(jack) != 0) {
-      return nullptr;
-    }
+  std::unique_ptr<CRtMidiBackend> backend(new CRtMidiBackend(api, std::move(in), std::move(out)));
+  // Opening the clients is the probe: without a server it fails quietly.
+  if (api == EMIDIApi::kJack &&
+      (!backend->OpenJackClient(backend->m_jackOut, ProgramName() + "-out",
+                                &CRtMidiBackend::OnJackSend) ||
+       !backend->OpenJackClient(backend->m_jackIn, ProgramName() + "-in",
+                                &CRtMidiBackend::OnJackReceive))) {
+    return nullptr;
   }
   return backend;
 }
 
 CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                               std::unique_ptr<RtMidiOut> listerOut, jack_client_t* jack)
-    : m_api(api),
-      m_listerIn(std::move(listerIn)),
-      m_listerOut(std::move(listerOut)),
-      m_jack(jack) {}
+                               std::unique_ptr<RtMidiOut> listerOut)
+    : m_api(api), m_listerIn(std::move(listerIn)), m_listerOut(std::move(listerOut)) {}
 
 CRtMidiBackend::~CRtMidiBackend() {
   // Every connection has gone before the transport does (the service
-  // closes its ports first), so the real-time thread serves nothing now.
-  CloseJackClient(m_jack);
+  // closes its ports first), so the real-time threads serve nothing now.
+  CloseJackClient(m_jackIn.client);
+  CloseJackClient(m_jackOut.client);
 }
 
-// Called on JACK's real-time thread, once per period.
-int CRtMidiBackend::OnJackProcess(uint32_t frames, void* self) {
-  auto* backend = static_cast<CRtMidiBackend*>(self);
-  backend->m_jackCycle.fetch_add(1);
-  for (auto& slot : backend->m_jackSources) {
-    if (CJackSource* source = slot.load()) {
-      source->Process(frames);
-    }
+bool CRtMidiBackend::OpenJackClient(SJackClient& side, const std::string& name,
+                                    int (*process)(uint32_t, void*)) {
+  jack_status_t status;
+  side.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (!side.client) {
+    return false;
   }
+  side.name = jack_get_client_name(side.client);
+  jack_set_process_callback(side.client, process, this);
+  jack_on_shutdown(side.client, &CRtMidiBackend::OnJackShutdown, &side);
+  return jack_activate(side.client) == 0;
+}
+
+// Called on the sending client's real-time thread, once per period.
+int CRtMidiBackend::OnJackSend(uint32_t frames, void* self) {
+  auto* backend = static_cast<CRtMidiBackend*>(self);
+  backend->m_jackOut.cycle.fetch_add(1);
   for (auto& slot : backend->m_jackDestinations) {
     if (CJackDestination* destination = slot.load()) {
       destination->Process(frames);
     }
   }
-  backend->m_jackCycle.fetch_add(1);
+  backend->m_jackOut.cycle.fetch_add(1);
+  return 0;
+}
+
+// Called on the receiving client's real-time thread, once per period.
+int CRtMidiBackend::OnJackReceive(uint32_t frames, void* self) {
+  auto* backend = static_cast<CRtMidiBackend*>(self);
+  backend->m_jackIn.cycle.fetch_add(1);
+  for (auto& slot : backend->m_jackSources) {
+    if (CJackSource* source = slot.load()) {
+      source->Process(frames);
+    }
+  }
+  backend->m_jackIn.cycle.fetch_add(1);
   return 0;
 }
 
 // Called on a thread of JACK's: the server has dropped the client, and its
 // real-time thread runs no more periods.
-void CRtMidiBackend::OnJackShutdown(void* self) {
-  static_cast<CRtMidiBackend*>(self)->m_jackShutDown.store(true);
+void CRtMidiBackend::OnJackShutdown(void* side) {
+  static_cast<SJackClient*>(side)->shutDown.store(true);
 }
 
 template <typename TConnection>
-void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+void CRtMidiBackend::Detach(SJackClient& side,
+                            std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                             TConnection* connection) {
   for (auto& slot : slots) {
     TConnection* expected = connection;
@@ -312,23 +323,24 @@ void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& s
   }
   // A period that began before the slot was emptied may still be using the
   // connection: wait for it to end. A period lasts microseconds.
-  const uint64_t cycle = m_jackCycle.load();
+  const uint64_t cycle = side.cycle.load();
   if (cycle % 2 == 1) {
-    while (m_jackCycle.load() == cycle && !m_jackShutDown.load()) {
+    while (side.cycle.load() == cycle && !side.shutDown.load()) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
 }
 
 void CRtMidiBackend::Settle() const {
-  if (!m_jack) {
+  jack_client_t* const jack = m_jackOut.client;
+  if (!jack) {
     return;
   }
   // JACK puts a new connection into effect at the start of a later process
   // cycle; what is written in the cycle running now is lost. The manager
   // sends its first query right after opening, so wait out two cycles.
-  const jack_nframes_t rate = jack_get_sample_rate(m_jack);
-  const jack_nframes_t frames = jack_get_buffer_size(m_jack);
+  const jack_nframes_t rate = jack_get_sample_rate(jack);
+  const jack_nframes_t frames = jack_get_buffer_size(jack);
   const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
 }
@@ -358,18 +370,24 @@ std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   return name.substr(0, i - 1);
 }
 
-// A port of the process's own JACK client, "<client>:<port>".
+// A port of one of our own JACK clients, "<client>:<port>".
 bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
-  return m_jack && name.size() > m_jackName.size() &&
-         name.compare(0, m_jackName.size(), m_jackName) == 0 && name[m_jackName.size()] == ':';
+  for (const SJackClient* side : {&m_jackOut, &m_jackIn}) {
+    const std::string& own = side->name;
+    if (side->client && name.size() > own.size() && name.compare(0, own.size(), own) == 0 &&
+        name[own.size()] == ':') {
+      return true;
+    }
+  }
+  return false;
 }
 
 void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   names->clear();
-  if (m_jack) {
+  if (m_jackOut.client) {
     // Every MIDI port that sends (sources) or receives (destinations), by
     // its full name, but our own.
-    const char** ports = jack_get_ports(m_jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
+    const char** ports = jack_get_ports(m_jackOut.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
     for (const char** port = ports; port && *port; ++port) {
       if (!IsOwnPort(*port)) {
@@ -430,7 +448,7 @@ bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
 }
 
 bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
-  return jack_connect(m_jack, from.c_str(), to.c_str()) == 0;
+  return jack_connect(m_jackOut.client, from.c_str(), to.c_str()) == 0;
 }
 
 MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
@@ -444,7 +462,8 @@ MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
 }
 
 template <typename TConnection>
-MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+MIDIStatus CRtMidiBackend::OpenJackPort(SJackClient& side,
+                                        std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                                         std::unique_ptr<TConnection> connection,
                                         const std::string& full, bool source,
                                         std::unique_ptr<TConnection>* opened) {
@@ -454,8 +473,8 @@ MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJ
     std::lock_guard<std::mutex> lock(m_mutex);
     for (unsigned n = 1; n <= kJackPorts && !connection->m_port; ++n) {
       const std::string name = n == 1 ? base : std::string(base) + "-" + std::to_string(n);
-      if (!jack_port_by_name(m_jack, (m_jackName + ":" + name).c_str())) {
-        connection->m_port = jack_port_register(m_jack, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+      if (!jack_port_by_name(side.client, (side.name + ":" + name).c_str())) {
+        connection->m_port = jack_port_register(side.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                                 source ? JackPortIsInput : JackPortIsOutput, 0);
       }
     }
@@ -489,10 +508,10 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   if (!Listed(m_sources, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  if (m_jack) {
+  if (m_jackIn.client) {
     std::unique_ptr<CJackSource> opened;
     const MIDIStatus status = OpenJackPort(
-        m_jackSources, std::make_unique<CJackSource>(*this, sink), full, true, &opened);
+        m_jackIn, m_jackSources, std::make_unique<CJackSource>(*this, sink), full, true, &opened);
     if (status == kMIDIStatusOK) {
       *connection = std::move(opened);
     }
@@ -525,10 +544,11 @@ MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& cl
   if (!Listed(m_destinations, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  if (m_jack) {
+  if (m_jackOut.client) {
     std::unique_ptr<CJackDestination> opened;
-    const MIDIStatus status = OpenJackPort(
-        m_jackDestinations, std::make_unique<CJackDestination>(*this), full, false, &opened);
+    const MIDIStatus status =
+        OpenJackPort(m_jackOut, m_jackDestinations, std::make_unique<CJackDestination>(*this), full,
+                     false, &opened);
     if (status == kMIDIStatusOK) {
       *connection = std::move(opened);
     }

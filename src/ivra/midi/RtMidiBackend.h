@@ -29,9 +29,13 @@ namespace Service {
 // JACK: RtMidi would make a JACK client per port, and every client that
 // comes or goes is a notification to every other one; closing a client
 // while such a notification is being handled is what libjack does not
-// survive (JackClient.h). So the process has one JACK client of its own,
-// named after the program, made with the transport and closed with it; a
-// connection is a port of it ("in", "out"), registered and unregistered.
+// survive (JackClient.h). So the process has two JACK clients of its own,
+// made with the transport and closed with it: one whose ports send and one
+// whose ports receive ("<program>-out:out", "<program>-in:in"), so that the
+// server can run the sending one before the drum and the receiving one after
+// it in the same period (one client with both would close a loop that the
+// server cuts, a period later one way round). A connection is a port of
+// one of them, registered and unregistered.
 class CRtMidiBackend : public IBackend {
 public:
   // Null when the transport cannot be used now. api is kAlsa or kJack.
@@ -67,11 +71,23 @@ public:
 private:
   class CJackSource;
   class CJackDestination;
+  // JACK only: a client of ours, its name as the server gave it, and the
+  // state of its real-time thread: the cycle count is odd while the thread
+  // is inside a period, and stops once the server has dropped the client.
+  struct SJackClient {
+    _jack_client* client = nullptr;
+    std::string name;
+    std::atomic<uint64_t> cycle{0};
+    std::atomic<bool> shutDown{false};
+  };
   // As many JACK ports of each direction as the process may have open at once.
   static constexpr size_t kJackPorts = 16;
 
   CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                 std::unique_ptr<RtMidiOut> listerOut, _jack_client* jack);
+                 std::unique_ptr<RtMidiOut> listerOut);
+  // Opens and starts one of the two JACK clients; false when the server
+  // refuses.
+  bool OpenJackClient(SJackClient& side, const std::string& name, int (*process)(uint32_t, void*));
   // Returns once a connection just made carries data.
   void Settle() const;
   void List(bool sources, std::vector<std::string>* names);
@@ -81,20 +97,24 @@ private:
   // ALSA: opens midi's port to the port of that full name.
   MIDIStatus OpenAlsaPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
                           const std::string& portName);
-  // JACK: registers a port of ours ("in", "in-2", ...) in a free slot of the
-  // real-time thread's table and connects it to the port of that full name.
+  // JACK: registers a port ("in", "in-2", ...) of the client of that side in
+  // a free slot of its real-time thread's table and connects it to the port
+  // of that full name.
   template <typename TConnection>
-  MIDIStatus OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+  MIDIStatus OpenJackPort(SJackClient& side,
+                          std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                           std::unique_ptr<TConnection> connection, const std::string& full,
                           bool source, std::unique_ptr<TConnection>* opened);
   // Takes a connection out of the real-time thread's table; when it returns,
   // that thread does not use it any more.
   template <typename TConnection>
-  void Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots, TConnection* connection);
-  // Called on JACK's real-time thread.
-  static int OnJackProcess(uint32_t frames, void* self);
+  void Detach(SJackClient& side, std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+              TConnection* connection);
+  // Called on JACK's real-time threads, once per period.
+  static int OnJackSend(uint32_t frames, void* self);
+  static int OnJackReceive(uint32_t frames, void* self);
   // Called on a thread of JACK's when the server drops the client.
-  static void OnJackShutdown(void* self);
+  static void OnJackShutdown(void* side);
 
   EMIDIApi m_api;
   std::mutex m_mutex;  // guards the listers, the listings and the port names
@@ -105,15 +125,12 @@ private:
   // port from that count until the next.
   std::vector<std::string> m_sources;
   std::vector<std::string> m_destinations;
-  // JACK only: the process's client, its name as the server gave it, and
-  // what its real-time thread serves. The thread reads a slot once per
-  // period; the cycle count is odd while it is inside a period.
-  _jack_client* m_jack;
-  std::string m_jackName;
+  // The sending client also lists the ports and makes the connections.
+  SJackClient m_jackOut;
+  SJackClient m_jackIn;
+  // What the real-time threads serve; each reads a slot once per period.
   std::array<std::atomic<CJackSource*>, kJackPorts> m_jackSources{};
   std::array<std::atomic<CJackDestination*>, kJackPorts> m_jackDestinations{};
-  std::atomic<uint64_t> m_jackCycle{0};
-  std::atomic<bool> m_jackShutDown{false};
 };
 
 }  // namespace Service
