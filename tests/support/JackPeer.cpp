@@ -4,8 +4,6 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
-#include <chrono>
-
 #include "ivra/midi/JackClient.h"
 
 namespace TamvexTest {
@@ -46,9 +44,9 @@ void CJackPeer::Send(const Bytes& bytes) {
   jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-std::vector<CJackPeer::Bytes> CJackPeer::WaitFor(size_t count) {
+std::vector<CJackPeer::Bytes> CJackPeer::WaitFor(size_t count, std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_arrived.wait_for(lock, std::chrono::seconds(5), [&] { return m_received.size() >= count; });
+  m_arrived.wait_for(lock, limit, [&] { return m_received.size() >= count; });
   return m_received;
 }
 

@@ -3,6 +3,7 @@
 #include <jack/ringbuffer.h>
 #include <jack/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -34,8 +35,9 @@ public:
   // One whole message, out in the next period.
   void Send(const Bytes& bytes);
   // What has come in, one entry per JACK event, once there are count of them
-  // or five seconds have passed.
-  std::vector<Bytes> WaitFor(size_t count);
+  // or the limit has passed.
+  std::vector<Bytes> WaitFor(size_t count,
+                             std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 private:
   void Sink_OnPackets(const Ivra::MIDI::MIDIPacketList& list) override;

@@ -36,7 +36,9 @@ public:
   template <typename TAttempt>
   bool Retry(TAttempt attempt) {
     m_history.clear();
+    m_attempts = 0;
     for (int i = 0; i < kAttempts; ++i) {
+      ++m_attempts;
       const unsigned before = Xruns();
       const bool done = attempt();
       const unsigned xruns = Xruns() - before;
@@ -51,8 +53,10 @@ public:
     }
     return false;
   }
-  // What the last Retry saw, for a failure message.
+  // What the last Retry saw, for a failure message, and how many attempts
+  // it made.
   const std::string& History() const { return m_history; }
+  unsigned Attempts() const { return m_attempts; }
 
 private:
   static constexpr int kAttempts = 5;
@@ -65,6 +69,7 @@ private:
   std::atomic<unsigned> m_xruns{0};
   std::atomic<unsigned> m_heard{0};
   std::string m_history;
+  unsigned m_attempts = 0;
 };
 
 }  // namespace TamvexTest
