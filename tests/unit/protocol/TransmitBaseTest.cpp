@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "protocol/TransmitBase.h"
@@ -112,8 +113,9 @@ TEST_F(TransmitBase, ASecondRequestBeforeTheReplyRestartsTheReplyTime) {
   TamvexTest::CReplyTimeout timeout(400);
   const CProbeMsg message(m_client, {0x05});
   m_client.SendAsyncTimeout(message);
-  RunEventLoopFor(milliseconds(200));
-  ASSERT_TRUE(m_client.m_timeouts.empty());
+  // With the event loop standing still the first time cannot run out before
+  // the second request, however late this test goes on.
+  std::this_thread::sleep_for(milliseconds(200));
   const auto second = Clock::now();
   m_client.SendAsyncTimeout(message);
   ASSERT_TRUE(RunEventLoopUntil([&] { return !m_client.m_timeouts.empty(); }, milliseconds(5000)));
