@@ -5,6 +5,8 @@
 #                        JACK_DEFAULT_SERVER
 #   tamvex_start_xvfb    an Xvfb display on a number Xvfb finds free itself;
 #                        exports DISPLAY
+#   tamvex_private_tmpdir exports TMPDIR as a folder that goes with the
+#                        services, with whatever was left in it
 #   tamvex_stop_services stops what was started here, nothing else; safe to
 #                        call more than once and from an exit trap
 #   tamvex_trap_exit CMD runs CMD, then tamvex_stop_services, whenever the
@@ -65,6 +67,12 @@ tamvex_start_xvfb() {
   echo "Xvfb did not start:" >&2
   cat "$_tamvex_tmp/xvfb.log" >&2
   return 1
+}
+
+tamvex_private_tmpdir() {
+  _tamvex_tmpdir
+  export TMPDIR="$_tamvex_tmp/tmp"
+  mkdir -p "$TMPDIR"
 }
 
 tamvex_stop_services() {
