@@ -44,6 +44,11 @@ void CJackPeer::Send(const Bytes& bytes) {
   jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+void CJackPeer::Clear() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_received.clear();
+}
+
 std::vector<CJackPeer::Bytes> CJackPeer::WaitFor(size_t count, std::chrono::milliseconds limit) {
   std::unique_lock<std::mutex> lock(m_mutex);
   m_arrived.wait_for(lock, limit, [&] { return m_received.size() >= count; });

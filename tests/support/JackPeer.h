@@ -34,6 +34,8 @@ public:
 
   // One whole message, out in the next period.
   void Send(const Bytes& bytes);
+  // Forgets what has come in so far.
+  void Clear();
   // What has come in, one entry per JACK event, once there are count of them
   // or the limit has passed.
   std::vector<Bytes> WaitFor(size_t count,

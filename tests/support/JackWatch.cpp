@@ -49,6 +49,19 @@ bool CJackWatch::IsConnected(const std::string& port) const {
   return found != nullptr && jack_port_connected(found) > 0;
 }
 
+std::vector<std::string> CJackWatch::Ports(const std::string& pattern) const {
+  std::vector<std::string> names;
+  if (m_client == nullptr) {
+    return names;
+  }
+  const char** ports = jack_get_ports(m_client, pattern.c_str(), nullptr, 0);
+  for (const char** port = ports; port && *port; ++port) {
+    names.push_back(*port);
+  }
+  jack_free(ports);
+  return names;
+}
+
 bool CJackWatch::Listen(const std::string& output) {
   return m_client != nullptr && jack_connect(m_client, output.c_str(), jack_port_name(m_in)) == 0;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 struct _jack_client;
 struct _jack_port;
@@ -24,6 +25,8 @@ public:
   bool IsOk() const { return m_client != nullptr; }
   unsigned Xruns() const { return m_xruns.load(); }
   bool IsConnected(const std::string& port) const;
+  // The full names of the ports whose names match the regular expression.
+  std::vector<std::string> Ports(const std::string& pattern) const;
 
   // Connects the output port of that name to the watch's own input; false
   // when the connection was refused.
