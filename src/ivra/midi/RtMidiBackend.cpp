@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -114,7 +113,7 @@ std::string ProgramName() {
 
 }  // namespace
 
-// JACK: a port of the process's client that receives.
+// JACK: a port of the receiving client.
 class CRtMidiBackend::CJackSource : public ISourceConnection {
 public:
   CJackSource(CRtMidiBackend& backend, IPacketSink& sink) : m_backend(backend), m_relay(sink) {}
@@ -146,8 +145,8 @@ public:
   jack_port_t* m_port = nullptr;
 };
 
-// JACK: a port of the process's client that sends. Whole messages wait in a
-// ring, each behind its length, until the next period takes them.
+// JACK: a port of the sending client. Whole messages wait in a ring, each
+// behind its length, until the next period takes them.
 class CRtMidiBackend::CJackDestination : public IDestinationConnection {
 public:
   explicit CJackDestination(CRtMidiBackend& backend)
@@ -186,6 +185,12 @@ public:
     while (jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&size), sizeof size) ==
                sizeof size &&
            jack_ringbuffer_read_space(m_ring) >= sizeof size + size) {
+      if (size > jack_midi_max_event_size(buffer) && jack_midi_get_event_count(buffer) == 0) {
+        // Larger than any period's buffer: it would stop everything behind
+        // it for good. A cable that cannot carry a message loses it too.
+        jack_ringbuffer_read_advance(m_ring, sizeof size + size);
+        continue;
+      }
       jack_midi_data_t* place = jack_midi_event_reserve(buffer, 0, size);
       if (!place) {
         break;
