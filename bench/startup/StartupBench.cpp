@@ -45,6 +45,13 @@ constexpr auto kQuiet = 200ms;
 constexpr auto kSettle = 1s;
 constexpr auto kIdleWatch = 3s;
 
+// Other programs' windows come and go on the display while a run looks at
+// them; a window that has gone answers BadWindow, which Xlib's own handler
+// answers by ending the process. Such a window is simply not the one.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
 double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -161,6 +168,7 @@ public:
     if (!m_x) {
       return;
     }
+    XSetErrorHandler(IgnoreXError);
     // Every top-level window that is mapped is reported here.
     XSelectInput(m_x, DefaultRootWindow(m_x), SubstructureNotifyMask);
     XSync(m_x, False);

@@ -6,7 +6,10 @@
 //   wire rate (built-in drum pacing both directions at 31250 baud): the run's
 //     wall time over the wire time of its bytes at 3125 bytes a second. Goal:
 //     at most 1.02.
-//   JACK (tamvex-drum, when a JACK server runs): wall time per program.
+//   JACK (tamvex-drum, when a JACK server runs): wall time per program. A run
+//     that an xrun spoiled (the server drops the MIDI of clients that were
+//     late, and a reply never comes) is made again and counted ("retried");
+//     one that fails without an xrun ends the row with an error.
 // Prints Google Benchmark's table, a summary table, then the key=value lines.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +32,7 @@
 #include "ivra/port/PortMIDI.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
+#include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
@@ -78,6 +83,7 @@ struct SRun {
 
 struct SSummary {
   unsigned runs = 0;
+  unsigned retried = 0;
   double wallMs = 0;
   double cpuMs = 0;
   double wireMs = 0;
@@ -180,6 +186,7 @@ void Finish(benchmark::State& state, const std::string& name) {
     return;
   }
   state.counters["wall_ms_per_program"] = s.wallMs / s.runs / kPrograms;
+  state.counters["retried"] = s.retried;
   state.counters["cpu_ms_per_program"] = s.cpuMs / s.runs / kPrograms;
   if (s.wireMs > 0) {
     state.counters["wire_ratio"] = s.wallMs / s.wireMs;
@@ -231,13 +238,26 @@ void BM_OverJack(benchmark::State& state, bool send) {
     state.SkipWithError(drum.GetError().c_str());
     return;
   }
+  TamvexTest::CJackWatch watch;
+  unsigned& retried = g_summary[name].retried;
+  // The run, again while the one before it failed in an xrun.
+  const auto unspoilt = [&](const std::function<SRun()>& run) {
+    SRun result;
+    watch.Retry([&] {
+      result = run();
+      return result.ok;
+    });
+    retried += watch.Attempts() - 1;
+    return result;
+  };
   g_bench->Open(drum.OutName(), drum.InName());
-  if (!g_bench->Send(0).ok) {
+  if (!unspoilt([] { return g_bench->Send(0); }).ok) {
     state.SkipWithError("Send Bank over JACK failed");
     return;
   }
+  retried = 0;
   for (auto _ : state) {
-    Record(state, name, send ? g_bench->Send(7) : g_bench->Get(0), 0);
+    Record(state, name, unspoilt([&] { return send ? g_bench->Send(7) : g_bench->Get(0); }), 0);
   }
   Finish(state, name);
   g_bench->Close();
@@ -299,7 +319,7 @@ int main(int argc, char** argv) {
     g_bench = nullptr;
   }
 
-  std::printf("\n%-20s %5s %22s %22s %11s\n", "case", "runs", "wall ms per program",
+  std::printf("\n%-20s %5s %8s %22s %22s %11s\n", "case", "runs", "retried", "wall ms per program",
               "manager ms per program", "wire ratio");
   for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate",
                            "send, wire rate", "get, JACK", "send, JACK"}) {
@@ -312,8 +332,8 @@ int main(int argc, char** argv) {
     if (s.wireMs > 0) {
       std::snprintf(ratio, sizeof ratio, "%.4f", WireRatio(name));
     }
-    std::printf("%-20s %5u %22.4f %22.4f %11s\n", name, s.runs, PerProgram(name, false),
-                PerProgram(name, true), ratio);
+    std::printf("%-20s %5u %8u %22.4f %22.4f %11s\n", name, s.runs, s.retried,
+                PerProgram(name, false), PerProgram(name, true), ratio);
   }
   std::printf("\nget_ms_per_program=%.4f\n", PerProgram("get, zero latency", true));
   std::printf("send_ms_per_program=%.4f\n", PerProgram("send, zero latency", true));

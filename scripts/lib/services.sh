@@ -1,12 +1,21 @@
 # Services the tests need, started privately and stopped again. Sourced by
-# scripts/test and the screenshot script.
-#   tamvex_start_jack   a JACK server with the dummy driver under a private
-#                       server name; exports JACK_DEFAULT_SERVER
-#   tamvex_start_xvfb   an Xvfb display on a free number; exports DISPLAY
-#   tamvex_stop_services stops what was started here, nothing else
+# scripts/test and scripts/screenshot.
+#   tamvex_start_jack    a JACK server with the dummy driver (256 frames at
+#                        48 kHz) under a private server name; exports
+#                        JACK_DEFAULT_SERVER
+#   tamvex_start_xvfb    an Xvfb display on a number Xvfb finds free itself;
+#                        exports DISPLAY
+#   tamvex_private_tmpdir exports TMPDIR as a folder that goes with the
+#                        services, with whatever was left in it
+#   tamvex_stop_services stops what was started here, nothing else; safe to
+#                        call more than once and from an exit trap
+#   tamvex_trap_exit CMD runs CMD, then tamvex_stop_services, whenever the
+#                        script ends: done, failed, or stopped by Ctrl-C,
+#                        SIGTERM or SIGHUP; keeps the script's exit status
 
 _tamvex_pids=()
 _tamvex_tmp=""
+_tamvex_on_exit=""
 
 _tamvex_tmpdir() {
   if [ -z "$_tamvex_tmp" ]; then
@@ -29,6 +38,7 @@ tamvex_start_jack() {
       echo "JACK server '$name' is up"
       return 0
     fi
+    kill -0 "${_tamvex_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
   echo "JACK server did not start:" >&2
@@ -38,26 +48,35 @@ tamvex_start_jack() {
 
 tamvex_start_xvfb() {
   _tamvex_tmpdir
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$_tamvex_tmp/xvfb.log" 2>&1 &
-    _tamvex_pids+=($!)
-    local i
-    for i in $(seq 1 100); do
-      if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        unset WAYLAND_DISPLAY
-        echo "Xvfb is up on $DISPLAY"
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "${_tamvex_pids[-1]}" 2>/dev/null || true
-  done
+  # Xvfb picks the display number and says it once it accepts clients. A
+  # number picked here from the lock files could be taken by another build's
+  # Xvfb in the meantime, and its display answer in place of ours.
+  local fifo="$_tamvex_tmp/display"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$fifo" >"$_tamvex_tmp/xvfb.log" 2>&1 &
+  _tamvex_pids+=($!)
+  local number=""
+  read -r -t 30 number <"$fifo" || true
+  if [ -n "$number" ] && xdpyinfo -display ":$number" >/dev/null 2>&1; then
+    export DISPLAY=":$number"
+    unset WAYLAND_DISPLAY
+    echo "Xvfb is up on $DISPLAY"
+    return 0
+  fi
   echo "Xvfb did not start:" >&2
   cat "$_tamvex_tmp/xvfb.log" >&2
   return 1
+}
+
+tamvex_private_tmpdir() {
+  _tamvex_tmpdir
+  export TMPDIR="$_tamvex_tmp/tmp"
+  mkdir -p "$TMPDIR"
+  # Shared like the system's own temporary folder: tests that run a part as
+  # another user (permission cases) reach their folders through it.
+  chmod 0711 "$_tamvex_tmp"
+  chmod 1777 "$TMPDIR"
 }
 
 tamvex_stop_services() {
@@ -69,6 +88,29 @@ tamvex_stop_services() {
     wait "$pid" 2>/dev/null || true
   done
   _tamvex_pids=()
-  [ -n "$_tamvex_tmp" ] && rm -rf "$_tamvex_tmp"
+  if [ -n "$_tamvex_tmp" ]; then
+    rm -rf "$_tamvex_tmp"
+  fi
   _tamvex_tmp=""
+}
+
+_tamvex_exit() {
+  local status=$?
+  # Whatever fails from here on, everything is stopped.
+  set +e
+  trap - EXIT INT TERM HUP
+  if [ -n "$_tamvex_on_exit" ]; then
+    eval "$_tamvex_on_exit"
+  fi
+  tamvex_stop_services
+  exit "$status"
+}
+
+tamvex_trap_exit() {
+  _tamvex_on_exit=${1:-}
+  trap _tamvex_exit EXIT
+  # A signal must still run the exit trap, or the servers would outlive us.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
 }

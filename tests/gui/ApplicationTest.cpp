@@ -21,6 +21,7 @@
 #include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 
 namespace {
 
@@ -180,10 +181,16 @@ protected:
     program = std::make_unique<TamvexTest::ChildProcess>(
         TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", "--multiple", "notes.tvx_bank"});
     ASSERT_TRUE(program->Started());
+    ASSERT_TRUE(windows.IsOk()) << "no X display";
     // The lock is taken before the window is made.
     const bool up = TamvexTest::RunEventLoopUntil(
-        [&] { return !program->Running() || TitleShown("^Tamvex Manager"); }, 60s);
-    ASSERT_TRUE(up && program->Running()) << "the program did not come up";
+        [&] {
+          return !program->Running() ||
+                 Shown(TamvexTest::CXWindows::StartingWith("Tamvex Manager"));
+        },
+        60s, 20ms);
+    ASSERT_TRUE(up && program->Running())
+        << "the program did not come up; the display showed " << windows.Seen();
   }
 
   void TearDownOnDisplay() override {
@@ -192,25 +199,27 @@ protected:
   }
 
   // A window of the program (other tests' windows share the display) whose
-  // title matches pattern, mapped: a loaded machine names the window well
-  // before it shows it.
-  bool TitleShown(const std::string& pattern) const {
-    return TamvexTest::RunCommand("xdotool search --all --onlyvisible --pid " +
-                                  std::to_string(program->Pid()) + " --name '" + pattern +
-                                  "' >/dev/null 2>&1") == 0;
+  // title matches, mapped: a loaded machine names the window well before it
+  // shows it.
+  bool Shown(const TamvexTest::CXWindows::TitleMatch& title) {
+    return !windows.Find(program->Pid(), title).empty();
   }
 
+  TamvexTest::CXWindows windows;
   std::unique_ptr<TamvexTest::ChildProcess> program;
 };
 
 TEST_F(RunningProgramTest, TitleCarriesTheOptionSummary) {
   // The window may come up with the resource's title before it gets its own.
-  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
-      [&] { return TitleShown("^Tamvex Manager \\[-agrm\\]$"); }, 20s));
+  EXPECT_FALSE(
+      windows.WaitFor(program->Pid(), TamvexTest::CXWindows::Exactly("Tamvex Manager [-agrm]"), 20s)
+          .empty())
+      << "the display showed " << windows.Seen();
 }
 
 TEST_F(RunningProgramTest, ClosingTheWindowEndsTheProgramAndFreesTheLock) {
-  ASSERT_TRUE(TamvexTest::CloseWindowsOf(program->Pid()));
+  ASSERT_TRUE(windows.CloseWindowsOf(program->Pid(), 20s))
+      << "no window of the program to close; the display showed " << windows.Seen();
   const int status = program->WaitForExit(30);
   ASSERT_NE(status, -1) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;

@@ -30,6 +30,7 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
+#include "support/XWindows.h"
 #include "support/transfer/BankFiles.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
@@ -50,8 +51,9 @@ bool Xdo(const std::string& arguments) {
 // Keys go to the window that has the focus; with no window manager on the
 // display, that is the one the test gives it to.
 void FocusWindowTitled(const std::string& title) {
-  Xdo("search --all --onlyvisible --pid " + std::to_string(getpid()) + " --name '^" + title +
-      "$' windowfocus --sync");
+  TamvexTest::CXWindows windows;
+  EXPECT_TRUE(windows.Focus(getpid(), title, 10s))
+      << "no window '" << title << "' took the focus; the display showed " << windows.Seen();
 }
 
 void ClickAt(const wxPoint& point) {

@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <X11/Xlib.h>
-
-#include "support/CloseRequest.h"
-
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -47,9 +43,14 @@ bool ChildProcess::Running() {
 
 int ChildProcess::Stop() {
   if (m_pid > 0) {
-    kill(m_pid, SIGTERM);
-    waitpid(m_pid, &m_status, 0);
-    m_pid = -1;
+    const pid_t pid = m_pid;
+    kill(pid, SIGTERM);
+    // A program that hangs on its way out must not hang the test with it.
+    if (WaitForExit(10) == -1 && m_pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &m_status, 0);
+      m_pid = -1;
+    }
   }
   return m_status;
 }
@@ -68,50 +69,6 @@ int ChildProcess::WaitForExit(int seconds) {
 int RunCommand(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-namespace {
-
-// One search and one close request per window found; false when the search
-// found none.
-bool CloseWindowsFound(pid_t pid) {
-  // xdotool finds the windows by the _NET_WM_PID the toolkit sets; --all,
-  // or any one condition would do and other processes' windows would match.
-  const std::string command =
-      "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null";
-  FILE* list = popen(command.c_str(), "r");
-  if (!list) {
-    return false;
-  }
-  Display* display = XOpenDisplay(nullptr);
-  bool any = false;
-  unsigned long window = 0;
-  while (display && std::fscanf(list, "%lu", &window) == 1) {
-    SendCloseRequest(display, window);
-    any = true;
-  }
-  pclose(list);
-  if (display) {
-    XFlush(display);
-    XCloseDisplay(display);
-  }
-  return any;
-}
-
-}  // namespace
-
-bool CloseWindowsOf(pid_t pid) {
-  // Debian 12's xdotool ends its search with nothing found when any window
-  // of the display (another test's) vanishes meanwhile: searched again until
-  // the deadline.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!CloseWindowsFound(pid)) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
 }
 
 }  // namespace TamvexTest

@@ -8,7 +8,8 @@
 namespace TamvexTest {
 
 // A program started by a test, with the test's environment, its output going
-// to the test's. Stopped (SIGTERM, then waited for) when the object goes.
+// to the test's. Stopped (SIGTERM, then waited for; SIGKILL when it does not
+// end within ten seconds) when the object goes.
 class ChildProcess {
 public:
   ChildProcess(const std::string& program, const std::vector<std::string>& args);
@@ -20,7 +21,8 @@ public:
   pid_t Pid() const { return m_pid; }
   // True while the program has not ended.
   bool Running();
-  // Sends SIGTERM and waits; returns the wait status (or -1).
+  // Sends SIGTERM and waits, at most ten seconds before SIGKILL; returns the
+  // wait status (or -1).
   int Stop();
   // Waits up to seconds for the program to end by itself; its wait status,
   // or -1 when it still runs.
@@ -33,9 +35,5 @@ private:
 
 // Runs a command through the shell and returns its exit code.
 int RunCommand(const std::string& command);
-
-// Asks every top-level X window of the process to close, as a window
-// manager's close button does (WM_DELETE_WINDOW). False when it has none.
-bool CloseWindowsOf(pid_t pid);
 
 }  // namespace TamvexTest

@@ -1,5 +1,6 @@
 #include "support/ConsoleEventLoop.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/app.h>
@@ -8,8 +9,13 @@
 
 namespace TamvexTest {
 
-bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Run(const std::function<bool()>& done, std::chrono::milliseconds limit,
+         std::chrono::milliseconds every) {
+  const auto deadline = Clock::now() + limit;
   wxEventLoopBase* active = wxEventLoopBase::GetActive();
   std::unique_ptr<wxEventLoopActivator> activator;
   if (!active) {
@@ -25,17 +31,32 @@ bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseco
     if (done()) {
       return true;
     }
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto now = Clock::now();
+    if (now >= deadline) {
       return false;
     }
-    // Wakes for posted events, file descriptors and due timers.
-    active->DispatchTimeout(2);
+    // Sleeps until an event is posted (the toolkit's wake-up), a file
+    // descriptor is ready, a timer is due, or the time to look again has
+    // come: while a reply is on its way the main thread does nothing.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    active->DispatchTimeout(static_cast<unsigned long>(std::min(left, every).count()));
   }
 }
 
+}  // namespace
+
+bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  return Run(done, limit, limit);
+}
+
+bool RunEventLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                       std::chrono::milliseconds every) {
+  return Run(done, limit, std::max(every, std::chrono::milliseconds(1)));
+}
+
 void RunEventLoopFor(std::chrono::milliseconds time) {
-  const auto deadline = std::chrono::steady_clock::now() + time;
-  RunEventLoopUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, time);
+  const auto deadline = Clock::now() + time;
+  Run([&] { return Clock::now() >= deadline; }, time, time);
 }
 
 }  // namespace TamvexTest

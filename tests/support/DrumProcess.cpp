@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
 
 extern char** environ;
 
@@ -103,8 +104,19 @@ int CDrumProcess::Stop() {
     return -1;
   }
   kill(m_pid, SIGTERM);
+  // A drum that hangs on its way out must not hang the test with it: after
+  // ten seconds it is killed, and the test sees that it did not end well.
   int status = 0;
-  while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  pid_t done = 0;
+  while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    kill(m_pid, SIGKILL);
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   m_pid = -1;
   if (m_stdout >= 0) {

@@ -8,9 +8,9 @@
 
 namespace TamvexTest {
 
-// tamvex-drum as a child process, stopped (SIGTERM, then waited for) when the
-// object goes. Start waits for the program's ready line and keeps the port
-// names it printed.
+// tamvex-drum as a child process, stopped (SIGTERM, then waited for; SIGKILL
+// after ten seconds) when the object goes. Start waits for the program's ready line and keeps the
+// port names it printed.
 class CDrumProcess {
 public:
   CDrumProcess() = default;
@@ -22,7 +22,7 @@ public:
   // prints no ready line within the limit.
   bool Start(const std::vector<std::string>& arguments,
              std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
-  // Its exit code; -1 when it did not exit normally.
+  // Its exit code; -1 when it did not exit normally (or had to be killed).
   int Stop();
 
   // The drum's ports: the computer's output goes to InName, its input comes

@@ -2,13 +2,16 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 struct _jack_client;
+struct _jack_port;
 
 namespace TamvexTest {
 
 // A JACK client of the test's own that watches the server: how many xruns it
-// has reported, and whether a port has a connection. In an xrun the server
+// has reported, whether a port has a connection, and how many MIDI events a
+// port has sent since the watch began to listen to it. In an xrun the server
 // may lose the MIDI events of the clients that were late, so a JACK test may
 // take a lost message for the server's doing only when an xrun came with it.
 // Link PkgConfig::JACK.
@@ -22,13 +25,23 @@ public:
   bool IsOk() const { return m_client != nullptr; }
   unsigned Xruns() const { return m_xruns.load(); }
   bool IsConnected(const std::string& port) const;
+  // The full names of the ports whose names match the regular expression.
+  std::vector<std::string> Ports(const std::string& pattern) const;
+
+  // Connects the output port of that name to the watch's own input; false
+  // when the connection was refused.
+  bool Listen(const std::string& output);
+  // The MIDI events that came in from the ports listened to.
+  unsigned Heard() const { return m_heard.load(); }
 
   // Runs attempt() until it succeeds, at most five times; another try is
   // made only when the server reported an xrun during the failed one.
   template <typename TAttempt>
   bool Retry(TAttempt attempt) {
     m_history.clear();
+    m_attempts = 0;
     for (int i = 0; i < kAttempts; ++i) {
+      ++m_attempts;
       const unsigned before = Xruns();
       const bool done = attempt();
       const unsigned xruns = Xruns() - before;
@@ -43,17 +56,23 @@ public:
     }
     return false;
   }
-  // What the last Retry saw, for a failure message.
+  // What the last Retry saw, for a failure message, and how many attempts
+  // it made.
   const std::string& History() const { return m_history; }
+  unsigned Attempts() const { return m_attempts; }
 
 private:
   static constexpr int kAttempts = 5;
 
   static int OnXrun(void* self);
+  static int OnProcess(unsigned frames, void* self);
 
   _jack_client* m_client = nullptr;
+  _jack_port* m_in = nullptr;
   std::atomic<unsigned> m_xruns{0};
+  std::atomic<unsigned> m_heard{0};
   std::string m_history;
+  unsigned m_attempts = 0;
 };
 
 }  // namespace TamvexTest

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ivra/midi/JackClient.h"
 #include "ivra/midi/PacketRelay.h"
 
 namespace Emulator {
@@ -44,10 +45,8 @@ public:
 
   ~CJackPorts() override {
     m_drum.SetOutput(nullptr);
-    if (m_client) {
-      jack_deactivate(m_client);
-      jack_client_close(m_client);
-    }
+    // Not a bare jack_client_close: see ivra/midi/JackClient.h.
+    Ivra::MIDI::Service::CloseJackClient(m_client);
     m_relay.Stop();
     if (m_ring) {
       jack_ringbuffer_free(m_ring);

@@ -2,15 +2,19 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "ivra/midi/JackClient.h"
 #include "ivra/midi/PacketRelay.h"
 
 namespace Ivra {
@@ -57,18 +61,19 @@ bool FindPort(RtMidi& midi, const std::string& name, unsigned* index) {
   return false;
 }
 
+// ALSA: an RtMidi input of its own per connection.
 class CSource : public ISourceConnection {
 public:
   explicit CSource(IPacketSink& sink) : m_relay(sink) {}
   ~CSource() override {
     // RtMidi stops calling back before its object is gone (ALSA joins its
-    // input thread, JACK closes the client); the relay goes after that.
+    // input thread); the relay goes after that.
     m_input.reset();
     m_relay.Stop();
   }
 
-  // Called on RtMidi's input thread, for JACK its real-time thread: copies the
-  // bytes into the relay and wakes it, nothing else.
+  // Called on RtMidi's input thread: copies the bytes into the relay and
+  // wakes it, nothing else.
   static void OnMessage(double, std::vector<unsigned char>* message, void* user) {
     static_cast<CPacketRelay*>(user)->Push(message->data(), message->size(), NowNanoseconds());
   }
@@ -93,7 +98,115 @@ public:
   std::unique_ptr<RtMidiOut> m_output;
 };
 
+// A client name no other client of any process has had: libjack names a
+// client's semaphore after the client, and a name that comes back while the
+// server still tells others of its last holder can make the next open fail.
+std::string FreshJackName(const std::string& base) {
+  static std::atomic<unsigned> count{0};
+  return base + "-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+}
+
+std::string ProgramName() {
+  const char* name = program_invocation_short_name;
+  return name && *name ? name : "tamvex";
+}
+
 }  // namespace
+
+// JACK: a port of the receiving client.
+class CRtMidiBackend::CJackSource : public ISourceConnection {
+public:
+  CJackSource(CRtMidiBackend& backend, IPacketSink& sink) : m_backend(backend), m_relay(sink) {}
+  ~CJackSource() override {
+    // Out of the real-time thread's table before the port and the relay go.
+    if (m_port) {
+      m_backend.Detach(m_backend.m_jackIn, m_backend.m_jackSources, this);
+      jack_port_unregister(m_backend.m_jackIn.client, m_port);
+    }
+    m_relay.Stop();
+  }
+
+  // Called on JACK's real-time thread: copies every event of the period into
+  // the relay; nothing else. Message boundaries are the reassembler's
+  // business, so events go on as they came.
+  void Process(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(m_port, frames);
+    const uint32_t count = jack_midi_get_event_count(buffer);
+    for (uint32_t i = 0; i < count; ++i) {
+      jack_midi_event_t event;
+      if (jack_midi_event_get(&event, buffer, i) == 0) {
+        m_relay.Push(event.buffer, event.size, NowNanoseconds());
+      }
+    }
+  }
+
+  CRtMidiBackend& m_backend;
+  CPacketRelay m_relay;
+  jack_port_t* m_port = nullptr;
+};
+
+// JACK: a port of the sending client. Whole messages wait in a ring, each
+// behind its length, until the next period takes them.
+class CRtMidiBackend::CJackDestination : public IDestinationConnection {
+public:
+  explicit CJackDestination(CRtMidiBackend& backend)
+      : m_backend(backend), m_ring(jack_ringbuffer_create(kRingBytes)) {}
+  ~CJackDestination() override {
+    if (m_port) {
+      m_backend.Detach(m_backend.m_jackOut, m_backend.m_jackDestinations, this);
+      jack_port_unregister(m_backend.m_jackOut.client, m_port);
+    }
+    if (m_ring) {
+      jack_ringbuffer_free(m_ring);
+    }
+  }
+
+  MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) override {
+    // The main thread (short messages) and the sender thread (System
+    // Exclusive) both write; the ring takes one writer at a time.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *done = std::chrono::steady_clock::now();
+    const uint32_t size = static_cast<uint32_t>(length);
+    if (!m_ring || length == 0 || length > kRingBytes ||
+        jack_ringbuffer_write_space(m_ring) < sizeof size + length) {
+      return kMIDIStatusSendFailed;
+    }
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&size), sizeof size);
+    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(data), length);
+    return kMIDIStatusOK;
+  }
+
+  // Called on JACK's real-time thread: moves whole messages from the ring
+  // into the period's buffer while they fit; the rest waits for the next one.
+  void Process(jack_nframes_t frames) {
+    void* buffer = jack_port_get_buffer(m_port, frames);
+    jack_midi_clear_buffer(buffer);
+    uint32_t size = 0;
+    while (jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&size), sizeof size) ==
+               sizeof size &&
+           jack_ringbuffer_read_space(m_ring) >= sizeof size + size) {
+      if (size > jack_midi_max_event_size(buffer) && jack_midi_get_event_count(buffer) == 0) {
+        // Larger than any period's buffer: it would stop everything behind
+        // it for good. A cable that cannot carry a message loses it too.
+        jack_ringbuffer_read_advance(m_ring, sizeof size + size);
+        continue;
+      }
+      jack_midi_data_t* place = jack_midi_event_reserve(buffer, 0, size);
+      if (!place) {
+        break;
+      }
+      jack_ringbuffer_read_advance(m_ring, sizeof size);
+      jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(place), size);
+    }
+  }
+
+  static constexpr size_t kRingBytes = 1u << 16;
+
+  CRtMidiBackend& m_backend;
+  std::mutex m_mutex;
+  jack_ringbuffer_t* m_ring;
+  jack_port_t* m_port = nullptr;
+};
 
 bool CRtMidiBackend::IsUsable(EMIDIApi api) {
   SilenceLibraries();
@@ -107,33 +220,25 @@ bool CRtMidiBackend::IsUsable(EMIDIApi api) {
   }
   if (api == EMIDIApi::kJack) {
     jack_status_t status;
-    jack_client_t* client = jack_client_open("tamvex-probe", JackNoStartServer, &status);
+    jack_client_t* client =
+        jack_client_open(FreshJackName("tamvex-probe").c_str(), JackNoStartServer, &status);
     if (!client) {
       return false;
     }
-    jack_client_close(client);
+    CloseJackClient(client);
     return true;
   }
   return false;
 }
 
 std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
-  if (!IsUsable(api)) {
-    return nullptr;
-  }
+  SilenceLibraries();
   std::unique_ptr<RtMidiIn> in;
   std::unique_ptr<RtMidiOut> out;
-  jack_client_t* jack = nullptr;
-  if (api == EMIDIApi::kJack) {
-    // RtMidi's objects are active JACK clients, each one more member of the
-    // graph to run every cycle; an inactive client of our own lists and
-    // connects instead.
-    jack_status_t status;
-    jack = jack_client_open("tamvex-list", JackNoStartServer, &status);
-    if (!jack) {
+  if (api == EMIDIApi::kAlsa) {
+    if (!IsUsable(api)) {
       return nullptr;
     }
-  } else {
     try {
       in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
       out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
@@ -145,33 +250,102 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
     in->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
     out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
   }
-  return std::unique_ptr<CRtMidiBackend>(
-      new CRtMidiBackend(api, std::move(in), std::move(out), jack));
+  std::unique_ptr<CRtMidiBackend> backend(new CRtMidiBackend(api, std::move(in), std::move(out)));
+  // Opening the clients is the probe: without a server it fails quietly.
+  if (api == EMIDIApi::kJack &&
+      (!backend->OpenJackClient(backend->m_jackOut, ProgramName() + "-out",
+                                &CRtMidiBackend::OnJackSend) ||
+       !backend->OpenJackClient(backend->m_jackIn, ProgramName() + "-in",
+                                &CRtMidiBackend::OnJackReceive))) {
+    return nullptr;
+  }
+  return backend;
 }
 
 CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                               std::unique_ptr<RtMidiOut> listerOut, jack_client_t* jack)
-    : m_api(api),
-      m_listerIn(std::move(listerIn)),
-      m_listerOut(std::move(listerOut)),
-      m_jack(jack),
-      m_ownTag("#" + std::to_string(getpid()) + ".") {}
+                               std::unique_ptr<RtMidiOut> listerOut)
+    : m_api(api), m_listerIn(std::move(listerIn)), m_listerOut(std::move(listerOut)) {}
 
 CRtMidiBackend::~CRtMidiBackend() {
-  if (m_jack) {
-    jack_client_close(m_jack);
+  // Every connection has gone before the transport does (the service
+  // closes its ports first), so the real-time threads serve nothing now.
+  CloseJackClient(m_jackIn.client);
+  CloseJackClient(m_jackOut.client);
+}
+
+bool CRtMidiBackend::OpenJackClient(SJackClient& side, const std::string& name,
+                                    int (*process)(uint32_t, void*)) {
+  jack_status_t status;
+  side.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (!side.client) {
+    return false;
+  }
+  side.name = jack_get_client_name(side.client);
+  jack_set_process_callback(side.client, process, this);
+  jack_on_shutdown(side.client, &CRtMidiBackend::OnJackShutdown, &side);
+  return jack_activate(side.client) == 0;
+}
+
+// Called on the sending client's real-time thread, once per period.
+int CRtMidiBackend::OnJackSend(uint32_t frames, void* self) {
+  auto* backend = static_cast<CRtMidiBackend*>(self);
+  backend->m_jackOut.cycle.fetch_add(1);
+  for (auto& slot : backend->m_jackDestinations) {
+    if (CJackDestination* destination = slot.load()) {
+      destination->Process(frames);
+    }
+  }
+  backend->m_jackOut.cycle.fetch_add(1);
+  return 0;
+}
+
+// Called on the receiving client's real-time thread, once per period.
+int CRtMidiBackend::OnJackReceive(uint32_t frames, void* self) {
+  auto* backend = static_cast<CRtMidiBackend*>(self);
+  backend->m_jackIn.cycle.fetch_add(1);
+  for (auto& slot : backend->m_jackSources) {
+    if (CJackSource* source = slot.load()) {
+      source->Process(frames);
+    }
+  }
+  backend->m_jackIn.cycle.fetch_add(1);
+  return 0;
+}
+
+// Called on a thread of JACK's: the server has dropped the client, and its
+// real-time thread runs no more periods.
+void CRtMidiBackend::OnJackShutdown(void* side) {
+  static_cast<SJackClient*>(side)->shutDown.store(true);
+}
+
+template <typename TConnection>
+void CRtMidiBackend::Detach(SJackClient& side,
+                            std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+                            TConnection* connection) {
+  for (auto& slot : slots) {
+    TConnection* expected = connection;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+  // A period that began before the slot was emptied may still be using the
+  // connection: wait for it to end. A period lasts microseconds.
+  const uint64_t cycle = side.cycle.load();
+  if (cycle % 2 == 1) {
+    while (side.cycle.load() == cycle && !side.shutDown.load()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
 }
 
 void CRtMidiBackend::Settle() const {
-  if (!m_jack) {
+  jack_client_t* const jack = m_jackOut.client;
+  if (!jack) {
     return;
   }
   // JACK puts a new connection into effect at the start of a later process
   // cycle; what is written in the cycle running now is lost. The manager
   // sends its first query right after opening, so wait out two cycles.
-  const jack_nframes_t rate = jack_get_sample_rate(m_jack);
-  const jack_nframes_t frames = jack_get_buffer_size(m_jack);
+  const jack_nframes_t rate = jack_get_sample_rate(jack);
+  const jack_nframes_t frames = jack_get_buffer_size(jack);
   const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
 }
@@ -201,27 +375,24 @@ std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   return name.substr(0, i - 1);
 }
 
-// A port of one of our own JACK clients, "<client>#<pid>.<n>:<port>".
+// A port of one of our own JACK clients, "<client>:<port>".
 bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
-  const size_t colon = name.find(':');
-  if (m_api != EMIDIApi::kJack || colon == std::string::npos) {
-    return false;
+  for (const SJackClient* side : {&m_jackOut, &m_jackIn}) {
+    const std::string& own = side->name;
+    if (side->client && name.size() > own.size() && name.compare(0, own.size(), own) == 0 &&
+        name[own.size()] == ':') {
+      return true;
+    }
   }
-  const std::string client = name.substr(0, colon);
-  size_t at = client.size();
-  while (at > 0 && std::isdigit(static_cast<unsigned char>(client[at - 1]))) {
-    --at;
-  }
-  return at < client.size() && at > m_ownTag.size() &&
-         client.compare(at - m_ownTag.size(), m_ownTag.size(), m_ownTag) == 0;
+  return false;
 }
 
 void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   names->clear();
-  if (m_jack) {
-    // What RtMidi lists too: every MIDI port that sends (sources) or
-    // receives (destinations), by its full name.
-    const char** ports = jack_get_ports(m_jack, nullptr, JACK_DEFAULT_MIDI_TYPE,
+  if (m_jackOut.client) {
+    // Every MIDI port that sends (sources) or receives (destinations), by
+    // its full name, but our own.
+    const char** ports = jack_get_ports(m_jackOut.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
     for (const char** port = ports; port && *port; ++port) {
       if (!IsOwnPort(*port)) {
@@ -281,39 +452,58 @@ bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
   return true;
 }
 
-std::string CRtMidiBackend::OwnClientName(const std::string& clientName) {
-  if (m_api != EMIDIApi::kJack) {
-    return clientName;
-  }
-  // JACK would rename a second "MIDI Client" on its own, and we could not
-  // tell our port's name; a name of our own making is known and unique.
-  return clientName + m_ownTag + std::to_string(++m_ownCount);
-}
-
 bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
-  return jack_connect(m_jack, from.c_str(), to.c_str()) == 0;
+  return jack_connect(m_jackOut.client, from.c_str(), to.c_str()) == 0;
 }
 
-MIDIStatus CRtMidiBackend::OpenPort(RtMidi& midi, const SErrorRecord& error,
-                                    const std::string& full, const std::string& client,
-                                    const std::string& portName, bool source) {
-  if (m_api == EMIDIApi::kJack) {
-    // RtMidi would look the port up again by its index, and with ports
-    // coming and going that can be another port by then: connect by name.
-    midi.openVirtualPort(portName);
-    const std::string own = client + ":" + portName;
-    if (error.failed.load() || !Connect(source ? full : own, source ? own : full)) {
-      return kMIDIStatusOpenFailed;
-    }
-    Settle();
-    return kMIDIStatusOK;
-  }
+MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
+                                        const std::string& full, const std::string& portName) {
   unsigned index = 0;
   if (!FindPort(midi, full, &index)) {
     return kMIDIStatusNoEndpoint;
   }
   midi.openPort(index, portName);
   return error.failed.load() || !midi.isPortOpen() ? kMIDIStatusOpenFailed : kMIDIStatusOK;
+}
+
+template <typename TConnection>
+MIDIStatus CRtMidiBackend::OpenJackPort(SJackClient& side,
+                                        std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+                                        std::unique_ptr<TConnection> connection,
+                                        const std::string& full, bool source,
+                                        std::unique_ptr<TConnection>* opened) {
+  const char* const base = source ? "in" : "out";
+  {
+    // The first free name: a second stream open at the same time gets "in-2".
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (unsigned n = 1; n <= kJackPorts && !connection->m_port; ++n) {
+      const std::string name = n == 1 ? base : std::string(base) + "-" + std::to_string(n);
+      if (!jack_port_by_name(side.client, (side.name + ":" + name).c_str())) {
+        connection->m_port = jack_port_register(side.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                                source ? JackPortIsInput : JackPortIsOutput, 0);
+      }
+    }
+  }
+  if (!connection->m_port) {
+    return kMIDIStatusOpenFailed;
+  }
+  bool placed = false;
+  for (auto& slot : slots) {
+    TConnection* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, connection.get())) {
+      placed = true;
+      break;
+    }
+  }
+  // By name: an index could mean another port by now, with ports coming and
+  // going.
+  const std::string own = jack_port_name(connection->m_port);
+  if (!placed || !Connect(source ? full : own, source ? own : full)) {
+    return kMIDIStatusOpenFailed;  // the connection's destructor undoes the rest
+  }
+  Settle();
+  *opened = std::move(connection);
+  return kMIDIStatusOK;
 }
 
 MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
@@ -323,10 +513,18 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   if (!Listed(m_sources, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  const std::string client = OwnClientName(clientName);
+  if (m_jackIn.client) {
+    std::unique_ptr<CJackSource> opened;
+    const MIDIStatus status = OpenJackPort(
+        m_jackIn, m_jackSources, std::make_unique<CJackSource>(*this, sink), full, true, &opened);
+    if (status == kMIDIStatusOK) {
+      *connection = std::move(opened);
+    }
+    return status;
+  }
   auto source = std::make_unique<CSource>(sink);
   try {
-    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), client);
+    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), clientName);
   } catch (const RtMidiError&) {
     return kMIDIStatusOpenFailed;
   }
@@ -341,7 +539,7 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   // is passed on as it came, and the parser reads them as one byte stream.
   input.ignoreTypes(false, false, false);
   input.setCallback(&CSource::OnMessage, &source->m_relay);
-  const MIDIStatus status = OpenPort(input, source->m_error, full, client, portName, true);
+  const MIDIStatus status = OpenAlsaPort(input, source->m_error, full, portName);
   if (status != kMIDIStatusOK) {
     return status;
   }
@@ -356,16 +554,25 @@ MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& cl
   if (!Listed(m_destinations, index, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  const std::string client = OwnClientName(clientName);
+  if (m_jackOut.client) {
+    std::unique_ptr<CJackDestination> opened;
+    const MIDIStatus status =
+        OpenJackPort(m_jackOut, m_jackDestinations, std::make_unique<CJackDestination>(*this), full,
+                     false, &opened);
+    if (status == kMIDIStatusOK) {
+      *connection = std::move(opened);
+    }
+    return status;
+  }
   auto destination = std::make_unique<CDestination>();
   try {
-    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), client);
+    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), clientName);
   } catch (const RtMidiError&) {
     return kMIDIStatusOpenFailed;
   }
   RtMidiOut& output = *destination->m_output;
   output.setErrorCallback(OnRtMidiError, &destination->m_error);
-  const MIDIStatus status = OpenPort(output, destination->m_error, full, client, portName, false);
+  const MIDIStatus status = OpenAlsaPort(output, destination->m_error, full, portName);
   if (status != kMIDIStatusOK) {
     return status;
   }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,12 +19,23 @@ namespace Ivra {
 namespace MIDI {
 namespace Service {
 
-// The ALSA sequencer or a JACK server, through RtMidi (and libjack for making
-// JACK connections by name). RtMidi is set up so that
-// it neither throws nor prints after construction: every RtMidi object gets an
-// error callback at once, and the transport is probed quietly before any RtMidi
-// object is made for it, because RtMidi's constructors complain on the console
-// (JACK) or throw (ALSA) when the service is missing.
+// The ALSA sequencer through RtMidi, or a JACK server through libjack.
+// RtMidi is set up so that it neither throws nor prints after construction:
+// every RtMidi object gets an error callback at once, and the transport is
+// probed quietly before anything is made for it, because RtMidi's
+// constructors complain on the console (JACK) or throw (ALSA) when the
+// service is missing.
+//
+// JACK: RtMidi would make a JACK client per port, and every client that
+// comes or goes is a notification to every other one; closing a client
+// while such a notification is being handled is what libjack does not
+// survive (JackClient.h). So the process has two JACK clients of its own,
+// made with the transport and closed with it: one whose ports send and one
+// whose ports receive ("<program>-out:out", "<program>-in:in"), so that the
+// server can run the sending one before the drum and the receiving one after
+// it in the same period (one client with both would close a loop that the
+// server cuts, a period later one way round). A connection is a port of
+// one of them, registered and unregistered.
 class CRtMidiBackend : public IBackend {
 public:
   // Null when the transport cannot be used now. api is kAlsa or kJack.
@@ -56,34 +69,68 @@ public:
   static std::string DisplayName(EMIDIApi api, const std::string& rtMidiName);
 
 private:
+  class CJackSource;
+  class CJackDestination;
+  // JACK only: a client of ours, its name as the server gave it, and the
+  // state of its real-time thread: the cycle count is odd while the thread
+  // is inside a period, and stops once the server has dropped the client.
+  struct SJackClient {
+    _jack_client* client = nullptr;
+    std::string name;
+    std::atomic<uint64_t> cycle{0};
+    std::atomic<bool> shutDown{false};
+  };
+  // As many JACK ports of each direction as the process may have open at once.
+  static constexpr size_t kJackPorts = 16;
+
   CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                 std::unique_ptr<RtMidiOut> listerOut, _jack_client* jack);
+                 std::unique_ptr<RtMidiOut> listerOut);
+  // Opens and starts one of the two JACK clients; false when the server
+  // refuses.
+  bool OpenJackClient(SJackClient& side, const std::string& name, int (*process)(uint32_t, void*));
   // Returns once a connection just made carries data.
   void Settle() const;
   void List(bool sources, std::vector<std::string>* names);
   bool Listed(const std::vector<std::string>& names, uint32_t index, std::string* full);
   bool IsOwnPort(const std::string& name) const;
-  std::string OwnClientName(const std::string& clientName);
   bool Connect(const std::string& from, const std::string& to) const;
-  // Opens midi's port and connects it to the port of that full name.
-  MIDIStatus OpenPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
-                      const std::string& client, const std::string& portName, bool source);
+  // ALSA: opens midi's port to the port of that full name.
+  MIDIStatus OpenAlsaPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
+                          const std::string& portName);
+  // JACK: registers a port ("in", "in-2", ...) of the client of that side in
+  // a free slot of its real-time thread's table and connects it to the port
+  // of that full name.
+  template <typename TConnection>
+  MIDIStatus OpenJackPort(SJackClient& side,
+                          std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+                          std::unique_ptr<TConnection> connection, const std::string& full,
+                          bool source, std::unique_ptr<TConnection>* opened);
+  // Takes a connection out of the real-time thread's table; when it returns,
+  // that thread does not use it any more.
+  template <typename TConnection>
+  void Detach(SJackClient& side, std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+              TConnection* connection);
+  // Called on JACK's real-time threads, once per period.
+  static int OnJackSend(uint32_t frames, void* self);
+  static int OnJackReceive(uint32_t frames, void* self);
+  // Called on a thread of JACK's when the server drops the client.
+  static void OnJackShutdown(void* side);
 
   EMIDIApi m_api;
-  std::mutex m_mutex;  // guards the listers and the listings
+  std::mutex m_mutex;  // guards the listers, the listings and the port names
   // ALSA only: RtMidi objects that list the ports.
   std::unique_ptr<RtMidiIn> m_listerIn;
   std::unique_ptr<RtMidiOut> m_listerOut;
-  // The full RtMidi names as the last count listed them; an index means
-  // the same port from that count until the next.
+  // The full names as the last count listed them; an index means the same
+  // port from that count until the next.
   std::vector<std::string> m_sources;
   std::vector<std::string> m_destinations;
-  // JACK only: an inactive client without ports that lists the ports,
-  // makes the connections and knows the cycle's length.
-  _jack_client* m_jack;
-  // Our JACK clients are "<name>#<pid>.<n>"; their ports are not listed.
-  const std::string m_ownTag;
-  unsigned m_ownCount = 0;
+  // The sending client also lists the ports and makes the connections.
+  SJackClient m_jackOut;
+  SJackClient m_jackIn;
+  // What the real-time threads serve; each reads a slot once per period.
+  std::array<std::atomic<CJackSource*>, kJackPorts> m_jackSources{};
+  std::array<std::atomic<CJackDestination*>, kJackPorts> m_jackDestinations{};
 };
 
 }  // namespace Service

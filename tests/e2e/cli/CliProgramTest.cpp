@@ -11,6 +11,7 @@
 
 #include "Version.h"
 #include "emulator/Memory.h"
+#include "ivra/filesystem/PrintableName.h"
 #include "support/DrumProcess.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
@@ -192,7 +193,11 @@ TEST_F(CliProgram, GetBankChecksItsTargetBeforeTheHandshake) {
       {{File("Folder"), "--force"},
        "Unable to create archive " + File("Folder.tvx_bank") + ": Is a folder\n"},
       {{File(longName)},
-       "Unable to create archive " + File(longName + ".tvx_bank") + ": Name too long\n"},
+       // A path too long to be read whole in a message keeps both its ends.
+       "Unable to create archive " +
+           Ivra::FileSystem::ShortPrintableName(wxString::FromUTF8(File(longName + ".tvx_bank")))
+               .utf8_string() +
+           ": Name too long\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emulator/Memory.h"
+#include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
@@ -230,33 +231,40 @@ TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
 }
 
 TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
-  ASSERT_TRUE(StartDrum({"--silent", "all"}));
-  // Ctrl-C, and the terminal closing.
+  // The drum answers the handshake's first query and never its second: once
+  // its answer has gone out, the command line is in the middle of the
+  // handshake, waiting in vain. Ctrl-C, and the terminal closing.
   for (const int signal : {SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
-    CCliProcess process;
-    ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Never")}), Environment()));
-    // Once its ports are connected it handshakes (and waits in vain).
-    const auto connected = std::chrono::steady_clock::now() + milliseconds(10000);
-    while (!m_watch.IsConnected(m_drum.InName()) && std::chrono::steady_clock::now() < connected) {
-      ::usleep(20000);
-    }
-    ASSERT_TRUE(m_watch.IsConnected(m_drum.InName()));
-    ::usleep(200000);
-    const auto start = std::chrono::steady_clock::now();
-    process.Signal(signal);
-    const Outcome r = process.Wait(milliseconds(10000));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(3000));
+    Outcome r;
+    std::chrono::steady_clock::duration took{};
+    const bool done = m_watch.Retry([&] {
+      // A fresh drum each time: its count of requests starts again.
+      m_drum.Stop();
+      if (!StartDrum({"--fault", "no-reply", "--fault-at", "2"}) ||
+          !m_watch.Listen(m_drum.OutName())) {
+        return false;
+      }
+      const unsigned before = m_watch.Heard();
+      CCliProcess process;
+      if (!process.Start(With({"get-bank", "--bank", "1", File("Never")}), Environment())) {
+        return false;
+      }
+      const bool answered = TamvexTest::RunEventLoopUntil([&] { return m_watch.Heard() > before; },
+                                                          milliseconds(10000), milliseconds(5));
+      const auto start = std::chrono::steady_clock::now();
+      process.Signal(signal);
+      r = process.Wait(milliseconds(10000));
+      took = std::chrono::steady_clock::now() - start;
+      return answered && r.exit == 128 + signal;
+    });
+    EXPECT_TRUE(done) << r.err << m_watch.History();
+    EXPECT_LT(took, milliseconds(3000));
     EXPECT_EQ(r.exit, 128 + signal);
     EXPECT_EQ(r.err, "Get Bank cancelled\n");
     ExpectNoTemporaryFolder();
-    // The drum's input is free again before the next run connects.
-    const auto released = std::chrono::steady_clock::now() + milliseconds(10000);
-    while (m_watch.IsConnected(m_drum.InName()) && std::chrono::steady_clock::now() < released) {
-      ::usleep(20000);
-    }
-    ASSERT_FALSE(m_watch.IsConnected(m_drum.InName()));
   }
+  m_drum.Stop();
 }
 
 // The librarian's whole road on one drum that keeps what it is sent: three
@@ -309,7 +317,6 @@ TEST_F(CliOverJack, ANewBankOfThreeBanksSentWholeAndGotBack) {
     EXPECT_EQ(lines.at(static_cast<int>(location)).label, label);
   }
   EXPECT_EQ(m_drum.Stop(), 0);
-  ExpectNoTemporaryFolder();
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,8 @@
 #include "quor/protocol/progdump/QryPerf_File.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
+#include "support/JackPeer.h"
+#include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/SendThrough.h"
 #include "support/quor/Frames.h"
@@ -54,16 +55,20 @@ public:
 
   bool IsOpen() const { return m_stream->IsOpen(); }
 
-  // Sends and waits for the protocol to be handed a reply.
+  // Sends and waits for the protocol to be handed a reply; again when an
+  // xrun came with a lost one (the server drops the MIDI of late clients).
   template <typename TMessage>
   bool Exchange(TMessage& message, TamvexTest::CRecorder& recorder) {
-    recorder.m_calls = 0;
-    if (SendThrough(message) < 0) {
-      return false;
-    }
-    return TamvexTest::RunEventLoopUntil([&] { return recorder.m_calls > 0; }, 5s);
+    const bool done = m_watch.Retry([&] {
+      recorder.m_calls = 0;
+      return SendThrough(message) >= 0 &&
+             TamvexTest::RunEventLoopUntil([&] { return recorder.m_calls > 0; }, 5s);
+    });
+    EXPECT_TRUE(done) << m_watch.History();
+    return done;
   }
 
+  TamvexTest::CJackWatch m_watch;
   Ivra::Port::CPortMIDI m_port;
   TamvexTest::CRecordingCtrl m_ctrl;
   TamvexTest::CRecordingProgDump m_progDump;
@@ -148,16 +153,17 @@ TEST_F(CPortOnJack, StateFolderKeepsTheBanksAcrossRuns) {
 }
 
 TEST_F(CPortOnJack, ShortMessagesOnTheInputReachNoProtocol) {
-  const std::string peer = TamvexTest::CDrumProcess::UniqueName("tvx-peer");
-  RtMidiOut out(RtMidi::UNIX_JACK, peer);
-  out.openVirtualPort("out");
-  CManagerSide manager(peer + ":out", "");
+  TamvexTest::CJackPeer peer(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+  ASSERT_TRUE(peer.IsOk());
+  CManagerSide manager(peer.OutName(), "");
   ASSERT_TRUE(manager.IsOpen());
   const Bytes note = {0x90, 0x3C, 0x64};
   const Bytes reply = TamvexTest::MIDIFrame(7, 0, 3, {0x01, 0x07, 0x00});
-  out.sendMessage(note.data(), note.size());
-  out.sendMessage(reply.data(), reply.size());
-  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return manager.m_ctrl.m_calls > 0; }, 5s));
+  ASSERT_TRUE(manager.m_watch.Retry([&] {
+    peer.Send(note);
+    peer.Send(reply);
+    return TamvexTest::RunEventLoopUntil([&] { return manager.m_ctrl.m_calls > 0; }, 5s);
+  })) << manager.m_watch.History();
   TamvexTest::RunEventLoopFor(30ms);
   EXPECT_EQ(1, manager.m_ctrl.m_calls);
   EXPECT_EQ(0, manager.m_progDump.m_calls);

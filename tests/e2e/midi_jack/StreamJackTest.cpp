@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -20,6 +20,8 @@
 #include "ivra/midi/Stream.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
+#include "support/JackPeer.h"
+#include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 
 namespace {
@@ -28,49 +30,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
 using Ivra::MIDI::CStream;
 using Ivra::MIDI::CStreamSpec;
-
-// Another JACK client: what our stream sends arrives at its "in" port, and it
-// sends from its "out" port. RtMidi makes one JACK client per port.
-class CPeer {
-public:
-  explicit CPeer(const std::string& name)
-      : m_in(RtMidi::UNIX_JACK, name + "-rx"), m_out(RtMidi::UNIX_JACK, name + "-tx") {
-    m_in.ignoreTypes(false, false, false);
-    m_in.setCallback(&CPeer::OnMessage, this);
-    m_in.openVirtualPort("in");
-    m_out.openVirtualPort("out");
-    m_inName = name + "-rx:in";
-    m_outName = name + "-tx:out";
-  }
-
-  const std::string& InName() const { return m_inName; }
-  const std::string& OutName() const { return m_outName; }
-
-  void Send(const Bytes& bytes) { m_out.sendMessage(bytes.data(), bytes.size()); }
-
-  std::vector<Bytes> WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_arrived.wait_for(lock, 5s, [&] { return m_received.size() >= count; });
-    return m_received;
-  }
-
-private:
-  // Called on JACK's thread.
-  static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
-    auto* peer = static_cast<CPeer*>(self);
-    std::lock_guard<std::mutex> lock(peer->m_mutex);
-    peer->m_received.push_back(*message);
-    peer->m_arrived.notify_all();
-  }
-
-  RtMidiIn m_in;
-  RtMidiOut m_out;
-  std::string m_inName;
-  std::string m_outName;
-  std::mutex m_mutex;
-  std::condition_variable m_arrived;
-  std::vector<Bytes> m_received;
-};
 
 class CEventRecorder : public wxEvtHandler {
 public:
@@ -102,7 +61,9 @@ protected:
     ASSERT_TRUE(Emulator::InstallBuiltinDevice());
     ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kJack));
     ASSERT_EQ(Ivra::MIDI::EMIDIApi::kJack, Ivra::MIDI::GetActiveMIDIApi());
-    m_peer = std::make_unique<CPeer>(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+    m_peer =
+        std::make_unique<TamvexTest::CJackPeer>(TamvexTest::CDrumProcess::UniqueName("tvx-peer"));
+    ASSERT_TRUE(m_peer->IsOk());
     m_stream = std::make_unique<CStream>(
         CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048), &m_recorder, 9);
     ASSERT_TRUE(m_stream->IsOpen());
@@ -112,26 +73,40 @@ protected:
     m_peer.reset();
   }
 
+  // Runs an exchange again when an xrun came with its failure: the server
+  // drops the MIDI of clients that were late.
+  template <typename TAttempt>
+  void Exchange(TAttempt attempt) {
+    EXPECT_TRUE(m_watch.Retry(attempt)) << m_watch.History();
+  }
+
+  TamvexTest::CJackWatch m_watch;
   CEventRecorder m_recorder;
-  std::unique_ptr<CPeer> m_peer;
+  std::unique_ptr<TamvexTest::CJackPeer> m_peer;
   std::unique_ptr<CStream> m_stream;
 };
 
 TEST_F(CJackStream, ShortMessagesLeaveWithTheirLengths) {
-  m_stream->SendMsg(0xC3, 10, 0);
-  m_stream->Send_PitchBend(0, 0);
-  m_stream->Send_PitchBend(0, -8192);
-  m_stream->Send_PitchBend(0, 8191);
-  m_stream->Send_NoteOn(16, 60, 100);  // no such channel: nothing
-  m_stream->Send_Program(1, 5);
-  m_stream->Send_MonoPress(2, 0x33);
-  m_stream->Send_Sustain(3, 127);
-  m_stream->Send_NoteOff(15, 60, 0);
   const std::vector<Bytes> expected = {
       {0xC3, 0x0A}, {0xE0, 0x00, 0x40}, {0xE0, 0x00, 0x00}, {0xE0, 0x7F, 0x7F},
       {0xC1, 0x05}, {0xD2, 0x33},       {0xB3, 0x40, 0x7F}, {0x8F, 0x3C, 0x00},
   };
-  EXPECT_EQ(expected, m_peer->WaitFor(expected.size()));
+  std::vector<Bytes> got;
+  Exchange([&] {
+    m_peer->Clear();
+    m_stream->SendMsg(0xC3, 10, 0);
+    m_stream->Send_PitchBend(0, 0);
+    m_stream->Send_PitchBend(0, -8192);
+    m_stream->Send_PitchBend(0, 8191);
+    m_stream->Send_NoteOn(16, 60, 100);  // no such channel: nothing
+    m_stream->Send_Program(1, 5);
+    m_stream->Send_MonoPress(2, 0x33);
+    m_stream->Send_Sustain(3, 127);
+    m_stream->Send_NoteOff(15, 60, 0);
+    got = m_peer->WaitFor(expected.size());
+    return got.size() >= expected.size();
+  });
+  EXPECT_EQ(expected, got);
 }
 
 TEST_F(CJackStream, SystemExclusiveTravelsWholeBothWays) {
@@ -141,16 +116,31 @@ TEST_F(CJackStream, SystemExclusiveTravelsWholeBothWays) {
   }
   big.front() = 0xF0;
   big.back() = 0xF7;
-  const int id = m_stream->SendSysExAsync(
-      Ivra::MIDI::CSysEx(big.data(), static_cast<unsigned>(big.size())), nullptr);
-  EXPECT_EQ(std::vector<Bytes>{big}, m_peer->WaitFor(1));
-  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_recorder.done.empty(); }, 5s));
-  EXPECT_EQ(id, m_recorder.done[0]);
+  std::vector<Bytes> got;
+  std::vector<int> ids;
+  Exchange([&] {
+    m_peer->Clear();
+    ids.push_back(m_stream->SendSysExAsync(
+        Ivra::MIDI::CSysEx(big.data(), static_cast<unsigned>(big.size())), nullptr));
+    got = m_peer->WaitFor(1);
+    return !got.empty();
+  });
+  EXPECT_EQ(std::vector<Bytes>{big}, got);
+  // Every send completes once, in order, with its identifier (also one
+  // whose bytes the server dropped).
+  ASSERT_TRUE(
+      TamvexTest::RunEventLoopUntil([&] { return m_recorder.done.size() >= ids.size(); }, 5s));
+  EXPECT_EQ(ids, m_recorder.done);
 
   const Bytes reply = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x03, 0x01, 0x07, 0x00, 0x00, 0xF7};
-  m_peer->Send({0x90, 0x3C, 0x64});
-  m_peer->Send(reply);
-  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_recorder.sysEx.empty(); }, 5s));
+  Exchange([&] {
+    m_recorder.sysEx.clear();
+    m_recorder.shortMessages.clear();
+    m_peer->Send({0x90, 0x3C, 0x64});
+    m_peer->Send(reply);
+    return TamvexTest::RunEventLoopUntil(
+        [&] { return !m_recorder.sysEx.empty() && !m_recorder.shortMessages.empty(); }, 5s);
+  });
   EXPECT_EQ(std::vector<Bytes>{reply}, m_recorder.sysEx);
   EXPECT_EQ((std::vector<Bytes>{{0x90, 0x3C, 0x64}}), m_recorder.shortMessages);
 }
@@ -161,6 +151,46 @@ TEST_F(CJackStream, JackPortsAreListedByTheirJackNames) {
   // The built-in drum stays listed after the JACK ports.
   EXPECT_EQ(Ivra::MIDI::CMIDIIn::GetNumDevs() - 1,
             Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(Emulator::kBuiltinDeviceName, nullptr));
+}
+
+// The process's two JACK clients carry a port per stream: a second stream at
+// the same time gets ports of its own, and when it closes they go and the
+// first stream goes on.
+TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
+  const std::string program = program_invocation_short_name;
+  const auto ours = [&](const char* side) { return m_watch.Ports("^" + program + side + ":"); };
+  EXPECT_EQ(ours("-in"), (std::vector<std::string>{program + "-in:in"}));
+  EXPECT_EQ(ours("-out"), (std::vector<std::string>{program + "-out:out"}));
+  {
+    CEventRecorder recorder;
+    CStream second(CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048),
+                   &recorder, 4);
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_EQ(ours("-in"), (std::vector<std::string>{program + "-in:in", program + "-in:in-2"}));
+    EXPECT_EQ(ours("-out").size(), 2u);
+    std::vector<Bytes> got;
+    Exchange([&] {
+      m_peer->Clear();
+      m_stream->SendMsg(0x90, 0x01, 0x01);
+      second.SendMsg(0x90, 0x02, 0x02);
+      got = m_peer->WaitFor(2);
+      std::sort(got.begin(), got.end());
+      return got.size() >= 2;
+    });
+    EXPECT_EQ(got, (std::vector<Bytes>{{0x90, 0x01, 0x01}, {0x90, 0x02, 0x02}}));
+    Exchange([&] {
+      m_peer->Send({0xB0, 0x07, 0x64});
+      return TamvexTest::RunEventLoopUntil(
+          [&] { return !recorder.shortMessages.empty() && !m_recorder.shortMessages.empty(); }, 5s);
+    });
+  }
+  EXPECT_EQ(ours("-in").size(), 1u);
+  EXPECT_EQ(ours("-out").size(), 1u);
+  Exchange([&] {
+    m_peer->Clear();
+    m_stream->SendMsg(0x80, 0x03, 0x00);
+    return m_peer->WaitFor(1).size() == 1;
+  });
 }
 
 TEST(TamvexDrum, OffersItsPortsOnJackAndStopsCleanly) {

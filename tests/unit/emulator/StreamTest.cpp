@@ -124,15 +124,17 @@ TEST_F(CBuiltinStream, ClosingWithSendsPendingPostsNothingMore) {
   settings.wireRate = true;  // each message takes 3.5 ms on the cable
   Emulator::GetBuiltinDrum().Configure(settings);
   {
+    // Far more than the cable carries before the close, however late the
+    // machine lets the close come.
     CStream stream(CStreamSpec(kBuiltinDeviceName, kBuiltinDeviceName, 8, 2048), &m_recorder, 3);
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       stream.SendSysExAsync(Message(kForeign), nullptr);
     }
   }
   // Completions that came before the close may be queued; none come after.
   TamvexTest::RunEventLoopFor(20ms);
   const size_t seen = m_recorder.done.size();
-  EXPECT_LT(seen, 20u);
+  EXPECT_LT(seen, 1000u);
   TamvexTest::RunEventLoopFor(100ms);
   EXPECT_EQ(seen, m_recorder.done.size());
 }

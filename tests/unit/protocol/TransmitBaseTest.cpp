@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "protocol/TransmitBase.h"
@@ -120,8 +121,9 @@ TEST_F(TransmitBase, ASecondRequestBeforeTheReplyRestartsTheReplyTime) {
   CProbeClient& client = Client(400);
   const CProbeMsg message(client, {0x05});
   client.SendAsyncTimeout(message);
-  RunEventLoopFor(milliseconds(200));
-  ASSERT_TRUE(client.m_timeouts.empty());
+  // With the event loop standing still the first time cannot run out before
+  // the second request, however late this test goes on.
+  std::this_thread::sleep_for(milliseconds(200));
   const auto second = Clock::now();
   client.SendAsyncTimeout(message);
   ASSERT_TRUE(RunEventLoopUntil([&] { return !client.m_timeouts.empty(); }, milliseconds(5000)));

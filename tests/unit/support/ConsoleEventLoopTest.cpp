@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <thread>
 
@@ -34,6 +36,41 @@ TEST(ConsoleEventLoop, FiresOneShotTimers) {
 
 TEST(ConsoleEventLoop, GivesUpAtTheLimit) {
   EXPECT_FALSE(TamvexTest::RunEventLoopUntil([] { return false; }, 30ms));
+}
+
+long VoluntarySwitchesOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+// While nothing happens the loop sleeps: it does not wake up to look (a loop
+// that looked every 2 ms woke 150 times here).
+TEST(ConsoleEventLoop, SleepsWhileItWaits) {
+  int checks = 0;
+  const long before = VoluntarySwitchesOfThisThread();
+  EXPECT_FALSE(TamvexTest::RunEventLoopUntil(
+      [&] {
+        ++checks;
+        return false;
+      },
+      300ms));
+  EXPECT_LE(VoluntarySwitchesOfThisThread() - before, 5);
+  EXPECT_LE(checks, 5);
+}
+
+// A condition that no event of this process reports is looked at again at
+// the given interval.
+TEST(ConsoleEventLoop, LooksAgainAtAConditionNoEventReports) {
+  std::atomic<bool> set{false};
+  std::thread setter([&] {
+    std::this_thread::sleep_for(50ms);
+    set = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return set.load(); }, 20s, 10ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+  setter.join();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ivra/filesystem/PrintableName.h"
 #include "support/Isolation.h"
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
@@ -121,7 +122,10 @@ TEST_F(ArchiveJobs, CheckTargetNamesTheFolderOrTheFileAndWhy) {
       {"a missing folder", out / "missing" / "new.tvx_bank", false,
        "Unable to write to folder " + (out / "missing").string() + ": No such file or folder"},
       {"a name over 255 bytes", out / longName, false,
-       "Unable to create archive " + (out / longName).string() + ": Name too long"},
+       // A path too long to be read whole in a message keeps both its ends.
+       "Unable to create archive " +
+           Ivra::FileSystem::ShortPrintableName(ToWx(out / longName)).utf8_string() +
+           ": Name too long"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ivra/filesystem/PrintableName.h"
 #include "support/FileSizeLimit.h"
 #include "support/Isolation.h"
 #include "support/ScratchDir.h"
@@ -134,7 +135,10 @@ TEST_F(BankCheck, ABankFileThatCannotBeReadIsNamedWithTheReason) {
   for (const SFileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path bank = m_scratch.Path() / c.bank;
-    const std::string text = "Unable to read bank file " + bank.string() + ": " + c.reason;
+    // A path too long to be read whole in a message keeps both its ends.
+    const std::string text = "Unable to read bank file " +
+                             Ivra::FileSystem::ShortPrintableName(ToWx(bank)).utf8_string() + ": " +
+                             c.reason;
     CBankCheck check;
     EXPECT_FALSE(Check(check, bank));
     EXPECT_EQ(text, check.GetErrorString());

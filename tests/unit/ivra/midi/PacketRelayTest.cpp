@@ -16,6 +16,8 @@ class CCollector : public Ivra::MIDI::Service::IPacketSink {
 public:
   void Sink_OnPackets(const Ivra::MIDI::MIDIPacketList& list) override {
     std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_entered;
+    m_arrived.notify_all();
     m_open.wait(lock, [this] { return !m_held; });
     for (uint32_t i = 0; i < list.numPackets; ++i) {
       const auto& packet = list.packet[i];
@@ -28,6 +30,12 @@ public:
   bool WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_arrived.wait_for(lock, 5s, [&] { return m_messages.size() >= count; });
+  }
+  // Until the relay thread has come into the sink count times (and, while
+  // held, stands there).
+  bool WaitForEntries(size_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_arrived.wait_for(lock, 5s, [&] { return m_entered >= count; });
   }
   // While held, the relay thread stands still in the sink.
   void Hold(bool held) {
@@ -46,6 +54,7 @@ private:
   std::condition_variable m_arrived;
   std::condition_variable m_open;
   bool m_held = false;
+  size_t m_entered = 0;
 };
 
 TEST(CPacketRelay, CarriesMessagesInOrderAcrossTheRingsEnd) {
@@ -77,9 +86,9 @@ TEST(CPacketRelay, FullRingDropsAndCounts) {
   Ivra::MIDI::Service::CPacketRelay relay(collector, 256);
   const Bytes message(100, 0x42);
   ASSERT_TRUE(relay.Push(message.data(), message.size(), 1));
-  ASSERT_TRUE(collector.WaitFor(0));
-  // The first is in the sink (held); two more fit, the fourth does not.
-  std::this_thread::sleep_for(20ms);
+  // The first is in the sink (held), its room given back; two more fit, the
+  // fourth does not.
+  ASSERT_TRUE(collector.WaitForEntries(1));
   EXPECT_TRUE(relay.Push(message.data(), message.size(), 2));
   EXPECT_TRUE(relay.Push(message.data(), message.size(), 3));
   EXPECT_FALSE(relay.Push(message.data(), message.size(), 4));

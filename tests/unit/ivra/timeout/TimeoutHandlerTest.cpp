@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ivra/port/TimeoutHandlerEx.h"
@@ -42,11 +43,17 @@ TEST(TimeoutHandler, FiresOnceAfterItsTimeAndNotAgain) {
   EXPECT_TRUE(timer.m_second.empty());
 }
 
+// Time passes in these tests with the event loop standing still, so that a
+// timer cannot fire before the test's next step, however late the machine
+// lets the test run: a restart that kept the first time would fire at once.
+void LetTimePass(milliseconds time) {
+  std::this_thread::sleep_for(time);
+}
+
 TEST(TimeoutHandler, StartingAgainWhileRunningRestartsTheTime) {
   CRecorder timer;
   ASSERT_TRUE(timer.StartTimer(300));
-  RunEventLoopFor(milliseconds(150));
-  ASSERT_TRUE(timer.m_first.empty());
+  LetTimePass(milliseconds(150));
   const auto restart = Clock::now();
   ASSERT_TRUE(timer.StartTimer(300));
   ASSERT_TRUE(RunEventLoopUntil([&] { return !timer.m_first.empty(); }, milliseconds(5000)));
@@ -79,7 +86,7 @@ TEST(TimeoutHandlerEx, SecondTimerRefusesARestartAndKeepsItsRemainingTime) {
   CRecorder timer;
   const auto start = Clock::now();
   ASSERT_TRUE(timer.StartTimerSecond(300));
-  RunEventLoopFor(milliseconds(100));
+  LetTimePass(milliseconds(100));
   EXPECT_FALSE(timer.StartTimerSecond(5000));
   ASSERT_TRUE(RunEventLoopUntil([&] { return !timer.m_second.empty(); }, milliseconds(4000)));
   EXPECT_GE(Since(start, timer.m_second[0]), milliseconds(300));
