@@ -185,9 +185,15 @@ void CDrum::SendReply(const SJob& job) {
     }
     const TimePoint end = job.start + WireTime(bytes.size());
     for (SRealTime* realTime : {&m_sensing, &m_clock}) {
+      bool late = false;
       for (; realTime->on && realTime->next < end; realTime->next += realTime->period) {
         if (realTime->next < job.start || bytes.size() < 2) {
-          before.push_back(realTime->byte);
+          // Due before the reply: it goes first, on its own; of several that
+          // a late thread missed, one.
+          if (!late) {
+            before.push_back(realTime->byte);
+          }
+          late = realTime->next < job.start;
           continue;
         }
         // A cable carries one byte in 320 microseconds; the byte goes between
