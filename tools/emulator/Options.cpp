@@ -74,9 +74,9 @@ bool ParseMilliseconds(const std::string& text, std::chrono::microseconds* value
 
 constexpr unsigned long kMaxRequest = 1000000;
 
-// KIND, KIND@N or KIND@N-M (the requests N to M). *placed tells whether the
-// requests were given; without, the fault keeps at and count as they are.
-bool ParseFault(const std::string& text, SSettings::SFault* fault, bool* placed) {
+// KIND, KIND@N or KIND@N-M (the requests N to M); without @, the fault keeps
+// its at and count as they are.
+bool ParseFault(const std::string& text, SSettings::SFault* fault) {
   const size_t at = text.find('@');
   const std::string kind = text.substr(0, at);
   const auto known = kFaults.find(kind);
@@ -90,8 +90,7 @@ bool ParseFault(const std::string& text, SSettings::SFault* fault, bool* placed)
   } else {
     return false;
   }
-  *placed = at != std::string::npos;
-  if (!*placed) {
+  if (at == std::string::npos) {
     return true;
   }
   const std::string requests = text.substr(at + 1);
@@ -234,8 +233,7 @@ public:
         ->check(Check(
             [](const std::string& text) {
               SSettings::SFault ignored;
-              bool placed = false;
-              return ParseFault(text, &ignored, &placed);
+              return ParseFault(text, &ignored);
             },
             std::string(kFaultKinds) + ", then @N or @N-M if any"))
         ->option_text("KIND[@N[-M]]");
@@ -295,8 +293,7 @@ public:
     // command line overrides one that was there.
     for (size_t i = 0; i < m_faults.size(); ++i) {
       SSettings::SFault fault{SSettings::EFault::kNone, settings.faultAt, settings.faultCount, 0};
-      bool placed = false;
-      (void)ParseFault(m_faults[i], &fault, &placed);
+      (void)ParseFault(m_faults[i], &fault);
       if (i == 0) {
         settings.fault = fault.kind;
         settings.faultAt = fault.at;
