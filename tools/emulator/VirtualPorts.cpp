@@ -106,7 +106,7 @@ private:
     const unsigned pieceSize = m_drum.GetSettings().packetSize;
     std::vector<std::vector<uint8_t>> pieces;
     if (pieceSize == 0) {
-      // Whole, real-time bytes inside, as RtMidi's JACK input glues them.
+      // One event, with the real-time bytes inside as the cable brought them.
       pieces.emplace_back(data, data + length);
     } else {
       pieces = CutMessage(data, length, pieceSize, ERealTimePlace::kWhereItStands);

@@ -195,12 +195,14 @@ TEST_F(CliOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
                          "--fault", "bad-check@30", "--fault", "no-reply@60", "--fault",
                          "duplicate@70", "--fault", "bad-check@80"}));
   const unsigned before = m_watch.Xruns();
-  const Outcome sent =
-      Cli(With({"send-bank", "--bank", "4", File("Full.tvx_bank")}), milliseconds(60000));
-  ASSERT_EQ(sent.exit, 0) << sent.err;
+  // Again only when the server lost messages in an xrun (the drum's faults
+  // then hit other requests, and the repeats are not counted).
+  const auto ok = [](const Outcome& o) { return o.exit == 0; };
+  const Outcome sent = CliUntil(With({"send-bank", "--bank", "4", File("Full.tvx_bank")}), ok);
+  ASSERT_EQ(sent.exit, 0) << sent.err << m_watch.History();
   EXPECT_EQ(Lines(sent.out).back(), "File Full sent to Bank 4.");
-  const Outcome got = Cli(With({"get-bank", "--bank", "4", File("Got")}), milliseconds(60000));
-  ASSERT_EQ(got.exit, 0) << got.err;
+  const Outcome got = CliUntil(With({"get-bank", "--bank", "4", File("Got")}), ok);
+  ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
   EXPECT_EQ(Lines(got.out).back(), "Bank 4 saved to file Got.");
   if (m_watch.Xruns() == before) {
     // Else the server may have lost a message too.
