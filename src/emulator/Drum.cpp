@@ -7,9 +7,20 @@
 
 namespace Emulator {
 
+namespace {
+
+struct SInside {
+  size_t offset;  // after this many bytes of the message
+  CDrum::TimePoint due;
+  uint8_t byte;
+};
+
+}  // namespace
+
 CDrum::CDrum(const SSettings& settings)
     : m_settings(settings), m_responder(std::make_unique<CResponder>(settings)) {
   m_memory.LoadDemoContent();
+  SetRealTime(settings, std::chrono::steady_clock::now());
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -28,10 +39,38 @@ void CDrum::SetOutput(IOutput* output) {
 }
 
 void CDrum::Configure(const SSettings& settings) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_settings = settings;
-  // The protocols' versions are fixed at their construction.
-  m_responder = std::make_unique<CResponder>(settings);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settings = settings;
+    // The protocols' versions are fixed at their construction.
+    m_responder = std::make_unique<CResponder>(settings);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    SetRealTime(settings, std::chrono::steady_clock::now());
+  }
+  m_wake.notify_one();
+}
+
+void CDrum::SetRealTime(const SSettings& settings, TimePoint now) {
+  for (auto [realTime, on] : {std::make_pair(&m_sensing, settings.activeSensing),
+                              std::make_pair(&m_clock, settings.clock)}) {
+    // One that was on keeps its beat.
+    if (on && !realTime->on) {
+      realTime->next = now;
+    }
+    realTime->on = on;
+  }
+}
+
+CDrum::SRealTime* CDrum::NextRealTime() {
+  SRealTime* first = nullptr;
+  for (SRealTime* realTime : {&m_sensing, &m_clock}) {
+    if (realTime->on && (!first || realTime->next < first->next)) {
+      first = realTime;
+    }
+  }
+  return first;
 }
 
 SSettings CDrum::GetSettings() const {
@@ -52,7 +91,8 @@ CDrum::TimePoint CDrum::Receive(const uint8_t* data, size_t length) {
       arrival = std::max(now, m_inputFree) + WireTime(length);
       m_inputFree = arrival;
     }
-    m_jobs.push({arrival, m_nextOrder++, false, std::vector<uint8_t>(data, data + length)});
+    m_jobs.push(
+        {arrival, m_nextOrder++, false, std::vector<uint8_t>(data, data + length), arrival});
   }
   m_wake.notify_one();
   return arrival;
@@ -63,21 +103,53 @@ bool CDrum::WaitUntilIdle(std::chrono::milliseconds limit) {
   return m_idle.wait_for(lock, limit, [this] { return m_jobs.empty() && !m_working; });
 }
 
-void CDrum::Schedule(TimePoint due, bool outgoing, std::vector<uint8_t> bytes) {
+void CDrum::Schedule(TimePoint due, TimePoint start, bool outgoing, std::vector<uint8_t> bytes) {
   std::lock_guard<std::mutex> lock(m_queueMutex);
-  m_jobs.push({due, m_nextOrder++, outgoing, std::move(bytes)});
+  m_jobs.push({due, m_nextOrder++, outgoing, std::move(bytes), start});
+  if (outgoing) {
+    m_replyStarts.insert(start);
+  }
 }
 
 void CDrum::Run() {
   std::unique_lock<std::mutex> lock(m_queueMutex);
   while (!m_stop) {
-    if (m_jobs.empty()) {
-      m_wake.wait(lock);
+    const TimePoint now = std::chrono::steady_clock::now();
+    const std::optional<TimePoint> due =
+        m_jobs.empty() ? std::nullopt : std::optional<TimePoint>(m_jobs.top().due);
+    SRealTime* realTime = NextRealTime();
+    // A real-time byte due while a waiting reply has the cable goes inside
+    // that reply, when it is sent.
+    const bool held =
+        realTime && !m_replyStarts.empty() && *m_replyStarts.begin() <= realTime->next;
+    if (realTime && !held && realTime->next <= now && (!due || realTime->next <= *due)) {
+      const uint8_t byte = realTime->byte;
+      realTime->next += realTime->period;
+      if (realTime->next <= now) {
+        // Late (a loaded machine): the beat goes on from now, without a burst
+        // of the ones missed.
+        realTime->next = now + realTime->period;
+      }
+      m_working = true;
+      lock.unlock();
+      Send(&byte, 1);
+      lock.lock();
+      m_working = false;
+      if (m_jobs.empty()) {
+        m_idle.notify_all();
+      }
       continue;
     }
-    const TimePoint due = m_jobs.top().due;
-    if (due > std::chrono::steady_clock::now()) {
-      m_wake.wait_until(lock, due);
+    if (!due || *due > now) {
+      std::optional<TimePoint> wake = due;
+      if (realTime && !held && (!wake || realTime->next < *wake)) {
+        wake = realTime->next;
+      }
+      if (wake) {
+        m_wake.wait_until(lock, *wake);
+      } else {
+        m_wake.wait(lock);
+      }
       continue;
     }
     // The queue hands out const references only; the job is popped at once.
@@ -94,12 +166,71 @@ void CDrum::Run() {
   }
 }
 
+void CDrum::Send(const uint8_t* data, size_t length) {
+  std::lock_guard<std::mutex> lock(m_outputMutex);
+  if (m_output) {
+    m_output->Drum_OnSend(data, length);
+  }
+}
+
+void CDrum::SendReply(const SJob& job) {
+  const std::vector<uint8_t>& bytes = job.bytes;
+  std::vector<uint8_t> before;
+  std::vector<SInside> inside;
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    const auto start = m_replyStarts.find(job.start);
+    if (start != m_replyStarts.end()) {
+      m_replyStarts.erase(start);
+    }
+    const TimePoint end = job.start + WireTime(bytes.size());
+    for (SRealTime* realTime : {&m_sensing, &m_clock}) {
+      bool late = false;
+      for (; realTime->on && realTime->next < end; realTime->next += realTime->period) {
+        if (realTime->next < job.start || bytes.size() < 2) {
+          // Due before the reply: it goes first, on its own; of several that
+          // a late thread missed, one.
+          if (!late) {
+            before.push_back(realTime->byte);
+          }
+          late = realTime->next < job.start;
+          continue;
+        }
+        // A cable carries one byte in 320 microseconds; the byte goes between
+        // the reply's bytes, never before its F0 or after its F7.
+        const auto byteTime = WireTime(1);
+        const size_t offset = static_cast<size_t>((realTime->next - job.start) / byteTime);
+        inside.push_back(
+            {std::clamp<size_t>(offset, 1, bytes.size() - 1), realTime->next, realTime->byte});
+      }
+    }
+  }
+  for (const uint8_t byte : before) {
+    Send(&byte, 1);
+  }
+  if (inside.empty()) {
+    Send(bytes.data(), bytes.size());
+    return;
+  }
+  std::sort(inside.begin(), inside.end(), [](const SInside& a, const SInside& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.due < b.due;
+  });
+  std::vector<uint8_t> carried;
+  carried.reserve(bytes.size() + inside.size());
+  size_t at = 0;
+  for (const SInside& byte : inside) {
+    carried.insert(carried.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(byte.offset));
+    carried.push_back(byte.byte);
+    at = byte.offset;
+  }
+  carried.insert(carried.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+  Send(carried.data(), carried.size());
+}
+
 void CDrum::Handle(const SJob& job) {
   if (job.outgoing) {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
-    if (m_output) {
-      m_output->Drum_OnSend(job.bytes.data(), job.bytes.size());
-    }
+    SendReply(job);
     return;
   }
   std::vector<std::vector<uint8_t>> replies;
@@ -117,12 +248,14 @@ void CDrum::Handle(const SJob& job) {
   }
   for (auto& reply : replies) {
     TimePoint due = job.due + latency;
+    TimePoint start = due;
     if (wireRate) {
       std::lock_guard<std::mutex> lock(m_queueMutex);
-      due = std::max(due, m_outputFree) + WireTime(reply.size());
+      start = std::max(due, m_outputFree);
+      due = start + WireTime(reply.size());
       m_outputFree = due;
     }
-    Schedule(due, true, std::move(reply));
+    Schedule(due, start, true, std::move(reply));
   }
 }
 

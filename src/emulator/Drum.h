@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,14 +24,18 @@ class CResponder;
 // and of the program-dump protocol (8, version 3 unless configured), with 8
 // banks of 50 locations in memory. Requests come in as whole System Exclusive
 // messages from any thread; the drum works on a thread of its own and sends
-// its replies from there, after the configured latency and wire time.
+// its replies from there, after the configured latency and wire time, and its
+// real-time bytes (active sensing, clock) when they are due.
 class CDrum {
 public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
   class IOutput {
   public:
-    // Called on the drum's thread with one whole message, F0 to F7.
+    // Called on the drum's thread with one message as the cable carries it:
+    // a System Exclusive message F0 to F7 with the real-time bytes that fell
+    // between its bytes, a real-time byte alone, or the start of a message
+    // that was cut off (F0 and data bytes, no F7).
     virtual void Drum_OnSend(const uint8_t* data, size_t length) = 0;
 
   protected:
@@ -82,6 +87,17 @@ private:
     uint64_t order;
     bool outgoing;
     std::vector<uint8_t> bytes;
+    // Outgoing: when its first byte takes the cable. With the wire rate
+    // emulated a reply is handed over when its last byte has arrived, so this
+    // is its wire time before due; else it is due.
+    TimePoint start;
+  };
+  // One kind of real-time byte the drum sends by itself.
+  struct SRealTime {
+    uint8_t byte;
+    std::chrono::nanoseconds period;
+    bool on = false;
+    TimePoint next{};  // when the next one is due
   };
   struct SLater {
     bool operator()(const SJob& a, const SJob& b) const {
@@ -91,7 +107,16 @@ private:
 
   void Run();
   void Handle(const SJob& job);
-  void Schedule(TimePoint due, bool outgoing, std::vector<uint8_t> bytes);
+  void Schedule(TimePoint due, TimePoint start, bool outgoing, std::vector<uint8_t> bytes);
+  // With m_queueMutex held: switches the real-time bytes as the settings say.
+  void SetRealTime(const SSettings& settings, TimePoint now);
+  // The real-time byte due first, or null when none is on.
+  SRealTime* NextRealTime();
+  // Sends a reply with the real-time bytes due before its last byte has
+  // taken the cable: those due before it first, on their own, those due
+  // while it is on its way between its bytes.
+  void SendReply(const SJob& job);
+  void Send(const uint8_t* data, size_t length);
   void SaveState();  // with m_mutex held
 
   // Guards the settings, the memory, the responder, the request count and the
@@ -116,6 +141,11 @@ private:
   bool m_stop = false;
   TimePoint m_inputFree{};   // when the cable towards the drum is free again
   TimePoint m_outputFree{};  // when the cable from the drum is free again
+  // Where the replies waiting in m_jobs begin to take the cable: a real-time
+  // byte due after one of these waits for that reply and goes inside it.
+  std::multiset<TimePoint> m_replyStarts;
+  SRealTime m_sensing{0xFE, kActiveSensingPeriod};
+  SRealTime m_clock{0xF8, kClockPeriod};
   std::thread m_thread;
 };
 

@@ -49,7 +49,17 @@ using EFault = SSettings::EFault;
 struct SPlan {
   bool ignore = false;  // silence: as if the request never came
   EFault fault = EFault::kNone;
+  uint8_t ackCode = 0;  // kAckCode
 };
+
+bool Hits(const SSettings::SFault& fault, unsigned request) {
+  return fault.kind != EFault::kNone && fault.at != 0 && request >= fault.at &&
+         request - fault.at < fault.count;
+}
+
+// Cut off after two bytes of its own: the drum begins a message and starts
+// over, as after a reset or a merger that switched sources.
+const Frame kInterrupted = {0xF0, 0x01, 0x02};
 
 }  // namespace
 
@@ -90,9 +100,17 @@ public:
     const unsigned number = ++m_context->requests;
     plan.ignore = settings.silence == SSettings::ESilence::kAll ||
                   (progDump && settings.silence == SSettings::ESilence::kProgDump);
-    if (settings.faultAt != 0 && number >= settings.faultAt &&
-        number - settings.faultAt < settings.faultCount) {
-      plan.fault = settings.fault;
+    const SSettings::SFault first{settings.fault, settings.faultAt, settings.faultCount,
+                                  settings.faultAckCode};
+    const SSettings::SFault* hit = Hits(first, number) ? &first : nullptr;
+    for (const SSettings::SFault& fault : settings.moreFaults) {
+      if (Hits(fault, number)) {
+        hit = &fault;
+      }
+    }
+    if (hit) {
+      plan.fault = hit->kind;
+      plan.ackCode = hit->ackCode;
     }
     return plan;
   }
@@ -133,6 +151,8 @@ public:
           CPortMIDIBase::CheckByte(Quor::CRC::Get16(frame.data(), frame.size() - 2, 0xFFFF));
     } else if (plan.fault == EFault::kDuplicate) {
       m_replies.push_back(frame);
+    } else if (plan.fault == EFault::kInterrupted) {
+      m_replies.insert(m_replies.end() - 1, kInterrupted);
     }
   }
 
@@ -244,7 +264,7 @@ public:
       return;
     }
     if (plan.fault == EFault::kAckCode) {
-      m_port.Answer(Ack(bank, location, m_port.Context().settings.faultAckCode), plan);
+      m_port.Answer(Ack(bank, location, plan.ackCode), plan);
       return;
     }
     unsigned index = 0;
@@ -267,7 +287,7 @@ public:
     const unsigned char location = data.GetHeader2();
     uint32_t result = ProgDump::kResult_Success;
     if (plan.fault == EFault::kAckCode) {
-      result = context.settings.faultAckCode;
+      result = plan.ackCode;
     } else if (context.settings.memoryProtected) {
       result = ProgDump::kResult_MemoryProtected;
     }
@@ -314,7 +334,7 @@ private:
     if (plan.fault == EFault::kUnexpected) {
       m_port.Answer(Ack(kBankBit, 0, ProgDump::kResult_Success), plan);
     } else if (plan.fault == EFault::kAckCode) {
-      m_port.Answer(Ack(kBankBit, 0, m_port.Context().settings.faultAckCode), plan);
+      m_port.Answer(Ack(kBankBit, 0, plan.ackCode), plan);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Emulator {
 
@@ -29,6 +30,16 @@ struct SSettings {
                        // with faultAckCode (a data message is then stored only
                        // when that code is 0)
     kDuplicate,        // the reply comes twice
+    kInterrupted,      // the start of a System Exclusive message that was cut
+                       // off (F0 01 02, no F7) comes just before the reply
+  };
+
+  // A fault of its own: what it does to the replies of the requests it hits.
+  struct SFault {
+    EFault kind = EFault::kNone;
+    unsigned at = 0;  // 1 is the first request the drum receives; 0 never
+    unsigned count = 1;
+    uint8_t ackCode = 0;  // kAckCode
   };
 
   static constexpr int kNoProgDump = -1;
@@ -59,11 +70,30 @@ struct SSettings {
   unsigned faultAt = 0;  // 1 is the first request the drum receives; 0 never
   unsigned faultCount = 1;
   uint8_t faultAckCode = 0;
+  // Faults beside the one above, each on requests of its own, so that one
+  // run can meet a lost, a doubled and a damaged reply. Where several hit one
+  // request, the last of these wins, and any of these over the one above.
+  std::vector<SFault> moreFaults;
 
-  // Built-in device only: the drum's messages reach the computer cut into
-  // packets of this many bytes (3 is what USB MIDI does); 0 sends them whole.
+  // Real-time bytes of the drum's own, as many drums and every rig with a
+  // clock or a merger send them: active sensing (FE every 300 ms) and the
+  // clock (F8 at 120 BPM, 24 a quarter note). They travel as a cable carries
+  // them: one that is due while a reply is on its way goes between that
+  // reply's bytes (a reply takes its wire time on the cable, also when the
+  // wire rate is not emulated).
+  bool activeSensing = false;
+  bool clock = false;
+
+  // The drum's messages reach the computer cut into pieces of this many
+  // bytes: packets of the built-in device (3 is what USB MIDI does), events
+  // of JACK (two a period) or of the ALSA sequencer (256 is what a hardware
+  // port delivers); 0 sends them whole.
   unsigned packetSize = 0;
 };
+
+constexpr std::chrono::nanoseconds kActiveSensingPeriod{300000000};
+// 120 beats a minute, 24 clocks a beat: 60 s / 2880.
+constexpr std::chrono::nanoseconds kClockPeriod{20833333};
 
 // Time a message of this many bytes takes on a MIDI cable.
 constexpr std::chrono::microseconds WireTime(size_t bytes) {

@@ -33,7 +33,12 @@ const std::map<std::string, SSettings::EFault> kFaults = {
     {"bad-manufacturer", SSettings::EFault::kBadManufacturer},
     {"unexpected", SSettings::EFault::kUnexpected},
     {"duplicate", SSettings::EFault::kDuplicate},
+    {"interrupted", SSettings::EFault::kInterrupted},
 };
+
+const char* const kFaultKinds =
+    "no-reply, bad-check, bad-manufacturer, unexpected, duplicate, interrupted or ack:CODE (0 to "
+    "127)";
 
 const std::string kAck = "ack:";
 
@@ -67,20 +72,42 @@ bool ParseMilliseconds(const std::string& text, std::chrono::microseconds* value
   return true;
 }
 
-bool ParseFault(const std::string& text, SSettings* settings) {
-  const auto kind = kFaults.find(text);
-  if (kind != kFaults.end()) {
-    settings->fault = kind->second;
-    return true;
-  }
+constexpr unsigned long kMaxRequest = 1000000;
+
+// KIND, KIND@N or KIND@N-M (the requests N to M); without @, the fault keeps
+// its at and count as they are.
+bool ParseFault(const std::string& text, SSettings::SFault* fault) {
+  const size_t at = text.find('@');
+  const std::string kind = text.substr(0, at);
+  const auto known = kFaults.find(kind);
   unsigned long code = 0;
-  if (text.compare(0, kAck.size(), kAck) == 0 &&
-      ParseUnsigned(text.substr(kAck.size()), 127, &code)) {
-    settings->fault = SSettings::EFault::kAckCode;
-    settings->faultAckCode = static_cast<uint8_t>(code);
+  if (known != kFaults.end()) {
+    fault->kind = known->second;
+  } else if (kind.compare(0, kAck.size(), kAck) == 0 &&
+             ParseUnsigned(kind.substr(kAck.size()), 127, &code)) {
+    fault->kind = SSettings::EFault::kAckCode;
+    fault->ackCode = static_cast<uint8_t>(code);
+  } else {
+    return false;
+  }
+  if (at == std::string::npos) {
     return true;
   }
-  return false;
+  const std::string requests = text.substr(at + 1);
+  const size_t dash = requests.find('-');
+  unsigned long first = 0;
+  unsigned long last = 0;
+  if (!ParseUnsigned(requests.substr(0, dash), kMaxRequest, &first) || first == 0) {
+    return false;
+  }
+  last = first;
+  if (dash != std::string::npos &&
+      (!ParseUnsigned(requests.substr(dash + 1), kMaxRequest, &last) || last < first)) {
+    return false;
+  }
+  fault->at = static_cast<unsigned>(first);
+  fault->count = static_cast<unsigned>(last - first + 1);
+  return true;
 }
 
 // A CLI11 check from a parser of ours: the value passes when parse takes it.
@@ -183,33 +210,46 @@ public:
         ->option_text("MS");
     m_app.add_flag("--wire-rate", s.wireRate,
                    "pace both directions like a MIDI cable (31250 baud)");
+    m_app.add_flag("--active-sensing", s.activeSensing,
+                   "send active sensing (FE) every 300 ms, also inside\nreplies");
+    m_app.add_flag("--clock", s.clock, "send the MIDI clock (F8) at 120 BPM, also inside\nreplies");
+    AddNumber("--cut", 4096,
+              "send every message in pieces of N bytes: JACK events,\n"
+              "two a period, or ALSA events as hardware delivers\nthem (256); 0: whole (default)",
+              [&s](unsigned long value) { s.packetSize = static_cast<unsigned>(value); });
     m_app.add_flag("--protect", s.memoryProtected,
                    "refuse every store with code 2 (memory protected)");
+    // Each --fault is a fault of its own: one run can meet several.
     m_app
-        .add_option_function<std::string>(
-            "--fault", [&s](const std::string& text) { (void)ParseFault(text, &s); },
-            "spoil the reply to one request: no-reply, bad-check,\n"
-            "bad-manufacturer, unexpected, duplicate, ack:CODE")
+        .add_option("--fault", m_faults,
+                    "spoil the reply to a request: no-reply, bad-check,\n"
+                    "bad-manufacturer, unexpected, duplicate, interrupted\n"
+                    "(a cut-off message before it), ack:CODE; @N or @N-M:\n"
+                    "at the requests N to M, else --fault-at; repeatable")
+        ->type_size(1)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(Check(
             [](const std::string& text) {
-              SSettings ignored;
+              SSettings::SFault ignored;
               return ParseFault(text, &ignored);
             },
-            "no-reply, bad-check, bad-manufacturer, unexpected, duplicate or ack:CODE (0 to 127)"))
-        ->option_text("KIND");
+            std::string(kFaultKinds) + ", then @N or @N-M if any"))
+        ->option_text("KIND[@N[-M]]");
     m_faultAt = m_app
                     .add_option_function<std::string>(
                         "--fault-at",
                         [&s](const std::string& text) {
                           unsigned long at = 0;
-                          (void)ParseUnsigned(text, 1000000, &at);
+                          (void)ParseUnsigned(text, kMaxRequest, &at);
                           s.faultAt = static_cast<unsigned>(at);
                         },
-                        "the request the fault hits (1 is the first; default 1)")
+                        "the request a fault without @ hits (1 is the first;\ndefault 1)")
                     ->check(Check(
                         [](const std::string& text) {
                           unsigned long at = 0;
-                          return ParseUnsigned(text, 1000000, &at) && at > 0;
+                          return ParseUnsigned(text, kMaxRequest, &at) && at > 0;
                         },
                         "a number from 1 to 1000000"))
                     ->option_text("N");
@@ -218,14 +258,14 @@ public:
             "--fault-count",
             [&s](const std::string& text) {
               unsigned long count = 0;
-              (void)ParseUnsigned(text, 1000000, &count);
+              (void)ParseUnsigned(text, kMaxRequest, &count);
               s.faultCount = static_cast<unsigned>(count);
             },
             "and the N - 1 requests after it (default 1)")
         ->check(Check(
             [](const std::string& text) {
               unsigned long count = 0;
-              return ParseUnsigned(text, 1000000, &count) && count > 0;
+              return ParseUnsigned(text, kMaxRequest, &count) && count > 0;
             },
             "a number from 1 to 1000000"))
         ->option_text("N");
@@ -245,8 +285,26 @@ public:
       m_options->version = true;
     }
     SSettings& settings = m_options->settings;
-    if (settings.fault != SSettings::EFault::kNone && m_faultAt->count() == 0) {
+    if (m_faultAt->count() == 0) {
       settings.faultAt = 1;
+    }
+    // The first fault is the drum's fault, the others come beside it; where
+    // two hit one request the later one wins, so that a fault added to a
+    // command line overrides one that was there.
+    for (size_t i = 0; i < m_faults.size(); ++i) {
+      SSettings::SFault fault{SSettings::EFault::kNone, settings.faultAt, settings.faultCount, 0};
+      (void)ParseFault(m_faults[i], &fault);
+      if (i == 0) {
+        settings.fault = fault.kind;
+        settings.faultAt = fault.at;
+        settings.faultCount = fault.count;
+        settings.faultAckCode = fault.ackCode;
+      } else {
+        settings.moreFaults.push_back(fault);
+      }
+    }
+    if (settings.fault == SSettings::EFault::kNone) {
+      settings.faultAt = 0;
     }
     return true;
   }
@@ -274,6 +332,7 @@ private:
   CLI::App m_app;
   CLI::Option* m_version = nullptr;
   CLI::Option* m_faultAt = nullptr;
+  std::vector<std::string> m_faults;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "emulator/VirtualPorts.h"
 
+#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "emulator/AlsaEvent.h"
+#include "emulator/CutMessage.h"
 #include "ivra/midi/JackClient.h"
 #include "ivra/midi/PacketRelay.h"
 
@@ -87,14 +90,39 @@ public:
   std::string GetOutName() const override { return m_clientName + ":out"; }
 
 private:
-  // Called on the drum's thread, the ring's only writer.
+  // One JACK event in the ring: this header, then its bytes.
+  struct SEventHeader {
+    uint32_t size;
+    // The event waits for a period of its own unless it is the first of one.
+    bool nextPeriod;
+  };
+
+  // Called on the drum's thread, the ring's only writer. A message cut into
+  // pieces goes two events a period, as from a bridge that hands a long
+  // message over while it arrives: several events in one period and one
+  // message over several.
   void Drum_OnSend(const uint8_t* data, size_t length) override {
-    const uint32_t size = static_cast<uint32_t>(length);
-    if (jack_ringbuffer_write_space(m_ring) < sizeof size + length) {
+    const unsigned pieceSize = m_drum.GetSettings().packetSize;
+    std::vector<std::vector<uint8_t>> pieces;
+    if (pieceSize == 0) {
+      // One event, with the real-time bytes inside as the cable brought them.
+      pieces.emplace_back(data, data + length);
+    } else {
+      pieces = CutMessage(data, length, pieceSize, ERealTimePlace::kWhereItStands);
+    }
+    size_t needed = 0;
+    for (const auto& piece : pieces) {
+      needed += sizeof(SEventHeader) + piece.size();
+    }
+    if (jack_ringbuffer_write_space(m_ring) < needed) {
       return;  // a cable drops what it cannot carry too
     }
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&size), sizeof size);
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(data), length);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const SEventHeader header{static_cast<uint32_t>(pieces[i].size()), i > 0 && i % 2 == 0};
+      jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&header), sizeof header);
+      jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(pieces[i].data()),
+                            pieces[i].size());
+    }
   }
 
   // Called on JACK's real-time thread: copies what came in into the relay,
@@ -111,16 +139,21 @@ private:
     }
     void* out = jack_port_get_buffer(ports->m_out, frames);
     jack_midi_clear_buffer(out);
-    uint32_t size = 0;
-    while (jack_ringbuffer_peek(ports->m_ring, reinterpret_cast<char*>(&size), sizeof size) ==
-               sizeof size &&
-           jack_ringbuffer_read_space(ports->m_ring) >= sizeof size + size) {
-      jack_midi_data_t* place = jack_midi_event_reserve(out, 0, size);
+    SEventHeader header;
+    bool wrote = false;
+    while (jack_ringbuffer_peek(ports->m_ring, reinterpret_cast<char*>(&header), sizeof header) ==
+               sizeof header &&
+           jack_ringbuffer_read_space(ports->m_ring) >= sizeof header + header.size) {
+      if (header.nextPeriod && wrote) {
+        break;
+      }
+      jack_midi_data_t* place = jack_midi_event_reserve(out, 0, header.size);
       if (!place) {
         break;  // the period's buffer is full: the rest goes in the next one
       }
-      jack_ringbuffer_read_advance(ports->m_ring, sizeof size);
-      jack_ringbuffer_read(ports->m_ring, reinterpret_cast<char*>(place), size);
+      jack_ringbuffer_read_advance(ports->m_ring, sizeof header);
+      jack_ringbuffer_read(ports->m_ring, reinterpret_cast<char*>(place), header.size);
+      wrote = true;
     }
     return 0;
   }
@@ -135,7 +168,58 @@ private:
   std::string m_clientName;
 };
 
-// ALSA through RtMidi: two sequencer clients of the same name, one port each.
+// The drum's out port on the ALSA sequencer, written through alsa-lib: RtMidi
+// sends a message only whole, so it could neither cut one into the pieces
+// hardware delivers nor send the start of one that was cut off.
+class CAlsaOutput {
+public:
+  CAlsaOutput() = default;
+  ~CAlsaOutput() {
+    if (m_seq) {
+      snd_seq_close(m_seq);
+    }
+  }
+  CAlsaOutput(const CAlsaOutput&) = delete;
+  CAlsaOutput& operator=(const CAlsaOutput&) = delete;
+
+  bool Open(const std::string& name) {
+    if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
+      m_seq = nullptr;
+      return false;
+    }
+    if (snd_seq_set_client_name(m_seq, name.c_str()) < 0) {
+      return false;
+    }
+    m_port =
+        snd_seq_create_simple_port(m_seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    return m_port >= 0;
+  }
+
+  // Called on the drum's thread, the only one that sends: every piece goes
+  // at once to every subscriber of the port.
+  void Send(std::vector<std::vector<uint8_t>>& pieces) {
+    for (auto& piece : pieces) {
+      snd_seq_event_t event;
+      if (!ToAlsaEvent(piece, &event)) {
+        continue;
+      }
+      snd_seq_ev_set_source(&event, m_port);
+      snd_seq_ev_set_subs(&event);
+      snd_seq_ev_set_direct(&event);
+      // A failure is a message lost on the cable; the manager's repeats are
+      // there for that.
+      (void)snd_seq_event_output_direct(m_seq, &event);
+    }
+  }
+
+private:
+  snd_seq_t* m_seq = nullptr;
+  int m_port = -1;
+};
+
+// ALSA: the in port through RtMidi, the out port through alsa-lib, two
+// sequencer clients of the same name, one port each.
 class CAlsaPorts : public CVirtualPorts, private CDrum::IOutput {
 public:
   explicit CAlsaPorts(CDrum& drum) : m_drum(drum), m_feed(drum), m_relay(m_feed) {}
@@ -149,18 +233,15 @@ public:
   bool Open(const std::string& name, std::string* error) {
     try {
       m_input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, name);
-      m_output = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, name);
     } catch (const RtMidiError&) {
       *error = "the ALSA sequencer is not usable";
       return false;
     }
     m_input->setErrorCallback(&CAlsaPorts::OnError, &m_failed);
-    m_output->setErrorCallback(&CAlsaPorts::OnError, &m_failed);
     m_input->ignoreTypes(false, true, true);
     m_input->setCallback(&CAlsaPorts::OnMessage, &m_relay);
     m_input->openVirtualPort("in");
-    m_output->openVirtualPort("out");
-    if (m_failed.load()) {
+    if (m_failed.load() || !m_output.Open(name)) {
       *error = "ALSA refused the ports";
       return false;
     }
@@ -182,9 +263,12 @@ private:
   static void OnMessage(double, std::vector<unsigned char>* message, void* relay) {
     static_cast<CPacketRelay*>(relay)->Push(message->data(), message->size(), NowNanoseconds());
   }
-  // Called on the drum's thread, the only one that sends.
+  // Called on the drum's thread, the only one that sends: in the pieces a
+  // hardware port delivers when the drum is set to cut, else whole.
   void Drum_OnSend(const uint8_t* data, size_t length) override {
-    m_output->sendMessage(data, length);
+    auto pieces =
+        CutMessage(data, length, m_drum.GetSettings().packetSize, ERealTimePlace::kBeforeItsPiece);
+    m_output.Send(pieces);
   }
 
   CDrum& m_drum;
@@ -192,7 +276,7 @@ private:
   CPacketRelay m_relay;
   std::atomic<bool> m_failed{false};
   std::unique_ptr<RtMidiIn> m_input;
-  std::unique_ptr<RtMidiOut> m_output;
+  CAlsaOutput m_output;
   std::string m_name;
 };
 

@@ -17,6 +17,7 @@
 #include "support/cli/CliFixture.h"
 #include "support/cli/InspectLines.h"
 #include "support/transfer/BankFiles.h"
+#include "support/transfer/FullBank.h"
 
 namespace {
 
@@ -103,10 +104,21 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
       {{"--fault", "unexpected"}, 1, "", "Unable to connect to drum: Unknown error\n"},
       {{"--fault", "duplicate"}, 0, "Ready to roll\n", ""},
       {{"--fault", "bad-check"}, 0, "Ready to roll\n", "1 request was repeated.\n"},
+      {{"--fault", "interrupted@1-2"}, 0, "Ready to roll\n", ""},
+      {{"--active-sensing", "--clock", "--cut", "3"}, 0, "Ready to roll\n", ""},
       {{"--silent", "all"}, 1, "", "No reply from drum. Please check MIDI setup.\n"},
+      // Real-time bytes are no answer: one time-out, no repeat.
+      {{"--silent", "all", "--active-sensing", "--clock"},
+       1,
+       "",
+       "No reply from drum. Please check MIDI setup.\n"},
   };
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.drum.empty() ? "a fit drum" : c.drum.back());
+    std::string knobs;
+    for (const std::string& knob : c.drum) {
+      knobs += knob + " ";
+    }
+    SCOPED_TRACE(c.drum.empty() ? "a fit drum" : knobs);
     ASSERT_TRUE(StartDrum(c.drum));
     const auto start = std::chrono::steady_clock::now();
     const Outcome r = CliUntil(
@@ -171,6 +183,45 @@ TEST_F(CliOverJack, ARunGetsOverALostOrDamagedReply) {
   EXPECT_EQ(Lines(sent.out).back(), "File Lost sent to Bank 5.");
   EXPECT_EQ(sent.err, "1 request was repeated.\n");
   ExpectNoTemporaryFolder();
+}
+
+// Every knob of a real rig at once: active sensing and the clock, replies in
+// events of 7 bytes over several periods, a cut-off message before every
+// reply, and in each run a reply lost, one doubled and one damaged. Send Bank
+// and Get Bank of a full bank get through, with one line on the repeats.
+TEST_F(CliOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
+  TamvexTest::WriteBytes(File("Full.tvx_bank"), TamvexTest::FullBankFile());
+  // Each run handshakes first (2 requests): Send Bank's requests are 1 to
+  // 52, Get Bank's 53 to 104.
+  ASSERT_TRUE(StartDrum({"--empty", "--active-sensing", "--clock", "--cut", "7", "--fault",
+                         "interrupted@1-104", "--fault", "no-reply@10", "--fault", "duplicate@20",
+                         "--fault", "bad-check@30", "--fault", "no-reply@60", "--fault",
+                         "duplicate@70", "--fault", "bad-check@80"}));
+  const unsigned before = m_watch.Xruns();
+  // Again only when the server lost messages in an xrun (the drum's faults
+  // then hit other requests, and the repeats are not counted).
+  const auto ok = [](const Outcome& o) { return o.exit == 0; };
+  const Outcome sent = CliUntil(With({"send-bank", "--bank", "4", File("Full.tvx_bank")}), ok);
+  ASSERT_EQ(sent.exit, 0) << sent.err << m_watch.History();
+  EXPECT_EQ(Lines(sent.out).back(), "File Full sent to Bank 4.");
+  const Outcome got = CliUntil(With({"get-bank", "--bank", "4", File("Got")}), ok);
+  ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
+  EXPECT_EQ(Lines(got.out).back(), "Bank 4 saved to file Got.");
+  if (m_watch.Xruns() == before) {
+    // Else the server may have lost a message too.
+    EXPECT_EQ(sent.err, "2 requests were repeated.\n");
+    EXPECT_EQ(got.err, "2 requests were repeated.\n");
+  }
+  const auto programs = TamvexTest::ReadBank(File("Got.tvx_bank"));
+  ASSERT_EQ(programs.size(), 50u);
+  for (unsigned location = 0; location < 50; ++location) {
+    const auto& file = programs.at(TamvexTest::ProgramEntryName(location));
+    EXPECT_EQ(file.bank, 0x43u);
+    EXPECT_EQ(file.extra, TamvexTest::FullBankProgram(location).extra) << location;
+    EXPECT_EQ(file.data, TamvexTest::FullBankProgram(location).data) << location;
+  }
+  ExpectNoTemporaryFolder();
+  EXPECT_EQ(m_drum.Stop(), 0);
 }
 
 // Ctrl-C acts like the Cancel button: the request out at the drum is

@@ -24,6 +24,7 @@
 #include "support/protocol/BuiltinConnection.h"
 #include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
+#include "support/transfer/FullBank.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
 #include "transfer/Manager.h"
@@ -755,6 +756,120 @@ TEST_F(Transfer, LostDamagedAndDoubledRepliesAreGotOver) {
       }
     }
   }
+}
+
+// What a real rig does to the drum's replies: real-time bytes among them
+// (also inside them), replies in small packets, a cut-off message before
+// them, replies lost, doubled or damaged, and all of that at once. Send Bank
+// and Get Bank of a full bank get through each, with the drum's memory and the
+// bank file as they should be.
+TEST_F(Transfer, AFullBankGetsThroughEveryKnobOfARealRig) {
+  using EFault = Emulator::SSettings::EFault;
+  using SFault = Emulator::SSettings::SFault;
+  // Faults on requests of their own, away from a run's first request (which
+  // is not repeated after a time-out).
+  const std::vector<SFault> lostDoubledDamaged = {
+      {EFault::kNoReply, 9, 1, 0}, {EFault::kDuplicate, 21, 1, 0}, {EFault::kBadCheck, 33, 1, 0}};
+  struct SCase {
+    const char* name;
+    std::function<void(Emulator::SSettings&)> knobs;
+    unsigned repeats;  // in each run
+  };
+  const SCase cases[] = {
+      {"active sensing", [](auto& s) { s.activeSensing = true; }, 0},
+      {"clock", [](auto& s) { s.clock = true; }, 0},
+      {"packets of 3 bytes", [](auto& s) { s.packetSize = 3; }, 0},
+      {"a cut-off message before every reply",
+       [](auto& s) {
+         s.moreFaults = {{EFault::kInterrupted, 1, 1000, 0}};
+       },
+       0},
+      {"a reply lost",
+       [](auto& s) {
+         s.moreFaults = {{EFault::kNoReply, 9, 1, 0}};
+       },
+       1},
+      {"a reply doubled",
+       [](auto& s) {
+         s.moreFaults = {{EFault::kDuplicate, 9, 1, 0}};
+       },
+       0},
+      {"a reply damaged",
+       [](auto& s) {
+         s.moreFaults = {{EFault::kBadCheck, 9, 1, 0}};
+       },
+       1},
+      {"everything at once",
+       [&](auto& s) {
+         s.activeSensing = true;
+         s.clock = true;
+         s.packetSize = 3;
+         s.moreFaults = lostDoubledDamaged;
+         // A cut-off message before the reply of every other request.
+         for (unsigned at = 2; at <= 50; at += 2) {
+           s.moreFaults.insert(s.moreFaults.begin(), SFault{EFault::kInterrupted, at, 1, 0});
+         }
+       },
+       2},
+  };
+  const fs::path sent = m_files / "Full.tvx_bank";
+  TamvexTest::WriteBytes(sent, TamvexTest::FullBankFile());
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (unsigned location = 0; location < 50; ++location) {
+      Drum().EraseProgram(4, location);
+    }
+    Configure(c.knobs);
+    Drum().ResetRequestCount();
+    m_progress = TamvexTest::CRecordingProgress();
+    m_manager->BankDownload(ToWx(sent), 4);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(m_progress.m_dialogs.empty()) << m_progress.LastStatus();
+    EXPECT_EQ(m_progress.LastStatus(), "File Full sent to Bank 5.");
+    EXPECT_EQ(m_progress.m_repeats, std::vector<unsigned>{c.repeats});
+    for (unsigned location = 0; location < 50; ++location) {
+      const auto program = Drum().GetProgram(4, location);
+      ASSERT_TRUE(program) << location;
+      EXPECT_EQ(program->extra, TamvexTest::FullBankProgram(location).extra) << location;
+      EXPECT_EQ(program->data, TamvexTest::FullBankProgram(location).data) << location;
+    }
+
+    Drum().ResetRequestCount();
+    m_progress = TamvexTest::CRecordingProgress();
+    const fs::path got = m_files / "Got.tvx_bank";
+    fs::remove(got);
+    m_manager->BankUpload(4, ToWx(got));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(m_progress.m_dialogs.empty()) << m_progress.LastStatus();
+    EXPECT_EQ(m_progress.LastStatus(), "Bank 5 saved to file Got.");
+    EXPECT_EQ(m_progress.m_repeats, std::vector<unsigned>{c.repeats});
+    const auto programs = ReadBank(got);
+    ASSERT_EQ(programs.size(), 50u);
+    for (unsigned location = 0; location < 50; ++location) {
+      const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+      EXPECT_EQ(file.program, static_cast<int32_t>(location));
+      EXPECT_EQ(file.bank, 0x44u);
+      EXPECT_EQ(file.extra, TamvexTest::FullBankProgram(location).extra) << location;
+      EXPECT_EQ(file.data, TamvexTest::FullBankProgram(location).data) << location;
+    }
+  }
+}
+
+// A drum that is there but never answers, while it sends active sensing and
+// the clock all the time: its real-time bytes are no answer, so the run
+// still ends after one time-out, with no repeat.
+TEST_F(Transfer, ASilentDrumThatSendsRealTimeBytesFailsAfterOneTimeOut) {
+  Configure([](Emulator::SSettings& s) {
+    s.silence = Emulator::SSettings::ESilence::kAll;
+    s.activeSensing = true;
+    s.clock = true;
+  });
+  m_manager->BankUpload(0, ToWx(m_files / "Silent.tvx_bank"));
+  ASSERT_TRUE(RunToEnd());
+  ExpectFailedRun("Get Bank", "Get Bank failed: No reply from drum");
+  EXPECT_EQ(m_progress.m_repeats, std::vector<unsigned>{0});
+  EXPECT_EQ(Drum().GetRequestCount(), 1u);
+  EXPECT_FALSE(fs::exists(m_files / "Silent.tvx_bank"));
 }
 
 TEST_F(Transfer, DestroyingTheManagerDuringARunEndsItQuietly) {

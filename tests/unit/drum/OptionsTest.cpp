@@ -24,17 +24,44 @@ TEST(ParseOptions, DefaultsAreTheDrumTheManagerExpects) {
   EXPECT_EQ("tamvex-drum", options.name);
   EXPECT_EQ(3, options.settings.progDumpVersion);
   EXPECT_EQ(SSettings::EFault::kNone, options.settings.fault);
+  EXPECT_EQ(0u, options.settings.faultAt);
+  EXPECT_TRUE(options.settings.moreFaults.empty());
   EXPECT_FALSE(options.settings.wireRate);
+  EXPECT_FALSE(options.settings.activeSensing);
+  EXPECT_FALSE(options.settings.clock);
+  EXPECT_EQ(0u, options.settings.packetSize);
 }
 
 TEST(ParseOptions, EveryKnob) {
   SProgramOptions options;
-  ASSERT_TRUE(Parse({"--midi-api",       "jack",    "--name=drum2",       "--state",
-                     "/tmp/x",           "--empty", "--progdump-version", "2",
-                     "--version-result", "3",       "--version",          "0x0200",
-                     "--build",          "77",      "--silent",           "progdump",
-                     "--latency",        "2.5",     "--wire-rate",        "--protect",
-                     "--fault",          "ack:4",   "--fault-at",         "3"},
+  ASSERT_TRUE(Parse({"--midi-api",
+                     "jack",
+                     "--name=drum2",
+                     "--state",
+                     "/tmp/x",
+                     "--empty",
+                     "--progdump-version",
+                     "2",
+                     "--version-result",
+                     "3",
+                     "--version",
+                     "0x0200",
+                     "--build",
+                     "77",
+                     "--silent",
+                     "progdump",
+                     "--latency",
+                     "2.5",
+                     "--wire-rate",
+                     "--protect",
+                     "--fault",
+                     "ack:4",
+                     "--fault-at",
+                     "3",
+                     "--active-sensing",
+                     "--clock",
+                     "--cut",
+                     "256"},
                     &options));
   EXPECT_EQ(Ivra::MIDI::EMIDIApi::kJack, options.api);
   EXPECT_EQ("drum2", options.name);
@@ -52,6 +79,9 @@ TEST(ParseOptions, EveryKnob) {
   EXPECT_EQ(SSettings::EFault::kAckCode, s.fault);
   EXPECT_EQ(4, s.faultAckCode);
   EXPECT_EQ(3u, s.faultAt);
+  EXPECT_TRUE(s.activeSensing);
+  EXPECT_TRUE(s.clock);
+  EXPECT_EQ(256u, s.packetSize);
 
   SProgramOptions other;
   ASSERT_TRUE(Parse(
@@ -67,6 +97,59 @@ TEST(ParseOptions, EveryKnob) {
   EXPECT_EQ(SSettings::EFault::kDuplicate, twice.settings.fault);
   EXPECT_EQ(4u, twice.settings.faultAt);
   EXPECT_EQ(3u, twice.settings.faultCount);
+}
+
+// Several --fault options are several faults; @N and @N-M place one, the
+// others take --fault-at and --fault-count wherever those stand.
+TEST(ParseOptions, SeveralFaultsEachOnItsRequests) {
+  using EFault = SSettings::EFault;
+  struct SFault {
+    EFault kind;
+    unsigned at;
+    unsigned count;
+    uint8_t code;
+  };
+  struct SCase {
+    std::vector<const char*> words;
+    std::vector<SFault> faults;  // the first is the drum's fault, the rest come beside it
+  };
+  const SCase cases[] = {
+      {{"--fault", "interrupted"}, {{EFault::kInterrupted, 1, 1, 0}}},
+      {{"--fault", "no-reply@7"}, {{EFault::kNoReply, 7, 1, 0}}},
+      {{"--fault", "bad-check@20-22"}, {{EFault::kBadCheck, 20, 3, 0}}},
+      {{"--fault", "ack:5@9"}, {{EFault::kAckCode, 9, 1, 5}}},
+      {{"--fault-at", "4", "--fault", "duplicate", "--fault-count", "2"},
+       {{EFault::kDuplicate, 4, 2, 0}}},
+      {{"--fault", "no-reply@7", "--fault", "duplicate@12", "--fault", "bad-check@30-31",
+        "--fault=interrupted@40"},
+       {{EFault::kNoReply, 7, 1, 0},
+        {EFault::kDuplicate, 12, 1, 0},
+        {EFault::kBadCheck, 30, 2, 0},
+        {EFault::kInterrupted, 40, 1, 0}}},
+      // A fault added to a command line that had one comes after it, and so
+      // wins where both hit.
+      {{"--fault", "no-reply", "--fault-at", "5", "--fault", "ack:3"},
+       {{EFault::kNoReply, 5, 1, 0}, {EFault::kAckCode, 5, 1, 3}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    SProgramOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.words, &options, &error)) << error;
+    const SSettings& s = options.settings;
+    std::vector<SFault> got = {{s.fault, s.faultAt, s.faultCount, s.faultAckCode}};
+    for (const SSettings::SFault& more : s.moreFaults) {
+      got.push_back({more.kind, more.at, more.count, more.ackCode});
+    }
+    ASSERT_EQ(c.faults.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(c.faults[i].kind, got[i].kind);
+      EXPECT_EQ(c.faults[i].at, got[i].at);
+      EXPECT_EQ(c.faults[i].count, got[i].count);
+      EXPECT_EQ(c.faults[i].code, got[i].code);
+    }
+  }
 }
 
 TEST(ParseOptions, ProgramVersionOrReportedVersion) {
@@ -123,6 +206,15 @@ TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
       {{"--latency", "60001"}, {"--latency", "0 to 60000"}},
       {{"--fault", "sometimes"}, {"--fault", "no-reply, bad-check", "'sometimes'"}},
       {{"--fault", "ack:200"}, {"--fault", "'ack:200'"}},
+      {{"--fault", "no-reply@0"}, {"--fault", "@N or @N-M", "'no-reply@0'"}},
+      {{"--fault", "no-reply@"}, {"--fault", "'no-reply@'"}},
+      {{"--fault", "no-reply@5-4"}, {"--fault", "'no-reply@5-4'"}},
+      {{"--fault", "no-reply@5-"}, {"--fault", "'no-reply@5-'"}},
+      {{"--fault", "no-reply@-5"}, {"--fault", "'no-reply@-5'"}},
+      {{"--fault", "no-reply@1000001"}, {"--fault", "'no-reply@1000001'"}},
+      {{"--fault", "no-reply", "duplicate"}, {"duplicate"}},
+      {{"--cut", "4097"}, {"--cut", "0 to 4096"}},
+      {{"--clock=yes"}, {"--clock takes no value"}},
       {{"--fault-at", "0"}, {"--fault-at", "1 to 1000000"}},
       {{"--fault-count", "0"}, {"--fault-count", "1 to 1000000"}},
       {{"--version", "65536"}, {"--version", "0 to 65535", "'65536'"}},
@@ -149,11 +241,26 @@ TEST(ParseOptions, HelpListsEveryKnob) {
   ASSERT_TRUE(Parse({"--help"}, &help));
   EXPECT_TRUE(help.help);
   const std::string usage = Emulator::GetUsage();
-  for (const char* option :
-       {"--midi-api alsa|jack|auto", "--name NAME", "--state DIR", "--empty",
-        "--progdump-version N", "--no-progdump", "--version-result N", "--version [N]", "--build N",
-        "--silent all|progdump", "--latency MS", "--wire-rate", "--protect", "--fault KIND",
-        "--fault-at N", "--fault-count N", "--help"}) {
+  for (const char* option : {"--midi-api alsa|jack|auto",
+                             "--name NAME",
+                             "--state DIR",
+                             "--empty",
+                             "--progdump-version N",
+                             "--no-progdump",
+                             "--version-result N",
+                             "--version [N]",
+                             "--build N",
+                             "--silent all|progdump",
+                             "--latency MS",
+                             "--wire-rate",
+                             "--active-sensing",
+                             "--clock",
+                             "--cut N",
+                             "--protect",
+                             "--fault KIND[@N[-M]]",
+                             "--fault-at N",
+                             "--fault-count N",
+                             "--help"}) {
     EXPECT_NE(std::string::npos, usage.find("  " + std::string(option) + " ")) << option;
   }
 }

@@ -33,9 +33,18 @@ namespace ProgDump = Quor::Protocol::ProgDump;
 class CReplies : public Emulator::CDrum::IOutput {
 public:
   void Drum_OnSend(const uint8_t* data, size_t length) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_frames.emplace_back(data, data + length);
-    m_times.push_back(std::chrono::steady_clock::now());
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_frames.emplace_back(data, data + length);
+      m_times.push_back(std::chrono::steady_clock::now());
+    }
+    m_sent.notify_all();
+  }
+  // Waits until done(the messages so far) holds; false when the time ran out.
+  bool WaitFor(const std::function<bool(const std::vector<Bytes>&)>& done,
+               std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_sent.wait_for(lock, limit, [&] { return done(m_frames); });
   }
   std::vector<Bytes> Take(std::vector<std::chrono::steady_clock::time_point>* times = nullptr) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -48,6 +57,7 @@ public:
 
 private:
   std::mutex m_mutex;
+  std::condition_variable m_sent;
   std::vector<Bytes> m_frames;
   std::vector<std::chrono::steady_clock::time_point> m_times;
 };
@@ -489,6 +499,45 @@ TEST_F(CDrumTest, AFaultForSeveralRequestsInARowAndADuplicatedReply) {
   EXPECT_EQ((std::vector<size_t>{1, 2, 2, 1}), replies);
 }
 
+// Several faults, each on requests of its own; where two hit one request the
+// later of them wins.
+TEST_F(CDrumTest, SeveralFaultsInOneRun) {
+  SSettings settings;
+  settings.fault = EFault::kNoReply;
+  settings.faultAt = 2;
+  settings.moreFaults = {{EFault::kDuplicate, 4, 2, 0},
+                         {EFault::kBadCheck, 5, 1, 0},
+                         {EFault::kInterrupted, 7, 1, 0},
+                         {EFault::kDuplicate, 2, 1, 0}};
+  m_drum.Configure(settings);
+  const Bytes query = VersionQuery();
+  const Bytes interrupted = {0xF0, 0x01, 0x02};
+  // Per request: how many messages came, and what the port made of the last.
+  std::vector<std::pair<size_t, int>> replies;
+  for (int i = 0; i < 8; ++i) {
+    m_drum.Receive(query.data(), query.size());
+    ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+    const std::vector<Bytes> frames = m_replies.Take();
+    replies.emplace_back(frames.size(), frames.empty() ? -1 : m_host.Receive(frames.back()));
+    if (i == 6) {
+      ASSERT_EQ(2u, frames.size());
+      EXPECT_EQ(interrupted, frames[0]) << "the cut-off message comes first";
+    }
+  }
+  const int ok = Quor::Port::SResult::kOK;
+  const std::vector<std::pair<size_t, int>> expected = {
+      {1, ok},                              // 1
+      {2, ok},                              // 2: doubled rather than lost, the later fault wins
+      {1, ok},                              // 3
+      {2, ok},                              // 4: doubled
+      {1, Quor::Port::SResult::kCRCError},  // 5: damaged, over the doubling
+      {1, ok},                              // 6
+      {2, ok},                              // 7: after a message that was cut off
+      {1, ok},                              // 8
+  };
+  EXPECT_EQ(expected, replies);
+}
+
 INSTANTIATE_TEST_SUITE_P(Knobs, CKnobTest, testing::ValuesIn(KnobCases()),
                          [](const testing::TestParamInfo<SKnobCase>& info) {
                            std::string name;
@@ -543,6 +592,127 @@ TEST_F(CDrumTest, LatencyAndWireRateDelayTheReply) {
   // The query takes 10 bytes on the cable, the version reply 16.
   EXPECT_GE(arrived - sent, Emulator::WireTime(request.size()));
   EXPECT_GE(replied - sent, Emulator::WireTime(request.size() + 16));
+}
+
+// The real-time bytes of a reply: those inside it, by their place (the
+// number of the reply's bytes before each), and the reply without them.
+struct SCarried {
+  Bytes reply;
+  std::vector<size_t> at;
+  size_t realTime = 0;
+};
+
+SCarried Carried(const Bytes& message, uint8_t byte) {
+  SCarried carried;
+  for (size_t i = 0; i < message.size(); ++i) {
+    if (message[i] >= 0xF8) {
+      ++carried.realTime;
+      if (message[i] == byte) {
+        carried.at.push_back(carried.reply.size());
+      }
+    } else {
+      carried.reply.push_back(message[i]);
+    }
+  }
+  return carried;
+}
+
+// Active sensing and the clock come on their own, at their beat, also while
+// nothing is asked; the beat is never faster than it should be, however late
+// the drum's thread is woken.
+TEST_F(CDrumTest, SendsActiveSensingAndClockAtTheirBeat) {
+  struct SCase {
+    const char* name;
+    bool sensing;
+    uint8_t byte;
+    std::chrono::nanoseconds period;
+    size_t count;
+  };
+  const SCase cases[] = {
+      {"active sensing", true, 0xFE, Emulator::kActiveSensingPeriod, 4},
+      {"clock", false, 0xF8, Emulator::kClockPeriod, 25},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SSettings settings;
+    settings.activeSensing = c.sensing;
+    settings.clock = !c.sensing;
+    const auto start = std::chrono::steady_clock::now();
+    m_drum.Configure(settings);
+    ASSERT_TRUE(m_replies.WaitFor(
+        [&](const std::vector<Bytes>& sent) { return sent.size() >= c.count; }, 10s));
+    m_drum.Configure(SSettings());
+    // A byte that was on its way when the knob went off is there after this.
+    ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+    std::vector<std::chrono::steady_clock::time_point> times;
+    const std::vector<Bytes> sent = m_replies.Take(&times);
+    for (const Bytes& message : sent) {
+      EXPECT_EQ(Bytes{c.byte}, message);
+    }
+    // The first at once, then one a period.
+    EXPECT_GE(times[c.count - 1] - start, (c.count - 1) * c.period);
+  }
+  // Off, nothing more comes.
+  m_drum.Receive(VersionQuery().data(), VersionQuery().size());
+  ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+  EXPECT_EQ(1u, m_replies.Take().size());
+}
+
+// A reply takes its wire time on the cable (also when the drum sends it
+// faster): the real-time bytes due meanwhile go between its bytes, at the
+// byte where they fell due, never before its F0 or after its F7.
+TEST_F(CDrumTest, RealTimeBytesGoInsideTheReplyWhereTheyFallDue) {
+  const Bytes data = Block(245, 5);
+  ASSERT_TRUE(m_drum.SetProgram(1, 3, {0x11, data}));
+  const Bytes query = ProgramQuery(0x41, 3);
+  const Bytes plain = Ask(query).frame;
+  ASSERT_EQ(292u, plain.size());
+  for (bool wireRate : {false, true}) {
+    SCOPED_TRACE(wireRate ? "at the wire rate" : "faster than a cable");
+    SSettings settings;
+    settings.clock = true;
+    settings.wireRate = wireRate;
+    m_drum.Configure(settings);
+    m_drum.Receive(query.data(), query.size());
+    ASSERT_TRUE(m_replies.WaitFor(
+        [](const std::vector<Bytes>& sent) { return !sent.empty() && sent.back().size() > 1; },
+        5s));
+    m_drum.Configure(SSettings());
+    ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+    const std::vector<Bytes> sent = m_replies.Take();
+    const Bytes& reply = sent.back();
+    const SCarried carried = Carried(reply, 0xF8);
+    EXPECT_EQ(plain, carried.reply);
+    EXPECT_EQ(carried.at.size(), carried.realTime);
+    EXPECT_EQ(0xF0, reply.front());
+    EXPECT_EQ(0xF7, reply.back());
+    // 292 bytes take 93.4 ms, a clock comes every 20.8 ms: 65.1 bytes apart.
+    ASSERT_GE(carried.at.size(), 4u);
+    for (size_t i = 1; i < carried.at.size(); ++i) {
+      const size_t gap = carried.at[i] - carried.at[i - 1];
+      EXPECT_TRUE(gap == 65 || gap == 66) << gap;
+    }
+  }
+
+  // Active sensing, every 300 ms, lands inside one of the replies that keep
+  // the cable busy.
+  SSettings sensing;
+  sensing.activeSensing = true;
+  m_drum.Configure(sensing);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  bool inside = false;
+  while (!inside && std::chrono::steady_clock::now() < deadline) {
+    m_drum.Receive(query.data(), query.size());
+    ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+    for (const Bytes& message : m_replies.Take()) {
+      if (message.size() > 1) {
+        const SCarried carried = Carried(message, 0xFE);
+        EXPECT_EQ(plain, carried.reply);
+        inside = inside || !carried.at.empty();
+      }
+    }
+  }
+  EXPECT_TRUE(inside);
 }
 
 TEST_F(CDrumTest, SerialNumberRequestIsKept) {
