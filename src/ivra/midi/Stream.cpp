@@ -44,9 +44,15 @@ void CStream::SendEvnt(wxEvent& event) {
   }
 }
 
-// Called on the service's input thread.
+// Called on the service's input thread. System real-time messages (clock,
+// active sensing and the rest, F8 to FF) are dropped here: nothing in the
+// program answers them, and a rig with a clock sends 48 of them a second,
+// each of which would wake the main loop.
 void CStream::OnData(unsigned char status, unsigned char data1, unsigned char data2,
                      unsigned long long) {
+  if (status >= 0xF8) {
+    return;
+  }
   CEventMsg event(static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2));
   SendEvnt(event);
 }

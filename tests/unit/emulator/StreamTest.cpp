@@ -95,6 +95,22 @@ TEST_F(CBuiltinStream, OutputAloneIsOpenAndPostsNoInput) {
   EXPECT_TRUE(m_recorder.sysEx.empty());
 }
 
+// Clock and active sensing reach the main loop not at all; other short
+// messages as they came.
+TEST_F(CBuiltinStream, SystemRealTimeMessagesAreNotPosted) {
+  CStream stream(CStreamSpec(kBuiltinDeviceName, kBuiltinDeviceName, 8, 2048), &m_recorder, 1);
+  ASSERT_TRUE(stream.IsOpen());
+  for (const unsigned char status : {0xF8, 0xFA, 0xFC, 0xFE, 0xFF}) {
+    stream.OnData(status, 0, 0, 0);
+  }
+  stream.OnData(0x90, 0x3C, 0x64, 0);
+  stream.OnData(0xFE, 0, 0, 0);
+  stream.OnData(0xB0, 0x07, 0x50, 0);
+  ASSERT_TRUE(
+      TamvexTest::RunEventLoopUntil([&] { return m_recorder.shortMessages.size() >= 2; }, 2s));
+  EXPECT_EQ(m_recorder.shortMessages, (std::vector<Bytes>{{0x90, 0x3C, 0x64}, {0xB0, 0x07, 0x50}}));
+}
+
 TEST_F(CBuiltinStream, NamesThatMatchNothingLeaveItClosed) {
   CStream stream(CStreamSpec("No Such Input", "No Such Output", 8, 2048), &m_recorder, 1);
   EXPECT_FALSE(stream.IsOpen());
