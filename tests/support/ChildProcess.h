@@ -33,6 +33,9 @@ private:
 
 // Runs a command through the shell and returns its exit code.
 int RunCommand(const std::string& command);
+// Runs a command through the shell and returns what it wrote on standard
+// output.
+std::string CommandOutput(const std::string& command);
 
 // Asks every top-level X window of the process to close, as a window
 // manager's close button does (WM_DELETE_WINDOW). False when it has none.
