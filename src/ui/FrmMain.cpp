@@ -240,8 +240,7 @@ void CFrmMain::ShowStatus(const wxString& text) {
   } else {
     m_textStatus->UnsetToolTip();
   }
-  // One line stands in the middle of the two, as near to the bar as the
-  // second one would be.
+  // One line stands in the middle of the two.
   const int height =
       fit.shown.Contains("\n") ? m_statusArea.height : m_statusArea.height / kStatusLines;
   m_textStatus->SetSize(m_statusArea.x, m_statusArea.y + (m_statusArea.height - height) / 2,

@@ -79,7 +79,7 @@ public:
 
   // The whole text the status line stands for (the label itself may show it
   // wrapped or shortened).
-  [[nodiscard]] const wxString& GetStatusText() const { return m_statusText; }
+  [[nodiscard]] const wxString& GetStatusLabel() const { return m_statusText; }
   [[nodiscard]] CMessageLog& GetMessageLog() const { return *m_messageLog; }
   // The log window, made on first use; it lives as long as this window.
   CDlgMessages& ShowMessages();

@@ -367,7 +367,7 @@ TEST_F(FrmMainTest, StatusLineShowsTwoLinesAndShortensTheMiddleOnlyWhenItMust) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text.ToStdString());
     frame->SetStatusLabel(c.text);
-    EXPECT_EQ(frame->GetStatusText(), c.text);
+    EXPECT_EQ(frame->GetStatusLabel(), c.text);
     const wxString shown = status->GetLabelText();
     EXPECT_LE(shown.Freq('\n'), 1u);
     // Each line fits the label.

@@ -172,9 +172,11 @@ protected:
     wxTheApp->SetTopWindow(frame);
     frame->PreRun();
     frame->Show();
-    // The pointer away from every window: a tool tip under it would cover
-    // what the pictures show.
-    wxUIActionSimulator().MouseMove(1, 1);
+    if (!m_pictures.empty()) {
+      // The pointer away from every window: a tool tip under it would cover
+      // what the pictures show.
+      wxUIActionSimulator().MouseMove(1, 1);
+    }
   }
 
   void TearDownOnDisplay() override {
@@ -313,7 +315,7 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
   // The main window connected to the emulated drum.
   frame->Run();
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
-      [&] { return frame->GetStatusText() == "Ready to roll"; }, 20s));
+      [&] { return frame->GetStatusLabel() == "Ready to roll"; }, 20s));
   Visit("main-window", *frame);
   ExpectOnThePanels();
 
@@ -334,7 +336,7 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
   Visit("main-window-long-status", *frame);
   wxWindow* status = frame->FindWindow(XRCID("ID_TEXT_STATUS"));
   EXPECT_TRUE(status->GetLabel().Contains(wxString(kEllipsis)));
-  EXPECT_EQ(status->GetToolTipText(), frame->GetStatusText());
+  EXPECT_EQ(status->GetToolTipText(), frame->GetStatusLabel());
   if (!m_pictures.empty()) {
     CaptureToolTip("main-window-tooltip", *status);
   }
