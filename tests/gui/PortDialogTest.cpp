@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/aboutdlg.h>
 #include <wx/config.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
@@ -334,6 +335,10 @@ TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
   EXPECT_TRUE(Green());
   EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Connected");
   EXPECT_TRUE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+  // The About box names the service and, now, the drum's software.
+  const wxString about = frame->GetAboutInfo().GetDescription();
+  EXPECT_TRUE(about.Contains("MIDI service: built-in emulator only")) << about;
+  EXPECT_TRUE(about.Contains("Drum software: 291 (build 1110)")) << about;
 
   // Test while connected: first disconnected and handshaking, then the new
   // handshake's outcome.
@@ -344,6 +349,7 @@ TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
   EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Disconnected");
   EXPECT_EQ(Status(), "Handshaking...");
   EXPECT_FALSE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+  EXPECT_FALSE(frame->GetAboutInfo().GetDescription().Contains("Drum software"));
   ASSERT_TRUE(WaitForStatus("Ready to roll"));
   EXPECT_TRUE(Green());
   EXPECT_EQ(drum.GetRequestCount(), 2u);  // the version and the protocol query

@@ -26,7 +26,11 @@ class CAtomicFileConfig final : public wxFileConfig {
 public:
   CAtomicFileConfig(const wxString& appName, const wxString& vendorName)
       : wxFileConfig(appName, vendorName, wxEmptyString, wxEmptyString, kStyle, wxConvAuto()),
-        m_file(GetLocalFileName(appName, kStyle)) {}
+        m_file(GetLocalFileName(appName, kStyle)) {
+    // Every change reaches the file through Flush below, never through the
+    // toolkit's own.
+    DisableAutoSave();
+  }
 
   ~CAtomicFileConfig() override { Flush(); }
 
