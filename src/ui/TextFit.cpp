@@ -1,5 +1,6 @@
 #include "ui/TextFit.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -80,34 +81,37 @@ std::vector<size_t> PathSlashes(const wxString& text) {
 
 // The fewest whole folders of the path left out, an ellipsis in their
 // place, so that the text fits; of two cuts of the same length the one
-// nearer the middle of the path.
+// nearer the middle of the path. The cuts are tried shortest first, so the
+// first that fits is the one.
 std::optional<wxString> CutFolders(const wxString& text, const std::vector<size_t>& slashes,
                                    int width, int lines, const TextMeasure& measure) {
-  std::optional<wxString> best;
-  size_t bestRemoved = 0;
-  size_t bestOffCentre = 0;
+  struct SCut {
+    size_t from;  // after a slash
+    size_t to;    // at the next slash kept: "/tmp/…/Program 003.tvxp"
+    size_t offCentre;
+  };
+  std::vector<SCut> cuts;
   const size_t middle = (slashes.front() + slashes.back()) / 2;
   for (size_t first = 0; first + 1 < slashes.size(); ++first) {
     for (size_t last = first + 1; last < slashes.size(); ++last) {
-      // From after one slash to the next one kept: "/tmp/…/Program 003.tvxp".
       const size_t from = slashes[first] + 1;
       const size_t to = slashes[last];
-      const size_t removed = to - from;
       const size_t centre = (from + to) / 2;
-      const size_t offCentre = centre > middle ? centre - middle : middle - centre;
-      if (best &&
-          (removed > bestRemoved || (removed == bestRemoved && offCentre >= bestOffCentre))) {
-        continue;
-      }
-      const wxString cut = text.substr(0, from) + wxString(kEllipsis) + text.substr(to);
-      if (std::optional<wxString> wrapped = Wrap(cut, width, lines, measure)) {
-        best = wrapped;
-        bestRemoved = removed;
-        bestOffCentre = offCentre;
-      }
+      cuts.push_back({from, to, centre > middle ? centre - middle : middle - centre});
     }
   }
-  return best;
+  std::stable_sort(cuts.begin(), cuts.end(), [](const SCut& a, const SCut& b) {
+    const size_t lengthA = a.to - a.from;
+    const size_t lengthB = b.to - b.from;
+    return lengthA != lengthB ? lengthA < lengthB : a.offCentre < b.offCentre;
+  });
+  for (const SCut& cut : cuts) {
+    const wxString shorter = text.substr(0, cut.from) + wxString(kEllipsis) + text.substr(cut.to);
+    if (std::optional<wxString> wrapped = Wrap(shorter, width, lines, measure)) {
+      return wrapped;
+    }
+  }
+  return std::nullopt;
 }
 
 // The text with count characters of [begin, end) left out around the span's
