@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <cstdlib>
+
 #include <wx/fileconf.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -12,11 +14,20 @@
 #include "connection/ConfigStore.h"
 #include "connection/Connection.h"
 #include "ivra/filesystem/TempDir.h"
+#include "ivra/gui/InstanceSocket.h"
 #include "ui/FrmMain.h"
 
 namespace {
 
 const char kWorkingDirKey[] = "/WorkingDir";
+const char kBankKey[] = "/Bank";
+
+// What the desktop gave this launch to tie its window to (empty when
+// nothing).
+wxString StartupId() {
+  const char* id = std::getenv("DESKTOP_STARTUP_ID");
+  return id ? wxString::FromUTF8(id) : wxString();
+}
 
 }  // namespace
 
@@ -37,6 +48,9 @@ bool CApp::OnInit() {
   Ivra::CApplication::OnInit();
   Connection::SetUpMIDI();
   if (!IsSingleInstance()) {
+    // The running copy comes to the front first; the message says why
+    // nothing else happens.
+    (void)Ivra::CInstanceSocket(GetName()).AskToRaise(StartupId());
     wxMessageBox(wxString::Format("%s is already running.", GetName()), GetName(),
                  wxOK | wxICON_INFORMATION, nullptr);
     // The toolkit does not call OnExit after a failed OnInit.
@@ -49,14 +63,31 @@ bool CApp::OnInit() {
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InitResourceHandlers();
   TamvexManagerInitXML();
+  // Before the main window, whose first port dialog runs a loop of its own:
+  // a second copy started meanwhile is answered too.
+  m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
+  (void)m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); });
   CreateMainWindow();
   BringToFront();
   return true;
 }
 
 int CApp::OnExit() {
+  m_instanceSocket.reset();
   m_checker.reset();  // releases the lock
   return Ivra::CApplication::OnExit();
+}
+
+void CApp::OnRaiseRequest(const wxString& startupId) {
+  // The window may be gone already while the program winds down.
+  wxWindow* top = GetTopWindow();
+  auto* frame = dynamic_cast<CFrmMain*>(top);
+  if (!frame || frame->IsBeingDeleted()) {
+    return;
+  }
+  Ivra::CApplication::BringToFront(*frame, startupId);
+  frame->AddMessage(
+      wxString::Format("%s was started again: this window came to the front.", GetName()));
 }
 
 std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
@@ -71,8 +102,9 @@ void CApp::CreateMainWindow() {
     title += " [-" + config.summary + "]";
   }
   // Position, size and frame style come from the resource.
-  CFrmMain* frame = new CFrmMain(*this, nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
-                                 wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
+  CFrmMain* frame =
+      new CFrmMain(*this, nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+                   wxCAPTION | wxMINIMIZE_BOX | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
   frame->Hide();
   frame->SetConfig(config);
   frame->SetTitle(title);
@@ -95,6 +127,21 @@ wxString CApp::LoadWorkingDir() {
 void CApp::SaveWorkingDir(const wxString& dir) {
   if (wxFileConfig* config = GetConfig()) {
     config->Write(kWorkingDirKey, dir);
+    config->Flush();
+  }
+}
+
+int CApp::LoadBank() {
+  wxFileConfig* config = GetConfig();
+  const long bank = config ? config->ReadLong(kBankKey, 1) : 1;
+  return bank >= 1 && bank <= Connection::kBanks ? static_cast<int>(bank - 1) : 0;
+}
+
+void CApp::SaveBank(int bank) {
+  wxFileConfig* config = GetConfig();
+  if (config && bank >= 0 && bank < Connection::kBanks) {
+    config->Write(kBankKey, static_cast<long>(bank + 1));
+    config->Flush();
   }
 }
 

@@ -9,6 +9,10 @@
 
 class wxSingleInstanceChecker;
 
+namespace Ivra {
+class CInstanceSocket;
+}
+
 // The application object: one instance per user, the built-in resource, the
 // main window, and the remembered working folder.
 class CApp : public Ivra::CApplication, public IAppContext {
@@ -27,16 +31,25 @@ public:
   bool IsSingleInstance();
   // "WorkingDir", the folder last used in the bank dialogs; empty when absent.
   wxString LoadWorkingDir();
-  // Kept in the store, which is written at exit.
+  // Written to the store's file at once.
   void SaveWorkingDir(const wxString& dir);
+  // "Bank", the bank last chosen in a bank dialog as the user counts them
+  // (1 to 8); returned from 0. 0 when absent or not a bank.
+  int LoadBank();
+  // Written to the store's file at once.
+  void SaveBank(int bank);
   // Puts the main window in front of the others once at start.
   void BringToFront();
+  // A second copy was started and asks this one to come to the front.
+  void OnRaiseRequest(const wxString& startupId);
 
   // What the main window asks of the application.
   wxString IAppContext_GetName() const override { return GetName(); }
   wxSize IAppContext_GetMinSize() const override { return GetMinSize(); }
   wxString IAppContext_LoadWorkingDir() override { return LoadWorkingDir(); }
   void IAppContext_SaveWorkingDir(const wxString& dir) override { SaveWorkingDir(dir); }
+  int IAppContext_LoadBank() override { return LoadBank(); }
+  void IAppContext_SaveBank(int bank) override { SaveBank(bank); }
 
 protected:
   // The store of "Tamvex Manager" of "Halvik", which tamvex-cli reads too.
@@ -44,6 +57,8 @@ protected:
 
 private:
   std::unique_ptr<wxSingleInstanceChecker> m_checker;
+  // Where a second copy of this user knocks; only while this one runs.
+  std::unique_ptr<Ivra::CInstanceSocket> m_instanceSocket;
 
   wxDECLARE_DYNAMIC_CLASS(CApp);
   wxDECLARE_EVENT_TABLE();

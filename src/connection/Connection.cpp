@@ -65,6 +65,20 @@ SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl) {
   return verdict;
 }
 
+wxString GetDrumSoftwareText(const Protocol::CCtrl& ctrl) {
+  // The drum sends both as plain 16-bit numbers; 0xFFFF each when it knows
+  // none.
+  constexpr int32_t kNone = 0xFFFF;
+  if (ctrl.GetVersion() < 0) {
+    return wxString();
+  }
+  if (ctrl.GetVersion() == kNone && ctrl.GetBuild() == kNone) {
+    return "unknown";
+  }
+  return wxString::Format("%d (build %d)", static_cast<int>(ctrl.GetVersion()),
+                          static_cast<int>(ctrl.GetBuild()));
+}
+
 std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,
                                         const SSettings& settings) {
   CManager::SSettings manager;

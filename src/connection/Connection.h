@@ -33,6 +33,8 @@ namespace Connection {
 // The program-dump version this program speaks; a drum with another one,
 // newer included, cannot be served.
 inline constexpr int kProgDumpVersion = 3;
+// The drum's banks: 0 to 7 inside the program, Bank 1 to Bank 8 for the user.
+inline constexpr int kBanks = 8;
 
 // What the clients and the transfer manager of a connection are made with.
 struct SSettings {
@@ -75,6 +77,11 @@ struct SVerdict {
   wxString text;
 };
 SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl);
+
+// The drum's software as the handshake reported it, for people to read:
+// "291 (build 1110)"; "unknown" when the drum named none, empty before the
+// version reply came.
+wxString GetDrumSoftwareText(const Protocol::CCtrl& ctrl);
 
 // The transfer manager for a drum found fit.
 std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,

@@ -82,3 +82,14 @@ void CEngine::BankDownload(const wxString& file) {
   m_bank = choice.bank;
   m_manager->BankDownload(choice.file, static_cast<unsigned>(m_bank));
 }
+
+void CEngine::SetBank(int bank) {
+  // Anything else is no bank the dialogs could offer.
+  if (bank >= 0 && bank < Connection::kBanks) {
+    m_bank = bank;
+  }
+}
+
+wxString CEngine::GetDrumSoftware() const {
+  return m_manager ? Connection::GetDrumSoftwareText(*m_ctrl) : wxString();
+}

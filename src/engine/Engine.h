@@ -54,6 +54,13 @@ public:
   void BankDownload(const wxString& file);
 
   wxString GetWorkingDir() const { return m_workingDir; }
+  // The bank last chosen in a bank dialog (0 is Bank 1); the next dialog
+  // preselects it. A new engine starts from the one the window hands it.
+  int GetBank() const { return m_bank; }
+  void SetBank(int bank);
+  // The drum's software version as its last handshake reported it, while
+  // the drum is connected; empty otherwise.
+  wxString GetDrumSoftware() const;
 
 private:
   enum EState {

@@ -31,6 +31,14 @@ public:
   // per run, after its outcome is on the status line. CTransmitBase::
   // GetRepeatText words it. By default nothing is shown.
   virtual void OnRepeats(unsigned count) { (void)count; }
+  // The step the running transfer is at, for the status line while it runs:
+  // "Getting bank 3: program 17 of 50". A step is not a message of its own:
+  // the status texts before and after the run are. By default nothing is
+  // shown.
+  virtual void SetProgressText(const wxString& text) { (void)text; }
+  // A line for the message log beside the status texts: what a run did that
+  // the status line does not say. By default it goes nowhere.
+  virtual void AddMessage(const wxString& text) { (void)text; }
 
 protected:
   ~IProgress() = default;

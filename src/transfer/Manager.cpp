@@ -48,7 +48,8 @@ void CManager::BankUpload(unsigned bank, const wxString& file, bool replace) {
   }
   const wxString name = wxFileName(file).GetName();
   QueueCreate("Get Bank",
-              wxString::Format("Bank %d saved to file %s.", static_cast<int>(bank + 1), name));
+              wxString::Format("Bank %d saved to file %s.", static_cast<int>(bank + 1), name),
+              wxString::Format("Getting bank %d", static_cast<int>(bank + 1)), kPrograms);
   const wxString folder = m_tempDir->GetDir();
   for (unsigned i = 0; i < kPrograms; ++i) {
     const wxString path = wxString::Format(
@@ -71,8 +72,11 @@ void CManager::BankDownload(const wxString& file, unsigned bank) {
     ShowError("Send Bank", check.GetErrorString());
     return;
   }
-  QueueCreate("Send Bank", wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(),
-                                            static_cast<int>(bank + 1)));
+  QueueCreate("Send Bank",
+              wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(),
+                               static_cast<int>(bank + 1)),
+              wxString::Format("Sending bank %d", static_cast<int>(bank + 1)),
+              static_cast<unsigned>(check.GetPrograms().size()));
   for (const CBankCheck::SProgram& program : check.GetPrograms()) {
     m_queue->Add(std::make_unique<Queue::CProgramDownload>(
         *m_progDump, program.path, bank, static_cast<unsigned>(program.meta.program),
@@ -114,11 +118,14 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result) {
   QueueCompleted(m_title + " failed: " + m_progDump->GetDetailedResultString(), Failed);
 }
 
-void CManager::QueueCreate(const wxString& title, const wxString& completionText) {
+void CManager::QueueCreate(const wxString& title, const wxString& completionText,
+                           const wxString& stepTitle, unsigned steps) {
   QueueDelete();
   m_queue = std::make_unique<Queue::CQueue>();
   m_title = title;
   m_completionText = completionText;
+  m_stepTitle = stepTitle;
+  m_steps = steps;
 }
 
 void CManager::QueueDelete() {
@@ -140,6 +147,13 @@ void CManager::QueueProcess() {
     if (m_progress.SetProgress(static_cast<float>(m_queue->GetProgress()))) {
       QueueCompleted(m_title + " cancelled", Completed);
       return;
+    }
+    // The program about to be asked for or sent; the archive step after the
+    // programs of a Get Bank is over in a moment and has no step text.
+    const unsigned next = m_queue->GetStarted();
+    if (next < m_steps) {
+      m_progress.SetProgressText(
+          wxString::Format("%s: program %u of %u", m_stepTitle, next + 1, m_steps));
     }
     const Queue::EResult r = m_queue->Process();
     if (r == Queue::QueueEmpty) {

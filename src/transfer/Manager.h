@@ -70,7 +70,10 @@ public:
   [[nodiscard]] unsigned GetRepeatCount() const { return m_progDump->GetRepeatCount(); }
 
 private:
-  void QueueCreate(const wxString& title, const wxString& completionText);
+  // stepTitle and steps: what the progress text says of the run ("Getting
+  // bank 3") and how many of its jobs are programs (they come first).
+  void QueueCreate(const wxString& title, const wxString& completionText, const wxString& stepTitle,
+                   unsigned steps);
   void QueueDelete();
   void QueueStart();
   void QueueProcess();
@@ -86,5 +89,7 @@ private:
   std::unique_ptr<Queue::CQueue> m_queue;
   wxString m_title;
   wxString m_completionText;
+  wxString m_stepTitle;
+  unsigned m_steps = 0;
   std::unique_ptr<CTempDir> m_tempDir;
 };

@@ -35,6 +35,10 @@ public:
   // single precision before it is scaled, so some steps land one below the
   // exact percentage: with 51 jobs they are 0, 1, 3, 5, ..., 96, 98, 100.
   [[nodiscard]] unsigned GetProgress() const;
+  // How many jobs have been started so far (the next one is job number
+  // GetStarted() counted from 0), and how many there are in all.
+  [[nodiscard]] unsigned GetStarted() const { return m_next; }
+  [[nodiscard]] unsigned GetCount() const { return static_cast<unsigned>(m_jobs.size()); }
   [[nodiscard]] wxString GetExecuteResultString() const;
 
   [[nodiscard]] static wxString GetResultString(EResult result);

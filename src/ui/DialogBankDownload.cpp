@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "ui/TextFit.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(CDialogBankDownload, wxDialog);
 
 wxBEGIN_EVENT_TABLE(CDialogBankDownload, wxDialog)
@@ -49,10 +51,21 @@ void CDialogBankDownload::SetFile(const wxString& file) {
   if (m_actionButton) {
     m_actionButton->Enable(!file.empty());
   }
-  if (m_fileLabel) {
-    m_fileLabel->SetLabel(file.empty() ? wxString("No file selected")
-                                       : wxFileName(file).GetFullName());
+  if (!m_fileLabel) {
+    return;
   }
+  if (file.empty()) {
+    m_fileLabel->SetLabelText("No file selected");
+    m_fileLabel->UnsetToolTip();
+    return;
+  }
+  // The whole name where it fits, else its middle left out; the path says
+  // where the file is, and which one it is when the name is shortened.
+  const STextFit fit =
+      FitText(wxFileName(file).GetFullName(), m_fileLabel->GetSize().x, 1,
+              [this](const wxString& line) { return m_fileLabel->GetTextExtent(line).x; });
+  m_fileLabel->SetLabelText(fit.shown);
+  m_fileLabel->SetToolTip(file);
 }
 
 void CDialogBankDownload::OnButtonDownload(wxCommandEvent&) {

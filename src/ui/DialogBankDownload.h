@@ -21,8 +21,9 @@ public:
               const wxSize& size, long style);
   void CreateControls(wxWindow* parent);
 
-  // Also shows the file's name (or "No file selected") and enables Send when
-  // there is a file.
+  // Also shows the file's name (or "No file selected"), shortened in the
+  // middle where it is too long for the label, with the whole path as the
+  // label's tool tip, and enables Send when there is a file.
   void SetFile(const wxString& file) override;
 
 private:

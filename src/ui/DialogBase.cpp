@@ -115,9 +115,7 @@ bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
     if (kind == kBrowseSave) {
       chosen = WithExtension(chosen);
       if (Connection::ReplacesAFile(chosen)) {
-        const wxString question =
-            Connection::AlreadyExistsText(chosen) + " Do you want to replace it?";
-        if (wxMessageBox(question, "File Exists", wxYES_NO | wxICON_QUESTION, nullptr) != wxYES) {
+        if (!AskToReplace(chosen)) {
           continue;
         }
         // The answer goes with the file to Get Bank, which replaces only
@@ -129,6 +127,11 @@ bool CDialogBase::BrowseForFile(EBrowse kind, const wxString& message) {
     m_path = wxFileName(chosen).GetPath(wxPATH_GET_VOLUME);
     return true;
   }
+}
+
+bool CDialogBase::AskToReplace(const wxString& file) {
+  const wxString question = Connection::AlreadyExistsText(file) + " Do you want to replace it?";
+  return wxMessageBox(question, "File Exists", wxYES_NO | wxICON_QUESTION, nullptr) == wxYES;
 }
 
 void CDialogBase::FinishCreate(wxDialog& dialog, const wxString& caption) {

@@ -45,6 +45,9 @@ public:
   // existing file is replaced only when the user agrees; No shows the chooser
   // again. True with the file set; false with the file cleared.
   bool BrowseForFile(EBrowse kind, const wxString& message);
+  // The "File Exists" question for a save over file: true when the user
+  // answers Yes.
+  static bool AskToReplace(const wxString& file);
 
 protected:
   CDialogBase() = default;

@@ -1,12 +1,14 @@
 #include "ui/FrmMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
+#include <wx/aboutdlg.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
-#include <wx/gauge.h>
+#include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -17,10 +19,16 @@
 #include "connection/Texts.h"
 #include "engine/Engine.h"
 #include "ivra/gui/XPMImage.h"
+#include "ivra/midi/MIDIService.h"
+#include "protocol/TransmitBase.h"
+#include "ui/DlgMessages.h"
 #include "ui/DropTarget.h"
 #include "ui/IAppContext.h"
 #include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
+#include "ui/MessageLog.h"
+#include "ui/ProgressBar.h"
+#include "ui/TextFit.h"
 #include "ui/ToolBarHandler.h"
 
 #include "Resources/backdrop.xpm"
@@ -28,19 +36,20 @@
 
 namespace {
 
+const char kWebSite[] = "https://www.halvik.example";
 const char kWebAddress[] = "www.halvik.example";
 
 // The right edge of the backdrop's left panel, less a margin.
 const int kLeftPanelRight = 131;
+// The status line's lines.
+const int kStatusLines = 2;
 
-// The connection text at 11 points, just wide enough for its longer label.
-// Where the toolkit's default font is smaller than that (GTK's is), the
-// resource's natural width less 12 pixels would cut the label, so the width
-// comes from the label itself, and the size comes down a point at a time
-// until the label ends inside the dark panel.
+// The connection text in the font of the buttons above and below it, just
+// wide enough for its longer label. Only where a large desktop font would
+// carry the label past the dark panel does the size come down, a point at a
+// time, until it ends inside.
 void FitConnectionText(wxStaticText* text) {
   wxFont font = text->GetFont();
-  font.SetPointSize(11);
   int width = 0;
   int height = 0;
   for (;;) {
@@ -59,6 +68,33 @@ wxString BuildYear() {
   return wxString(__DATE__).Right(4);
 }
 
+// The MIDI service as the user knows it.
+wxString MIDIServiceName() {
+  switch (Ivra::MIDI::GetActiveMIDIApi()) {
+    case Ivra::MIDI::EMIDIApi::kAlsa:
+      return "ALSA";
+    case Ivra::MIDI::EMIDIApi::kJack:
+      return "JACK";
+    case Ivra::MIDI::EMIDIApi::kBuiltin:
+    case Ivra::MIDI::EMIDIApi::kAuto:
+      break;
+  }
+  return "built-in emulator only";
+}
+
+wxIconBundle ProgramIcons() {
+  wxIconBundle icons;
+  for (const char* name : {"ID_BITMAP_ICON_48", "ID_BITMAP_ICON_128"}) {
+    const wxBitmap bitmap = wxXmlResource::Get()->LoadBitmap(name);
+    if (bitmap.IsOk()) {
+      wxIcon icon;
+      icon.CopyFromBitmap(bitmap);
+      icons.AddIcon(icon);
+    }
+  }
+  return icons;
+}
+
 }  // namespace
 
 wxIMPLEMENT_CLASS(CFrmMain, wxFrame);
@@ -68,6 +104,7 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_MENU(XRCID("ID_MENUITEM_BANK_DOWNLOAD"), CFrmMain::OnBankDownload)
   EVT_MENU(XRCID("ID_MENUITEM_MIDI_PORTS"), CFrmMain::OnSelectMIDIPorts)
   EVT_MENU(XRCID("ID_MENUITEM_MIDI_TEST"), CFrmMain::OnTestMIDIConnection)
+  EVT_MENU(XRCID("ID_MENUITEM_VIEW_MESSAGES"), CFrmMain::OnViewMessages)
   EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
   EVT_MENU(wxID_EXIT, CFrmMain::OnMenuExit)
   EVT_PAINT(CFrmMain::OnPaint)
@@ -81,15 +118,19 @@ wxEND_EVENT_TABLE()
 
 CFrmMain::CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
                    const wxPoint& pos, const wxSize& size, long style)
-    : m_app(app) {
+    : m_app(app),
+      m_messageLog(
+          std::make_unique<CMessageLog>(CMessageLog::GetDefaultFile(app.IAppContext_GetName()))),
+      m_workingDir(app.IAppContext_LoadWorkingDir()),
+      m_bank(app.IAppContext_LoadBank()) {
   Create(parent, id, title, pos, size, style);
   SetMinSize(m_app.IAppContext_GetMinSize());
 }
 
 CFrmMain::~CFrmMain() {
-  if (m_engine) {
-    m_app.IAppContext_SaveWorkingDir(m_engine->GetWorkingDir());
-  }
+  RememberChoices();
+  // Before the log it shows goes.
+  delete m_messages.get();
   Dispose();
 }
 
@@ -100,6 +141,7 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
     return false;
   }
   SetTitle(title);
+  SetIcons(ProgramIcons());
   if (pos != wxDefaultPosition) {
     Move(pos);
   }
@@ -107,7 +149,8 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
     SetSize(size);
   }
 
-  m_gauge = XRCCTRL(*this, "ID_GAUGE", wxGauge);
+  m_gauge = XRCCTRL(*this, "ID_GAUGE", CProgressBar);
+  m_gauge->SetRange(100);
   m_buttonCancel = XRCCTRL(*this, "ID_BUTTON_CANCEL", wxButton);
   m_buttonCancel->Disable();
   m_textStatus = XRCCTRL(*this, "ID_TEXT_STATUS", wxStaticText);
@@ -141,8 +184,29 @@ bool CFrmMain::Create(wxWindow* parent, wxWindowID, const wxString& title, const
   Layout();
 
   FitConnectionText(m_textConnected);
-  const wxPoint statusPos = m_textStatus->GetPosition();
-  m_textStatus->Move(statusPos.x, statusPos.y - 2);
+  // The resource's button widths are the least; a theme or a font that
+  // needs more for a label gets it, around the same middle.
+  for (wxWindow* child : GetChildren()) {
+    if (auto* button = dynamic_cast<wxButton*>(child)) {
+      const wxRect rect = button->GetRect();
+      const wxSize best = button->GetBestSize();
+      if (best.x > rect.width || best.y > rect.height) {
+        const wxSize size(std::max(rect.width, best.x), std::max(rect.height, best.y));
+        button->SetSize(rect.x + (rect.width - size.x) / 2, rect.y, size.x, size.y);
+      }
+    }
+  }
+  // Two lines of the status text's font, where the resource put the first.
+  wxString lines = "Xg";
+  for (int i = 1; i < kStatusLines; ++i) {
+    lines += "\nXg";
+  }
+  // As high as the label itself makes two lines of its font.
+  m_textStatus->SetLabelText(lines);
+  m_textStatus->InvalidateBestSize();
+  m_statusArea = wxRect(m_textStatus->GetPosition(),
+                        wxSize(m_textStatus->GetSize().x, m_textStatus->GetBestSize().y));
+  ShowStatus(wxString());
   Layout();
   return true;
 }
@@ -152,21 +216,55 @@ void CFrmMain::IEngine_OnDropBank(const wxString& file) {
     return;
   }
   m_engine->BankDownload(file);
+  RememberChoices();
 }
 
 void CFrmMain::SetStatusLabel(const wxString& text) {
-  m_textStatus->SetLabel(text);
+  m_messageLog->Add(text);
+  ShowStatus(text);
+}
+
+void CFrmMain::SetProgressText(const wxString& text) {
+  ShowStatus(text);
+}
+
+void CFrmMain::ShowStatus(const wxString& text) {
+  m_statusText = text;
+  const STextFit fit =
+      FitText(text, m_statusArea.width, kStatusLines,
+              [this](const wxString& line) { return m_textStatus->GetTextExtent(line).x; });
+  m_textStatus->SetLabelText(fit.shown);
+  m_textStatus->InvalidateBestSize();
+  if (fit.shortened) {
+    m_textStatus->SetToolTip(text);
+  } else {
+    m_textStatus->UnsetToolTip();
+  }
+  // One line stands in the middle of the two.
+  const int height =
+      fit.shown.Contains("\n") ? m_statusArea.height : m_statusArea.height / kStatusLines;
+  m_textStatus->SetSize(m_statusArea.x, m_statusArea.y + (m_statusArea.height - height) / 2,
+                        m_statusArea.width, height);
 }
 
 void CFrmMain::ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) {
+  // The status line has usually just announced the same text.
+  const std::vector<CMessageLog::SEntry>& entries = m_messageLog->GetEntries();
+  if (entries.empty() || entries.back().text != message) {
+    m_messageLog->Add(message);
+  }
+  // Nothing can be cancelled while the box waits for the user.
+  const bool cancel = m_buttonCancel->IsEnabled();
+  m_buttonCancel->Disable();
   const long icon = mode == kDlgError ? wxICON_ERROR : wxICON_INFORMATION;
   wxMessageBox(message, caption, wxOK | icon, this);
+  m_buttonCancel->Enable(cancel && m_busy);
 }
 
 bool CFrmMain::SetProgress(float percent) {
   const int range = m_gauge->GetRange();
   const double scaled = std::trunc(static_cast<double>(percent) * (range / 100.0));
-  // Written so that NaN lands on 0 too; the gauge refuses values past its range.
+  // Written so that NaN lands on 0 too; the bar refuses values past its range.
   int value = 0;
   if (scaled > 0.0) {
     value = scaled < range ? static_cast<int>(scaled) : range;
@@ -200,7 +298,18 @@ void CFrmMain::OnBusy() {
 void CFrmMain::OnReady() {
   m_busy = false;
   m_buttonCancel->Disable();
+  m_gauge->SetValue(0);
   m_menuHandler->OnReady();
+}
+
+void CFrmMain::OnRepeats(unsigned count) {
+  if (count > 0) {
+    AddMessage(CTransmitBase::GetRepeatText(count));
+  }
+}
+
+void CFrmMain::AddMessage(const wxString& text) {
+  m_messageLog->Add(text);
 }
 
 void CFrmMain::SetConfig(const SStartOptions& config) {
@@ -223,11 +332,14 @@ void CFrmMain::Run() {
 
 bool CFrmMain::EngineCreate() {
   OnConnect(false);
+  // A new connection attempt starts from an empty bar.
+  m_gauge->SetValue(0);
+  RememberChoices();
   EngineDelete();
   if (IsPortSelected()) {
-    // Every engine starts from the folder stored at the last exit.
     m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this, m_bankDialogs,
-                                         m_app.IAppContext_LoadWorkingDir());
+                                         m_workingDir);
+    m_engine->SetBank(m_bank);
   } else {
     SetStatusLabel(Connection::kSelectPorts);
   }
@@ -238,6 +350,20 @@ void CFrmMain::EngineDelete() {
   if (m_engine) {
     m_engine->Abort();
     m_engine.reset();
+  }
+}
+
+void CFrmMain::RememberChoices() {
+  if (!m_engine) {
+    return;
+  }
+  if (m_engine->GetWorkingDir() != m_workingDir) {
+    m_workingDir = m_engine->GetWorkingDir();
+    m_app.IAppContext_SaveWorkingDir(m_workingDir);
+  }
+  if (m_engine->GetBank() != m_bank) {
+    m_bank = m_engine->GetBank();
+    m_app.IAppContext_SaveBank(m_bank);
   }
 }
 
@@ -259,15 +385,51 @@ void CFrmMain::Dispose() {
   m_backdrop.reset();
 }
 
+CDlgMessages& CFrmMain::ShowMessages() {
+  if (!m_messages) {
+    m_messages = new CDlgMessages(this, *m_messageLog);
+  }
+  m_messages->Show();
+  m_messages->Raise();
+  return *m_messages;
+}
+
+wxAboutDialogInfo CFrmMain::GetAboutInfo() const {
+  const wxString name = m_app.IAppContext_GetName();
+  wxAboutDialogInfo info;
+  info.SetName(name);
+  // The one product version, worded as every program of it says it
+  // ("tamvex-cli 1.02 (build 40)").
+  info.SetVersion(wxString::Format("%s (build %d)", Tamvex::kVersion, Tamvex::kBuild));
+  wxString description = "The manager of the Tamvex drum module.\n\n";
+  description += "MIDI service: " + MIDIServiceName();
+  const wxString drum = m_connected && m_engine ? m_engine->GetDrumSoftware() : wxString();
+  if (!drum.empty()) {
+    description += "\nDrum software: " + drum;
+  }
+  info.SetDescription(description);
+  info.SetCopyright(wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear()));
+  info.SetWebSite(kWebSite, kWebAddress);
+  const wxBitmap icon = wxXmlResource::Get()->LoadBitmap("ID_BITMAP_ICON_128");
+  if (icon.IsOk()) {
+    wxIcon picture;
+    picture.CopyFromBitmap(icon);
+    info.SetIcon(picture);
+  }
+  return info;
+}
+
 void CFrmMain::OnBankUpload(wxCommandEvent&) {
   if (m_engine) {
     m_engine->BankUpload();
+    RememberChoices();
   }
 }
 
 void CFrmMain::OnBankDownload(wxCommandEvent&) {
   if (m_engine) {
     m_engine->BankDownload();
+    RememberChoices();
   }
 }
 
@@ -282,14 +444,12 @@ void CFrmMain::OnTestMIDIConnection(wxCommandEvent&) {
   EngineCreate();
 }
 
+void CFrmMain::OnViewMessages(wxCommandEvent&) {
+  ShowMessages();
+}
+
 void CFrmMain::OnAbout(wxCommandEvent&) {
-  const wxString name = m_app.IAppContext_GetName();
-  wxString message = wxString::Format("%s v%s build %d.", name, Tamvex::kVersion, Tamvex::kBuild);
-  message += "\n\n";
-  message += wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear());
-  message += "\n";
-  message += kWebAddress;
-  wxMessageBox(message, wxString::Format("About %s", name), wxOK | wxICON_INFORMATION, this);
+  wxAboutBox(GetAboutInfo(), this);
 }
 
 void CFrmMain::OnMenuExit(wxCommandEvent&) {

@@ -3,20 +3,24 @@
 #include <memory>
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include "transfer/IProgress.h"
 #include "ui/BankDialogs.h"
 #include "ui/IEngine.h"
 #include "ui/StartOptions.h"
 
+class wxAboutDialogInfo;
 class wxBitmap;
 class wxButton;
-class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
+class CDlgMessages;
 class CEngine;
 class CMenuHandler;
+class CMessageLog;
 class CMIDIHandler;
+class CProgressBar;
 class CToolBarHandler;
 class IAppContext;
 
@@ -24,7 +28,8 @@ class IAppContext;
 // status line, the progress bar with its Cancel button and the connection
 // lamp. It owns the command state, the MIDI side and the engine, takes a bank
 // file dropped anywhere on it, and is where the rest of the system reports to
-// the user.
+// the user. Everything it shows on the status line or in an error box also
+// goes to the message log (View > Messages).
 class CFrmMain : public wxFrame, public IProgress, public IEngine {
 public:
   // The application (app) outlives the window.
@@ -41,33 +46,62 @@ public:
   // and idle; otherwise nothing.
   void IEngine_OnDropBank(const wxString& file) override;
 
+  // On two lines, shortened in the middle when even they are too short (the
+  // whole text is then the status line's tool tip), and into the log.
   void SetStatusLabel(const wxString& text) override;
+  // Also into the log; Cancel is off while the box is shown.
   void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
-  // The gauge shows percent (0 to 100); true once per Cancel click.
+  // The bar shows percent (0 to 100); true once per Cancel click.
   bool SetProgress(float percent) override;
   void OnConnect(bool connected) override;
   void OnBusy() override;
+  // The bar goes back to empty.
   void OnReady() override;
+  // Into the log, in the words of CTransmitBase::GetRepeatText; nothing when
+  // no request was repeated.
+  void OnRepeats(unsigned count) override;
+  // On the status line like a status text, but not into the log.
+  void SetProgressText(const wxString& text) override;
+  void AddMessage(const wxString& text) override;
 
   void SetConfig(const SStartOptions& config);
-  // The initial command state: Get and Send off, the gauge at 0.
+  // The initial command state: Get and Send off, the bar at 0.
   void PreRun();
   // Opens the MIDI side and starts the first connection, or asks for ports.
   void Run();
-  // A fresh engine for the current port pair; false when there is none.
+  // A fresh engine for the current port pair; false when there is none. It
+  // starts from the folder and the bank chosen last, in this session or an
+  // earlier one.
   bool EngineCreate();
   void EngineDelete();
   void AssignDropTarget(wxWindow* window);
   void Dispose();
 
+  // The whole text the status line stands for (the label itself may show it
+  // wrapped or shortened).
+  [[nodiscard]] const wxString& GetStatusLabel() const { return m_statusText; }
+  [[nodiscard]] CMessageLog& GetMessageLog() const { return *m_messageLog; }
+  // The log window, made on first use; it lives as long as this window.
+  CDlgMessages& ShowMessages();
+  // What the About box shows: the name, the product's version, the rights
+  // line, the web address, the MIDI service in use and, while the drum is
+  // connected, its software version.
+  [[nodiscard]] wxAboutDialogInfo GetAboutInfo() const;
+
 private:
   // Whether the MIDI side has a usable port pair open.
   bool IsPortSelected() const;
+  // The status line shows text, fitted to its two lines.
+  void ShowStatus(const wxString& text);
+  // Keeps the engine's folder and bank for the next engine, and in the store
+  // (at once) when they changed.
+  void RememberChoices();
 
   void OnBankUpload(wxCommandEvent& event);
   void OnBankDownload(wxCommandEvent& event);
   void OnSelectMIDIPorts(wxCommandEvent& event);
   void OnTestMIDIConnection(wxCommandEvent& event);
+  void OnViewMessages(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnMenuExit(wxCommandEvent& event);
   void OnPaint(wxPaintEvent& event);
@@ -81,7 +115,7 @@ private:
   // What the engine runs its dialogs through; outlives it.
   CBankDialogs m_bankDialogs;
   std::unique_ptr<CEngine> m_engine;
-  wxGauge* m_gauge = nullptr;
+  CProgressBar* m_gauge = nullptr;
   wxButton* m_buttonCancel = nullptr;
   wxStaticText* m_textStatus = nullptr;
   wxStaticText* m_textConnected = nullptr;
@@ -92,6 +126,16 @@ private:
   bool m_connected = false;
   bool m_busy = false;
   SStartOptions m_config;
+  // The status line's two lines; the label is placed in them after its text.
+  wxRect m_statusArea;
+  wxString m_statusText;
+  std::unique_ptr<CMessageLog> m_messageLog;
+  // A child window, made on first use; gone when it is.
+  wxWeakRef<CDlgMessages> m_messages;
+  // The bank dialogs' folder and bank as last chosen, handed from engine to
+  // engine.
+  wxString m_workingDir;
+  int m_bank = 0;
 
   wxDECLARE_CLASS(CFrmMain);
   wxDECLARE_EVENT_TABLE();

@@ -1,13 +1,20 @@
 // The application object: its store in the XDG configuration folder, the
 // window geometry rules, and, with the real program running beside the test,
 // the single-instance lock and the title's option summary.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
@@ -18,6 +25,7 @@
 
 #include "app/App.h"
 #include "emulator/BuiltinDevice.h"
+#include "ivra/gui/InstanceSocket.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
@@ -53,14 +61,22 @@ protected:
   }
 };
 
-TEST_F(ApplicationTest, WorkingFolderAndPortsReachTheXdgFileAtExit) {
+TEST_F(ApplicationTest, ChoicesReachTheXdgFileAtOnceAndEverythingElseAtExit) {
   FreshRun();
   ASSERT_EQ(wxConfigBase::Get(false), wxGetApp().GetConfig());
   EXPECT_TRUE(wxGetApp().LoadWorkingDir().empty());  // nothing stored yet
+  EXPECT_EQ(wxGetApp().LoadBank(), 0);
 
-  // The port selection writes its groups through the global store and
-  // leaves the current group as it found it.
+  // The bank dialogs' choices are on disk as soon as they are made: a crash
+  // or a kill afterwards does not lose them.
   wxGetApp().SaveWorkingDir("/data/banks");
+  wxGetApp().SaveBank(2);
+  std::string text = ReadFile(StoreFile());
+  EXPECT_NE(text.find("WorkingDir=/data/banks\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Bank=3\n"), std::string::npos) << "as the dialogs name it: " << text;
+
+  // A write through the global store that nobody flushed goes at exit, and
+  // the port selection leaves the current group as it found it.
   wxConfigBase* store = wxConfigBase::Get(false);
   store->SetPath("/MIDI/In/");
   store->Write("Name", "Tamvex Emulator");
@@ -69,11 +85,10 @@ TEST_F(ApplicationTest, WorkingFolderAndPortsReachTheXdgFileAtExit) {
   store->SetPath("/MIDI/Out/");
   store->Write("Name", "Tamvex Emulator");
   store->SetPath("/");
-  EXPECT_FALSE(std::filesystem::exists(StoreFile())) << "written before exit";
 
   EndRun();
   EXPECT_EQ(wxConfigBase::Get(false), nullptr);
-  const std::string text = ReadFile(StoreFile());
+  text = ReadFile(StoreFile());
   const size_t firstGroup = text.find('[');
   EXPECT_LT(text.find("WorkingDir=/data/banks\n"), firstGroup) << text;
   const size_t in = text.find("[MIDI/In]\n");
@@ -91,7 +106,11 @@ TEST_F(ApplicationTest, WorkingFolderAndPortsReachTheXdgFileAtExit) {
 
   NextRun();
   EXPECT_EQ(wxGetApp().LoadWorkingDir(), "/data/banks");
+  EXPECT_EQ(wxGetApp().LoadBank(), 2);
   EXPECT_EQ(wxConfigBase::Get(false)->Read("/MIDI/Out/Name", wxString()), "Tamvex Emulator");
+  // A bank that is none of the drum's is not taken.
+  wxConfigBase::Get(false)->Write("/Bank", 9);
+  EXPECT_EQ(wxGetApp().LoadBank(), 0);
 }
 
 TEST_F(ApplicationTest, StoreIsWrittenOnlyWhenSomethingChanged) {
@@ -163,6 +182,56 @@ TEST_F(ApplicationTest, GeometryIsPulledOntoTheScreen) {
   wxGetApp().LoadWindowSize(&size);
   EXPECT_EQ(position, wxPoint(0, h - 50));
   EXPECT_EQ(size, wxSize(w, 50));
+}
+
+// The socket a second copy knocks on, in this process: one end listens on
+// the event loop, the other asks from a thread of its own, as another
+// process would.
+TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
+  const wxString runtime = TamvexTest::TestHome() + "/runtime";
+  {
+    Ivra::CInstanceSocket listener("Socket Test");
+    EXPECT_EQ(listener.GetPath(), runtime + "/Socket Test/instance");
+    std::vector<wxString> requests;
+    ASSERT_TRUE(listener.Listen([&](const wxString& id) { requests.push_back(id); }));
+    for (const char* id : {"", "launcher-1234_TIME5678"}) {
+      std::atomic<int> answered{-1};
+      std::thread second(
+          [&] { answered = Ivra::CInstanceSocket("Socket Test").AskToRaise(id) ? 1 : 0; });
+      EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return answered != -1; }, 10s));
+      second.join();
+      EXPECT_EQ(answered, 1) << id;
+    }
+    EXPECT_EQ(requests, (std::vector<wxString>{"", "launcher-1234_TIME5678"}));
+    // A second listener leaves the live one alone.
+    Ivra::CInstanceSocket another("Socket Test");
+    EXPECT_FALSE(another.Listen([](const wxString&) {}));
+  }
+  // The one that went took its socket with it.
+  EXPECT_FALSE(std::filesystem::exists((runtime + "/Socket Test/instance").utf8_string()));
+  EXPECT_FALSE(Ivra::CInstanceSocket("Socket Test").AskToRaise(wxString(), 500));
+
+  // A socket left by a copy that died is replaced.
+  {
+    const std::string stale = (runtime + "/Socket Test/instance").utf8_string();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, stale.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    Ivra::CInstanceSocket listener("Socket Test");
+    EXPECT_TRUE(listener.Listen([](const wxString&) {}));
+  }
+
+  // A folder of that name that others may enter is not used at all.
+  const std::string open = (runtime + "/Open Test").utf8_string();
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ::chmod(open.c_str(), 0777);
+  Ivra::CInstanceSocket refused("Open Test");
+  EXPECT_TRUE(refused.GetPath().empty());
+  EXPECT_FALSE(refused.Listen([](const wxString&) {}));
+  EXPECT_FALSE(refused.AskToRaise(wxString(), 500));
 }
 
 // The real program, started with options and a file name; it shares this
@@ -244,6 +313,25 @@ TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
   EXPECT_EQ(wxGetApp().GetConfig(), nullptr);
   EXPECT_EQ(wxGetApp().GetTopWindow(), nullptr);
   EXPECT_TRUE(program->Running());
+  // Before its message, it asked the running copy to come to the front, and
+  // that one did (and says so in its message log).
+  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+      [] {
+        return ReadFile(TamvexTest::MessageLogFile())
+                   .find("Tamvex Manager was started again: this window came to the front.") !=
+               std::string::npos;
+      },
+      20s))
+      << ReadFile(TamvexTest::MessageLogFile());
+  // Its socket is in the user's runtime folder, for the user alone.
+  struct stat info {};
+  const std::string socket =
+      (TamvexTest::TestHome() + "/runtime/Tamvex Manager/instance").utf8_string();
+  ASSERT_EQ(::lstat(socket.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat((TamvexTest::TestHome() + "/runtime/Tamvex Manager").utf8_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The bank dialogs on the real toolkit; the file chooser and the message
 // boxes are answered through the toolkit's modal-dialog test hooks.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
@@ -15,6 +19,7 @@
 #include "support/GuiTest.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
+#include "ui/TextFit.h"
 
 namespace {
 
@@ -212,6 +217,63 @@ TEST_F(DialogBankTest, SendIsEnabledExactlyWhileAFileIsSet) {
   EXPECT_EQ(label->GetLabel(), "No file selected");
   EXPECT_FALSE(send->IsEnabled());
   EXPECT_TRUE(dialog.GetFile().empty());
+}
+
+TEST_F(DialogBankTest, SendShowsTheFileNameWholeOrItsMiddleLeftOutWithThePathAsToolTip) {
+  CDialogBankDownload dialog;
+  dialog.SetWorkingDir(folder);
+  auto* label = Control<wxStaticText>(dialog, "ID_STATIC_FILE");
+  const struct {
+    const char* name;
+    bool whole;
+  } cases[] = {
+      {"Bank 2.tvx_bank", true},
+      // Shown as typed, not as a mnemonic.
+      {"Drum & Bass.tvx_bank", true},
+      {"My favourite kit for the Saturday night gig.tvx_bank", false},
+      {"truncated-name-that-goes-on-and-on-and-on-and-on-for-ever.tvx_bank", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog.SetFile(InFolder(c.name));
+    const wxString name = wxString::FromUTF8(c.name);
+    const wxString shown = label->GetLabelText();
+    if (c.whole) {
+      EXPECT_EQ(shown, name);
+    } else {
+      // Its start and its end, and the ellipsis between.
+      EXPECT_TRUE(shown.StartsWith(name.Left(6))) << shown;
+      EXPECT_TRUE(shown.EndsWith(".tvx_bank")) << shown;
+      EXPECT_TRUE(shown.Contains(wxString(kEllipsis))) << shown;
+    }
+    EXPECT_LE(label->GetTextExtent(shown).x, label->GetSize().x) << shown;
+    EXPECT_EQ(label->GetToolTipText(), InFolder(c.name));
+  }
+  dialog.SetFile(wxString());
+  EXPECT_TRUE(label->GetToolTipText().empty());
+
+  // The overwrite notice carries the warning sign.
+  const wxBitmap warning = wxArtProvider::GetBitmap(wxART_WARNING, wxART_MENU);
+  bool found = false;
+  std::vector<wxWindow*> controls;
+  std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+    for (wxWindow* child : window->GetChildren()) {
+      controls.push_back(child);
+      walk(child);
+    }
+  };
+  walk(&dialog);
+  for (wxWindow* control : controls) {
+    if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(control)) {
+      const wxImage shown = bitmap->GetBitmap().ConvertToImage();
+      const wxImage expected = warning.ConvertToImage();
+      found = found || (shown.GetSize() == expected.GetSize() &&
+                        std::equal(shown.GetData(),
+                                   shown.GetData() + shown.GetWidth() * shown.GetHeight() * 3,
+                                   expected.GetData()));
+    }
+  }
+  EXPECT_TRUE(found) << "no warning sign beside the overwrite notice";
 }
 
 TEST_F(DialogBankTest, BothDialogsListEightBanksAndKeepTheProgramsHidden) {

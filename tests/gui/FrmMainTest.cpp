@@ -1,27 +1,39 @@
 // The main window on the real toolkit: its command state, progress sink,
 // drop targets, About box and layout.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/aboutdlg.h>
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/button.h>
-#include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include "Version.h"
 #include "app/App.h"
 #include "app/CmdLine.h"
+#include "support/ChildProcess.h"
 #include "support/GuiTest.h"
+#include "ui/DlgMessages.h"
 #include "ui/DropTarget.h"
 #include "ui/FrmMain.h"
 #include "ui/MenuHandler.h"
+#include "ui/MessageLog.h"
+#include "ui/ProgressBar.h"
+#include "ui/TextFit.h"
 #include "ui/ToolBarHandler.h"
 
 namespace {
@@ -149,7 +161,8 @@ TEST_F(FrmMainTest, GaugeShowsWholePercentsWithinItsRange) {
       {std::numeric_limits<float>::quiet_NaN(), 0},  // not a number
       {std::numeric_limits<float>::infinity(), 100},
   };
-  wxGauge* gauge = Control<wxGauge>("ID_GAUGE");
+  CProgressBar* gauge = Control<CProgressBar>("ID_GAUGE");
+  ASSERT_NE(gauge, nullptr);
   ASSERT_EQ(gauge->GetRange(), 100);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.percent);
@@ -180,7 +193,7 @@ TEST_F(FrmMainTest, CancelClickIsReportedOnceByTheNextProgress) {
   TamvexTest::RunEventLoopFor(100ms);
 
   EXPECT_TRUE(frame->SetProgress(37.9f));
-  EXPECT_EQ(Control<wxGauge>("ID_GAUGE")->GetValue(), 37);
+  EXPECT_EQ(Control<CProgressBar>("ID_GAUGE")->GetValue(), 37);
   EXPECT_FALSE(frame->SetProgress(40.0f));
   // OnReady does not clear a pending request.
   wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
@@ -214,21 +227,32 @@ TEST_F(FrmMainTest, EveryPartOfTheWindowTakesDroppedFiles) {
   }
 }
 
-TEST_F(FrmMainTest, AboutNamesProgramVersionBuildAndYear) {
-  ShowAndWait();  // message boxes take a parent that is on the screen
-  TamvexTest::SMessageSeen seen;
+TEST_F(FrmMainTest, AboutBoxNamesTheProductVersionItsRightsAndTheMIDIService) {
+  const wxAboutDialogInfo info = frame->GetAboutInfo();
+  EXPECT_EQ(info.GetName(), "Tamvex Manager");
+  // The product's one version, in the words tamvex-cli --version uses.
+  EXPECT_EQ(info.GetVersion(), wxString::Format("%s (build %d)", Tamvex::kVersion, Tamvex::kBuild));
+  EXPECT_TRUE(info.GetCopyright().Contains(wxString(__DATE__).Right(4))) << info.GetCopyright();
+  EXPECT_TRUE(info.GetCopyright().Contains("Halvik")) << info.GetCopyright();
+  EXPECT_TRUE(info.HasWebSite());
+  EXPECT_TRUE(info.GetIcon().IsOk());
+  // The test main leaves the MIDI service to its default; whichever it is,
+  // it is named. Without a connection there is no drum to name.
+  EXPECT_TRUE(info.GetDescription().Contains("\nMIDI service: ")) << info.GetDescription();
+  EXPECT_FALSE(info.GetDescription().Contains("Drum software")) << info.GetDescription();
+
+  // The command shows the toolkit's own about box (GTK's, a window of its
+  // own beside the frame).
+  ShowAndWait();
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
-  wxTEST_DIALOG(frame->ProcessWindowEvent(about), TamvexTest::AnswerMessage(wxID_OK, &seen));
-  EXPECT_EQ(seen.caption, "About Tamvex Manager");
-  // The product's one version, as CMake generates it for every program.
-  const wxString version =
-      wxString::Format("Tamvex Manager v%s build %d.\n\n", Tamvex::kVersion, Tamvex::kBuild);
-  EXPECT_TRUE(seen.message.StartsWith(version)) << seen.message;
-  const wxString rights = seen.message.AfterFirst('\n').AfterFirst('\n').BeforeFirst('\n');
-  EXPECT_TRUE(rights.Contains(wxString(__DATE__).Right(4))) << rights;
-  EXPECT_FALSE(seen.message.AfterLast('\n').empty());
-  EXPECT_EQ(seen.style & (wxOK | wxICON_INFORMATION), wxOK | wxICON_INFORMATION);
-  EXPECT_EQ(seen.parent, frame);
+  frame->ProcessWindowEvent(about);
+  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+      [] {
+        return TamvexTest::RunCommand("xdotool search --all --onlyvisible --pid " +
+                                      std::to_string(getpid()) +
+                                      " --name '^About Tamvex Manager$' >/dev/null 2>&1") == 0;
+      },
+      10s));
 }
 
 TEST_F(FrmMainTest, ShowDialogPicksTheIconByMode) {
@@ -321,6 +345,229 @@ TEST_F(FrmMainTest, LayoutFitsTheBackdropWithNothingOverlappingOrCut) {
       EXPECT_LE(extent.y, window->GetSize().y) << t.name << ": " << label;
     }
   }
+}
+
+TEST_F(FrmMainTest, StatusLineShowsTwoLinesAndShortensTheMiddleOnlyWhenItMust) {
+  ShowAndWait();
+  auto* status = Control<wxStaticText>("ID_TEXT_STATUS");
+  const wxString kit = "File My favourite kit for the Saturday night gig sent to Bank 1.";
+  const wxString broken =
+      "Unable to open file /tmp/.bank_in_progress-0/a/very/long/chain/of/folders/that/goes/on/"
+      "and/on/Program 003.tvxp: Checksum error (File seems broken)";
+  const struct {
+    wxString text;
+    bool whole;
+  } cases[] = {
+      {"Ready to roll", true},
+      {"No reply from drum. Please check MIDI setup.", true},
+      // The text: whole, on two lines.
+      {kit, true},
+      {broken, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.ToStdString());
+    frame->SetStatusLabel(c.text);
+    EXPECT_EQ(frame->GetStatusLabel(), c.text);
+    const wxString shown = status->GetLabelText();
+    EXPECT_LE(shown.Freq('\n'), 1u);
+    // Each line fits the label.
+    for (const wxString& line : wxSplit(shown, '\n', '\0')) {
+      EXPECT_LE(status->GetTextExtent(line).x, status->GetSize().x) << line;
+    }
+    EXPECT_GE(status->GetSize().y, status->GetBestSize().y);
+    if (c.whole) {
+      wxString joined = shown;
+      joined.Replace("\n", " ");
+      EXPECT_EQ(joined, c.text);
+      EXPECT_TRUE(status->GetToolTipText().empty());
+    } else {
+      EXPECT_TRUE(shown.Contains(wxString(kEllipsis))) << shown;
+      // The file name and the reason stay; the folders go.
+      EXPECT_TRUE(shown.EndsWith("Program 003.tvxp: Checksum error (File seems broken)") ||
+                  shown.AfterLast('\n').EndsWith("(File seems broken)"))
+          << shown;
+      EXPECT_TRUE(shown.StartsWith("Unable to open file /")) << shown;
+      EXPECT_EQ(status->GetToolTipText(), c.text);
+    }
+  }
+}
+
+TEST_F(FrmMainTest, MessageLogKeepsEveryStatusErrorAndRepeatWithItsTime) {
+  ShowAndWait();
+  frame->SetStatusLabel("Getting bank...");
+  frame->SetProgressText("Getting bank 1: program 1 of 50");  // a step, not a message
+  frame->SetStatusLabel("Get Bank failed: No reply from drum");
+  wxTEST_DIALOG(
+      frame->ShowDialog("Get Bank", "Get Bank failed: No reply from drum", IProgress::kDlgError),
+      TamvexTest::AnswerMessage(wxID_OK));
+  wxTEST_DIALOG(frame->ShowDialog("Send Bank", "Unable to read bank file b: Permission denied",
+                                  IProgress::kDlgError),
+                TamvexTest::AnswerMessage(wxID_OK));
+  frame->OnRepeats(0);
+  frame->OnRepeats(2);
+  frame->AddMessage("The safety copy holds 12 programs.");
+  std::vector<wxString> texts;
+  for (const CMessageLog::SEntry& entry : frame->GetMessageLog().GetEntries()) {
+    texts.push_back(entry.text);
+    EXPECT_TRUE(entry.time.IsValid());
+  }
+  // The status line names the error box's text already; it is kept once.
+  EXPECT_EQ(texts, (std::vector<wxString>{"Getting bank...", "Get Bank failed: No reply from drum",
+                                          "Unable to read bank file b: Permission denied",
+                                          "2 requests were repeated.",
+                                          "The safety copy holds 12 programs."}));
+
+  // View > Messages: the lines with their time, in a text to select and
+  // copy, and new ones as they come.
+  wxCommandEvent view(wxEVT_MENU, XRCID("ID_MENUITEM_VIEW_MESSAGES"));
+  frame->ProcessWindowEvent(view);
+  CDlgMessages& messages = frame->ShowMessages();
+  EXPECT_TRUE(messages.IsShown());
+  EXPECT_EQ(messages.GetTitle(), "Messages");
+  wxTextCtrl* text = messages.GetTextControl();
+  EXPECT_FALSE(text->IsEditable());
+  const wxArrayString lines = wxSplit(messages.GetText(), '\n', '\0');
+  ASSERT_EQ(lines.size(), texts.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].Matches("??:??:??  *")) << lines[i];
+    EXPECT_TRUE(lines[i].EndsWith(texts[i])) << lines[i];
+  }
+  frame->SetStatusLabel("Ready to roll");
+  EXPECT_TRUE(messages.GetText().EndsWith("  Ready to roll")) << messages.GetText();
+  text->SetSelection(0, 8);
+  EXPECT_EQ(text->GetStringSelection(), lines[0].Left(8));
+  // Closing only hides it; it comes back with everything.
+  messages.Close();
+  EXPECT_FALSE(messages.IsShown());
+  EXPECT_EQ(&frame->ShowMessages(), &messages);
+}
+
+// Answers a message box after looking at the Cancel button behind it.
+class CancelWhileTheBoxIsUp : public wxExpectModalBase<wxMessageDialog, CancelWhileTheBoxIsUp> {
+public:
+  CancelWhileTheBoxIsUp(wxWindow& cancel, bool* enabled) : m_cancel(cancel), m_enabled(enabled) {}
+
+protected:
+  int OnInvoked(wxMessageDialog*) const override {
+    *m_enabled = m_cancel.IsEnabled();
+    return wxID_OK;
+  }
+
+private:
+  wxWindow& m_cancel;
+  bool* m_enabled;
+};
+
+TEST_F(FrmMainTest, CancelIsOffBehindAnErrorBoxAndTheBarEmptiesAfterARunAndOnANewAttempt) {
+  ShowAndWait();
+  auto* bar = Control<CProgressBar>("ID_GAUGE");
+  wxWindow* cancel = Control<wxWindow>("ID_BUTTON_CANCEL");
+  frame->OnConnect(true);
+  frame->OnBusy();
+  frame->SetProgress(62.0f);
+  EXPECT_EQ(bar->GetValue(), 62);
+  EXPECT_TRUE(cancel->IsEnabled());
+  bool enabledBehindTheBox = true;
+  wxTEST_DIALOG(
+      frame->ShowDialog("Get Bank", "Get Bank failed: No reply from drum", IProgress::kDlgError),
+      CancelWhileTheBoxIsUp(*cancel, &enabledBehindTheBox));
+  EXPECT_FALSE(enabledBehindTheBox);
+  EXPECT_TRUE(cancel->IsEnabled()) << "still running after the box";
+  frame->OnReady();
+  EXPECT_FALSE(cancel->IsEnabled());
+  EXPECT_EQ(bar->GetValue(), 0);
+
+  // A box while no run goes on leaves Cancel off.
+  wxTEST_DIALOG(frame->ShowDialog("Send Bank", "Unable to read bank file b: Permission denied",
+                                  IProgress::kDlgError),
+                TamvexTest::AnswerMessage(wxID_OK));
+  EXPECT_FALSE(cancel->IsEnabled());
+
+  // A new connection attempt starts from an empty bar.
+  frame->SetProgress(40.0f);
+  frame->EngineCreate();
+  EXPECT_EQ(bar->GetValue(), 0);
+  // The bar is tall enough to see, in the resource's colour.
+  EXPECT_GE(bar->GetSize().y, 8);
+  EXPECT_EQ(bar->GetForegroundColour(), wxColour(0x00, 0xA5, 0x00));
+  EXPECT_FALSE(bar->AcceptsFocusFromKeyboard());
+}
+
+TEST_F(FrmMainTest, ButtonsHaveToolTipsShortcutsAndTheMenusWordsInLayoutOrder) {
+  // Tab goes through the left panel, then the right one, each from the top.
+  std::vector<wxString> order;
+  for (wxWindow* child : frame->GetChildren()) {
+    if (auto* button = dynamic_cast<wxButton*>(child)) {
+      order.push_back(button->GetName());
+      SCOPED_TRACE(button->GetName().ToStdString());
+      EXPECT_FALSE(button->GetToolTipText().empty());
+    }
+  }
+  EXPECT_EQ(order, (std::vector<wxString>{"ID_TOOL_MIDI_PORTS", "ID_TOOL_MIDI_TEST",
+                                          "ID_TOOL_BANK_DOWNLOAD", "ID_TOOL_BANK_UPLOAD",
+                                          "ID_BUTTON_CANCEL"}));
+  const struct {
+    const char* item;
+    const char* label;
+    const char* accelerator;
+    const char* button;  // its label, or the words of its tool tip
+  } commands[] = {
+      {"ID_MENUITEM_BANK_UPLOAD", "Get Bank from Drum...", "Ctrl+G", "ID_TOOL_BANK_UPLOAD"},
+      {"ID_MENUITEM_BANK_DOWNLOAD", "Send Bank to Drum...", "Ctrl+S", "ID_TOOL_BANK_DOWNLOAD"},
+      {"ID_MENUITEM_MIDI_PORTS", "Setup...", "Ctrl+P", "ID_TOOL_MIDI_PORTS"},
+      {"ID_MENUITEM_MIDI_TEST", "Test Connection", "Ctrl+T", "ID_TOOL_MIDI_TEST"},
+      {"ID_MENUITEM_VIEW_MESSAGES", "Messages", "Ctrl+M", nullptr},
+  };
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.item);
+    wxMenuItem* item = frame->GetMenuBar()->FindItem(XRCID(c.item));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText(), c.label);
+    std::unique_ptr<wxAcceleratorEntry> accelerator(item->GetAccel());
+    ASSERT_NE(accelerator, nullptr);
+    EXPECT_EQ(accelerator->ToString(), c.accelerator);
+    if (c.button) {
+      wxWindow* button = Control<wxWindow>(c.button);
+      wxString words = item->GetItemLabelText();
+      words.Replace("...", "");
+      // The button says the menu's words, or its tool tip does.
+      EXPECT_TRUE(button->GetLabel() == item->GetItemLabelText() || button->GetLabel() == words ||
+                  button->GetToolTipText().StartsWith(words))
+          << button->GetLabel() << " / " << button->GetToolTipText();
+      EXPECT_TRUE(button->GetToolTipText().Contains(c.accelerator));
+    }
+  }
+}
+
+TEST_F(FrmMainTest, TheWindowCanBeMinimisedButNotResized) {
+  EXPECT_TRUE(frame->HasFlag(wxMINIMIZE_BOX));
+  EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+  EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
+  ShowAndWait();
+  // What a window manager that follows the hints reads: the functions of
+  // the Motif hints (flags, functions, decorations, ...). GDK writes them
+  // either as the functions allowed or, with its "all" bit, as those taken
+  // away.
+  std::string id = TamvexTest::CommandOutput("xdotool search --all --onlyvisible --pid " +
+                                             std::to_string(getpid()) +
+                                             " --name '^Tamvex Manager$' 2>/dev/null");
+  id = id.substr(0, id.find('\n'));
+  ASSERT_FALSE(id.empty());
+  const std::string hints = TamvexTest::CommandOutput("xprop -id " + id + " _MOTIF_WM_HINTS");
+  unsigned long flags = 0;
+  unsigned long functions = 0;
+  ASSERT_EQ(
+      std::sscanf(hints.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %lx, %lx", &flags, &functions),
+      2)
+      << hints;
+  constexpr unsigned long kFunctions = 1;  // the functions word counts
+  constexpr unsigned long kAll = 1;
+  constexpr unsigned long kResize = 2;
+  constexpr unsigned long kMinimize = 8;
+  ASSERT_TRUE(flags & kFunctions) << hints;
+  const bool all = functions & kAll;
+  EXPECT_EQ(all ? !(functions & kMinimize) : bool(functions & kMinimize), true) << hints;
+  EXPECT_EQ(all ? !(functions & kResize) : bool(functions & kResize), false) << hints;
 }
 
 }  // namespace

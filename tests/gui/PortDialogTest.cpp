@@ -1,12 +1,15 @@
 // Choosing the MIDI ports: the port dialog with its lists and validators, the
 // MIDI handler, the stored choice; and the main window's connection attempts
 // on the chosen pair, against the built-in emulated drum.
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/aboutdlg.h>
 #include <wx/config.h>
 #include <wx/listbox.h>
 #include <wx/log.h>
@@ -176,24 +179,54 @@ TEST_F(PortDialogTest, ListsShowTheDevicesAfterDisabledAndPreselectTheStoredPair
   }
 }
 
-TEST_F(PortDialogTest, OkNeedsASelectionInBothLists) {
+TEST_F(PortDialogTest, OkNeedsAPortInBothListsAndSaysWhatIsMissing) {
+  const struct {
+    const char* what;
+    const char* in;  // null: nothing chosen
+    const char* out;
+    const char* problem;
+  } cases[] = {
+      {"nothing chosen", nullptr, nullptr,
+       "Please choose a port in both lists: the drum answers on MIDI in and listens on MIDI out."},
+      {"input disabled", "<Disabled>", kEmulator,
+       "Please choose a MIDI in port: without it the drum's answers cannot arrive."},
+      {"output not chosen", kEmulator, nullptr,
+       "Please choose a MIDI out port: without it nothing reaches the drum."},
+      {"both disabled", "<Disabled>", "<Disabled>",
+       "Please choose a port in both lists: the drum answers on MIDI in and listens on MIDI out."},
+  };
   handler = std::make_unique<CMIDIHandler>();
-  bool stillOpen = false;
-  CStreamSpec edited;
+  std::vector<std::string> problems;
+  std::vector<bool> stillOpen;
+  wxString before;
   WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
-    Choose(dialog.GetInputList(), kEmulator);
-    Click(dialog, wxID_OK);
-    stillOpen = dialog.IsModal();
-    dialog.GetSelected(&edited);
-    ChooseBoth(dialog, "<Disabled>", kEmulator);
+    before = dialog.GetProblem();
+    for (const auto& c : cases) {
+      dialog.GetInputList()->SetSelection(wxNOT_FOUND);
+      dialog.GetOutputList()->SetSelection(wxNOT_FOUND);
+      if (c.in) {
+        Choose(dialog.GetInputList(), c.in);
+      }
+      if (c.out) {
+        Choose(dialog.GetOutputList(), c.out);
+      }
+      Click(dialog, wxID_OK);
+      stillOpen.push_back(dialog.IsModal());
+      problems.push_back(dialog.GetProblem().utf8_string());
+    }
+    ChooseBoth(dialog, kEmulator, kEmulator);
   });
   handler->OnPortSelect();
-  EXPECT_TRUE(stillOpen);
-  EXPECT_EQ(edited.GetInputName(), kEmulator);
-  EXPECT_EQ(edited.GetOutputName(), "");
-  // An output alone is a usable pair; the input is stored as disabled.
+  EXPECT_TRUE(before.empty());
+  ASSERT_EQ(problems.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_TRUE(stillOpen[i]);
+    EXPECT_EQ(problems[i], cases[i].problem);
+  }
+  // Both chosen: taken, and stored.
   EXPECT_TRUE(handler->IsPortSelected());
-  EXPECT_EQ(Stored("/MIDI/In/Name"), "<Disabled>");
+  EXPECT_EQ(Stored("/MIDI/In/Name"), kEmulator);
   EXPECT_EQ(Stored("/MIDI/Out/Name"), kEmulator);
   EXPECT_EQ(Stored("/MIDI/In/BufferCnt"), "8");
   EXPECT_EQ(Stored("/MIDI/In/BufferSize"), "2048");
@@ -226,16 +259,34 @@ TEST_F(PortDialogTest, DialogIsLaidOutWithEveryControlWhole) {
   EXPECT_GE(dialog.GetSize().x, 400);
   EXPECT_GE(dialog.GetSize().y, 200);
   const wxRect client(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize());
-  std::vector<wxWindow*> controls(dialog.GetChildren().begin(), dialog.GetChildren().end());
-  ASSERT_EQ(controls.size(), 6u);  // two headings, two lists, two buttons
+  std::vector<wxWindow*> controls;
+  std::vector<wxString> texts;
+  for (wxWindow* child : dialog.GetChildren()) {
+    if (child->IsShown()) {
+      controls.push_back(child);
+      if (dynamic_cast<wxStaticText*>(child)) {
+        texts.push_back(child->GetLabel());
+      }
+    }
+  }
+  // Which list is which cable; the problem line is hidden until needed.
+  EXPECT_EQ(texts, (std::vector<wxString>{"MIDI in: the port the drum's MIDI OUT is cabled to",
+                                          "MIDI out: the port the drum's MIDI IN is cabled to",
+                                          "MIDI in", "MIDI out"}));
+  ASSERT_EQ(controls.size(), 8u);  // two lines, two headings, two lists, two buttons
   for (size_t i = 0; i < controls.size(); ++i) {
     const wxRect rect = controls[i]->GetScreenRect();
     SCOPED_TRACE(controls[i]->GetLabel().ToStdString());
     EXPECT_TRUE(client.Contains(rect));
     EXPECT_GE(rect.height, controls[i]->GetBestSize().y);
+    EXPECT_GE(rect.width, controls[i]->GetBestSize().x);
     for (size_t j = 0; j < i; ++j) {
       EXPECT_FALSE(rect.Intersects(controls[j]->GetScreenRect()));
     }
+  }
+  // Rows for a handful of interfaces without scrolling.
+  for (wxListBox* list : {dialog.GetInputList(), dialog.GetOutputList()}) {
+    EXPECT_GE(list->GetCountPerPage(), CDlgMIDI::kVisibleRows);
   }
   // The lists take the room; the buttons sit at the right, OK first.
   wxWindow* ok = dialog.FindWindow(wxID_OK);
@@ -243,6 +294,29 @@ TEST_F(PortDialogTest, DialogIsLaidOutWithEveryControlWhole) {
   EXPECT_LT(ok->GetRect().x, cancel->GetRect().x);
   EXPECT_LE(dialog.GetClientSize().x - cancel->GetRect().GetRight(), 20);
   EXPECT_GT(dialog.GetInputList()->GetSize().y, ok->GetSize().y);
+  EXPECT_FALSE(ok->GetToolTipText().empty());
+  EXPECT_FALSE(cancel->GetToolTipText().empty());
+}
+
+TEST_F(PortDialogTest, DialogComesUpInTheMiddleOfTheMainWindow) {
+  MakeFrame();
+  for (const wxPoint& at : {wxPoint(40, 30), wxPoint(600, 500)}) {
+    frame->Move(at);
+    wxRect seen;
+    wxRect around;
+    WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
+      seen = dialog.GetRect();
+      around = frame->GetRect();
+      Click(dialog, wxID_CANCEL);
+    });
+    handler = std::make_unique<CMIDIHandler>();
+    handler->OnPortSelect();
+    SCOPED_TRACE(at.x);
+    const wxPoint middle = seen.GetPosition() + seen.GetSize() / 2;
+    const wxPoint aim = around.GetPosition() + around.GetSize() / 2;
+    EXPECT_LE(std::abs(middle.x - aim.x), 2) << middle.x << " " << aim.x;
+    EXPECT_LE(std::abs(middle.y - aim.y), 2) << middle.y << " " << aim.y;
+  }
 }
 
 TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
@@ -261,6 +335,10 @@ TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
   EXPECT_TRUE(Green());
   EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Connected");
   EXPECT_TRUE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+  // The About box names the service and, now, the drum's software.
+  const wxString about = frame->GetAboutInfo().GetDescription();
+  EXPECT_TRUE(about.Contains("MIDI service: built-in emulator only")) << about;
+  EXPECT_TRUE(about.Contains("Drum software: 291 (build 1110)")) << about;
 
   // Test while connected: first disconnected and handshaking, then the new
   // handshake's outcome.
@@ -271,6 +349,7 @@ TEST_F(PortDialogTest, FirstStartAsksForPortsAndReachesTheDrum) {
   EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Disconnected");
   EXPECT_EQ(Status(), "Handshaking...");
   EXPECT_FALSE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+  EXPECT_FALSE(frame->GetAboutInfo().GetDescription().Contains("Drum software"));
   ASSERT_TRUE(WaitForStatus("Ready to roll"));
   EXPECT_TRUE(Green());
   EXPECT_EQ(drum.GetRequestCount(), 2u);  // the version and the protocol query
@@ -282,31 +361,61 @@ TEST_F(PortDialogTest, NoUsablePairLeavesTheWindowAskingForPorts) {
   frame->Run();
   EXPECT_EQ(Status(), "Please select MIDI ports to get started");
   EXPECT_FALSE(Green());
-  // Setup again, disabling both directions: nothing opens, and no dialog
-  // comes by itself.
-  WhenModal<CDlgMIDI>([](CDlgMIDI& dialog) { ChooseBoth(dialog, "<Disabled>", "<Disabled>"); });
+  // Setup again: both directions disabled is refused with its reason, and
+  // after Cancel nothing is stored and no dialog comes by itself.
+  wxString problem;
+  WhenModal<CDlgMIDI>([&](CDlgMIDI& dialog) {
+    ChooseBoth(dialog, "<Disabled>", "<Disabled>");
+    problem = dialog.GetProblem();
+    Click(dialog, wxID_CANCEL);
+  });
   Click(*frame, "ID_TOOL_MIDI_PORTS");
+  EXPECT_FALSE(problem.empty());
   EXPECT_EQ(Status(), "Please select MIDI ports to get started");
-  EXPECT_EQ(Stored("/MIDI/Out/Name"), "<Disabled>");
+  EXPECT_EQ(Stored("/MIDI/Out/Name"), "(absent)");
 }
 
-TEST_F(PortDialogTest, ChosenPortsAndWorkingFolderAreInTheFileAfterExit) {
+TEST_F(PortDialogTest, ChoicesAreInTheFileAtOnceAndSurviveTestAndSetup) {
   TamvexTest::CScratchDir scratch;
   const wxString folder = TamvexTest::ToWx(scratch.Path());
   MakeFrame();
   WhenModal<CDlgMIDI>([](CDlgMIDI& dialog) { ChooseBoth(dialog, kEmulator, kEmulator); });
   frame->Run();
+  // The ports are in the file as soon as they are taken.
+  EXPECT_NE(TamvexTest::ReadBytes(TamvexTest::StoreFile()).find("[MIDI/In]\nName=Tamvex Emulator"),
+            std::string::npos);
   ASSERT_TRUE(WaitForStatus("Ready to roll"));
 
-  // A Get Bank into another folder moves the working folder.
+  // A Get Bank of the third bank into another folder: the folder and the
+  // bank are in the file while the program runs.
   WhenModal<CDialogBankUpload>([&](CDialogBankUpload& dialog) {
+    dialog.SetBank(2);
     wxTEST_DIALOG(Click(dialog, "ID_BUTTON_UPLOAD"), ChooseFile(folder + "/first"));
   });
   Click(*frame, "ID_TOOL_BANK_UPLOAD");
-  ASSERT_TRUE(WaitForStatus("Bank 1 saved to file first."));
+  ASSERT_TRUE(WaitForStatus("Bank 3 saved to file first."));
   EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "first.tvx_bank"));
-  // Nothing reaches the file before the exit.
-  EXPECT_FALSE(std::filesystem::exists(TamvexTest::StoreFile()));
+  TamvexTest::ExpectStoreFileHolds(folder, kEmulator, kEmulator);
+  EXPECT_NE(TamvexTest::ReadBytes(TamvexTest::StoreFile()).find("\nBank=3\n"), std::string::npos)
+      << TamvexTest::ReadBytes(TamvexTest::StoreFile());
+
+  // Test and Setup make new engines; the next dialog still starts in that
+  // folder with that bank.
+  Click(*frame, "ID_TOOL_MIDI_TEST");
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+  WhenModal<CDlgMIDI>([](CDlgMIDI& dialog) { ChooseBoth(dialog, kEmulator, kEmulator); });
+  Click(*frame, "ID_TOOL_MIDI_PORTS");
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+  TamvexTest::SChooserSeen chooser;
+  int bank = -1;
+  WhenModal<CDialogBankUpload>([&](CDialogBankUpload& dialog) {
+    bank = dialog.GetBank();
+    wxTEST_DIALOG(Click(dialog, "ID_BUTTON_UPLOAD"), ChooseFile(wxString(), &chooser, wxID_CANCEL));
+  });
+  Click(*frame, "ID_TOOL_BANK_UPLOAD");
+  EXPECT_EQ(bank, 2);
+  EXPECT_EQ(chooser.directory, folder);
+  EXPECT_EQ(chooser.filename, "Bank 3.tvx_bank");
 
   delete frame;
   frame = nullptr;
@@ -314,6 +423,7 @@ TEST_F(PortDialogTest, ChosenPortsAndWorkingFolderAreInTheFileAfterExit) {
   TamvexTest::ExpectStoreFileHolds(folder, kEmulator, kEmulator);
   TamvexTest::NextRun();
   EXPECT_EQ(wxGetApp().LoadWorkingDir(), folder);
+  EXPECT_EQ(wxGetApp().LoadBank(), 2);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
 #include "ui/FrmMain.h"
+#include "ui/MessageLog.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ CFrmMain* MainWindow() {
 // puts it there itself.
 void ForgetResource() {
   const char* const files[] = {"TamvexManager.xrc", "connected.png", "not_connected.png",
-                               "tip16.xpm"};
+                               "tamvex-manager-48.png", "tamvex-manager-128.png"};
   const wxString unit = "XRC_resource/TamvexManager.cpp$";
   wxXmlResource::Get()->Unload("memory:" + unit + "TamvexManager.xrc");
   for (const char* file : files) {
@@ -145,6 +146,15 @@ protected:
     return dynamic_cast<wxStaticText*>(MainWindow()->FindWindow(XRCID(name)))->GetLabel();
   }
   bool Green() { return MainWindow()->FindWindow(XRCID("ID_BITMAP_CONNECTED"))->IsShown(); }
+  // Whether the window's message log holds text.
+  bool Logged(const wxString& text) {
+    for (const CMessageLog::SEntry& entry : MainWindow()->GetMessageLog().GetEntries()) {
+      if (entry.text == text) {
+        return true;
+      }
+    }
+    return false;
+  }
 
   // Runs the event loop until the status line shows text; every status text
   // shown on the way is kept in seen.
@@ -195,6 +205,10 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
   ASSERT_TRUE(WaitForStatus("Ready to roll"));
   EXPECT_TRUE(Green());
   EXPECT_EQ(Text("ID_TEXT_CONNECTED"), "Connected");
+  // The choice is on disk while the program runs.
+  EXPECT_NE(TamvexTest::ReadBytes(TamvexTest::StoreFile()).find("[MIDI/Out]\nName=Tamvex Emulator"),
+            std::string::npos)
+      << TamvexTest::ReadBytes(TamvexTest::StoreFile());
 
   // Get Bank: the dialog, then the save chooser; the name is typed without
   // its extension.
@@ -211,7 +225,18 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
   std::vector<wxString> seen;
   ASSERT_TRUE(WaitForStatus("Bank 1 saved to file e2e.", &seen));
   EXPECT_EQ(proposed, "Bank 1.tvx_bank");
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "Getting bank..."), seen.end());
+  // While it ran, the status line named the program it was at; the log
+  // keeps the run's start and end.
+  EXPECT_NE(std::find_if(seen.begin(), seen.end(),
+                         [](const wxString& text) {
+                           return text.StartsWith("Getting bank 1: program ") &&
+                                  text.EndsWith(" of 50");
+                         }),
+            seen.end());
+  EXPECT_TRUE(Logged("Getting bank..."));
+  EXPECT_TRUE(Logged("Bank 1 saved to file e2e."));
+  // So is the folder it was saved in, at once.
+  TamvexTest::ExpectStoreFileHolds(folder, "Tamvex Emulator", "Tamvex Emulator");
   std::vector<std::string> expected;
   for (unsigned location = 0; location < 50; ++location) {
     if (drum.GetProgram(0, location)) {
@@ -260,7 +285,11 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
   ClickOn(*MainWindow(), "ID_TOOL_BANK_DOWNLOAD");
   seen.clear();
   ASSERT_TRUE(WaitForStatus("File e2e sent to Bank 1.", &seen));
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "Sending bank..."), seen.end());
+  EXPECT_NE(std::find_if(
+                seen.begin(), seen.end(),
+                [](const wxString& text) { return text.StartsWith("Sending bank 1: program "); }),
+            seen.end());
+  EXPECT_TRUE(Logged("Sending bank..."));
   EXPECT_TRUE(drum.GetMemory().CountPrograms() == before.CountPrograms());
   for (unsigned location = 0; location < 50; ++location) {
     const auto now = drum.GetProgram(0, location);

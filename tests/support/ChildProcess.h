@@ -35,5 +35,8 @@ private:
 
 // Runs a command through the shell and returns its exit code.
 int RunCommand(const std::string& command);
+// Runs a command through the shell and returns what it wrote on standard
+// output.
+std::string CommandOutput(const std::string& command);
 
 }  // namespace TamvexTest

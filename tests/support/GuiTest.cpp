@@ -87,6 +87,10 @@ std::string StoreFile() {
   return (TestHome() + "/config/Tamvex Manager.conf").utf8_string();
 }
 
+std::string MessageLogFile() {
+  return (TestHome() + "/.local/state/Tamvex Manager/messages.log").utf8_string();
+}
+
 void EndRun() {
   wxGetApp().Ivra::CApplication::OnExit();
 }
@@ -132,6 +136,12 @@ void WhenShown(const std::function<wxWindow*()>& found,
         return *window && (*window)->IsShownOnScreen();
       },
       [action, window] { action(**window); }, limit, what));
+}
+
+void WhenReady(const std::function<bool()>& ready, const std::function<void()>& action,
+               std::chrono::milliseconds limit, const std::string& what) {
+  Watch();
+  g_waiting.push_back(std::make_unique<CWhen>(ready, action, limit, what));
 }
 
 void After(std::chrono::milliseconds delay, const std::function<void()>& action) {

@@ -2,8 +2,9 @@
 
 // Helpers for tests that run the real toolkit on a display (link them with
 // tamvex_add_gtest(... GUI)). The GUI test main (GuiTestMain.cpp):
-//   - gives every test process a private HOME and XDG_CONFIG_HOME, so the
-//     store file and the single-instance lock are its own;
+//   - gives every test process a private HOME, XDG_CONFIG_HOME and
+//     XDG_RUNTIME_DIR, so the store file, the message log, the
+//     single-instance lock and its socket are its own;
 //   - creates the application object CApp and starts the toolkit;
 //   - runs the application's start-up short of its main window: the store,
 //     the image and resource handlers and the built-in resource;
@@ -33,8 +34,10 @@ namespace TamvexTest {
 bool GuiAvailable();
 
 // The private home folder of this test process (HOME); XDG_CONFIG_HOME is
-// its "config" sub-folder.
+// its "config" sub-folder, XDG_RUNTIME_DIR its "runtime" one.
 wxString TestHome();
+// The application's message log file in the private home.
+std::string MessageLogFile();
 
 // The application's store file in the private XDG configuration folder.
 std::string StoreFile();
@@ -58,6 +61,13 @@ void WhenShown(const std::function<wxWindow*()>& found,
                const std::function<void(wxWindow&)>& action,
                std::chrono::milliseconds limit = std::chrono::seconds(20),
                const std::string& what = "window");
+
+// Runs action from the event loop once ready() returns true, nested loops
+// of modal dialogs included (a native one, which the toolkit does not list
+// among its windows, say). Fails the test when it does not within limit.
+void WhenReady(const std::function<bool()>& ready, const std::function<void()>& action,
+               std::chrono::milliseconds limit = std::chrono::seconds(20),
+               const std::string& what = "moment");
 
 // Runs action from the event loop once delay has passed, so that what came
 // before (input on the display, say) has been handled meanwhile.

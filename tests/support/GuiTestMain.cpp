@@ -1,4 +1,6 @@
 // main for the GUI tests: see GuiTest.h.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,7 +28,8 @@ void AssertToFailure(const wxString& file, int line, const wxString& func, const
 }
 
 // Everything the application keeps per user lands in a folder of this
-// process: the store ($XDG_CONFIG_HOME) and the single-instance lock ($HOME).
+// process: the store ($XDG_CONFIG_HOME), the single-instance lock ($HOME),
+// its socket and the work folders ($XDG_RUNTIME_DIR), the message log.
 void UsePrivateHome() {
   std::string base = std::filesystem::temp_directory_path() / "tamvex-gui-test.XXXXXX";
   if (!mkdtemp(base.data())) {
@@ -44,6 +47,14 @@ void UsePrivateHome() {
   }
   setenv("HOME", g_home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_home + "/config").c_str(), 1);
+  // The message log ($XDG_STATE_HOME) and the single-instance socket
+  // ($XDG_RUNTIME_DIR) are this process's too, and those of the programs it
+  // starts.
+  unsetenv("XDG_STATE_HOME");
+  const std::string runtime = g_home + "/runtime";
+  mkdir(runtime.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  unsetenv("DESKTOP_STARTUP_ID");
   setenv("NO_AT_BRIDGE", "1", 0);
   // GTK's file chooser keeps its settings; without a session bus, in memory.
   setenv("GSETTINGS_BACKEND", "memory", 0);

@@ -5,7 +5,12 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 #include <wx/sysopt.h>
+#include <wx/toplevel.h>
 #include <wx/xrc/xmlres.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include "ivra/filesystem/ConfigStore.h"
 #include "ivra/gui/ArtProvider.h"
@@ -63,7 +68,38 @@ bool CApplication::OnInit() {
   AddImageHandler<wxJPEGHandler>(wxBITMAP_TYPE_JPEG);
   AddImageHandler<wxGIFHandler>(wxBITMAP_TYPE_GIF);
   InitResourceHandlers();
+  PreferDarkTheme();
   return true;
+}
+
+void CApplication::PreferDarkTheme() {
+#ifdef __WXGTK__
+  // The toolkit has brought GTK up before OnInit; the settings object exists
+  // from then on, and a change of it restyles every window, open or not.
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+#endif
+}
+
+void CApplication::BringToFront(wxTopLevelWindow& window, const wxString& startupId) {
+  if (window.IsIconized()) {
+    window.Iconize(false);
+  }
+  window.Show();
+#ifdef __WXGTK__
+  // A window raised on a message from elsewhere has no user event of its own
+  // to show the desktop; the launch's id is that event.
+  if (!startupId.empty()) {
+    if (GtkWidget* widget = static_cast<GtkWidget*>(window.GetHandle())) {
+      gtk_window_set_startup_id(GTK_WINDOW(widget), startupId.utf8_str());
+    }
+  }
+#else
+  (void)startupId;
+#endif
+  window.Raise();
+  window.RequestUserAttention();
 }
 
 int CApplication::OnExit() {

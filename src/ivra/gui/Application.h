@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 class wxFileConfig;
+class wxTopLevelWindow;
 
 namespace Ivra {
 
@@ -45,6 +46,16 @@ public:
   void SaveWindowSize(const wxSize& size);
   void RestrictPosToScreen(int* x, int* y) const;
   void RestrictSizeToScreen(int* w, int* h) const;
+
+  // Asks the desktop for the dark variant of the user's own theme for this
+  // program (GTK: gtk-application-prefer-dark-theme), so that the toolkit's
+  // own controls and dialogs match a dark window and stay native. Themes
+  // without a dark variant are left as they are. OnInit calls it.
+  static void PreferDarkTheme();
+  // Brings window to the front, back from the task bar if it was minimised.
+  // startupId: the start-up notification id of the launch that asked for it
+  // (may be empty); with it the desktop lets the window take the focus.
+  static void BringToFront(wxTopLevelWindow& window, const wxString& startupId);
 
 protected:
   // The resource handlers live as long as the process; this adds them once.

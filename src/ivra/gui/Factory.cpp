@@ -1,6 +1,7 @@
 #include "ivra/gui/Factory.h"
 
 #include <wx/app.h>
+#include <wx/config.h>
 #include <wx/intl.h>
 
 #include "ivra/gui/DlgMIDI.h"
@@ -47,6 +48,10 @@ std::unique_ptr<CStream> CFactory::OpenDialog(wxEvtHandler* handler, int id) con
   std::unique_ptr<CStream> stream = Open(spec, handler, id);
   if (stream) {
     spec.ConfigWrite();
+    // On disk at once: a crash or a kill later must not cost the choice.
+    if (wxConfigBase* store = wxConfigBase::Get(false)) {
+      store->Flush();
+    }
   }
   return stream;
 }

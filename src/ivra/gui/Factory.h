@@ -22,8 +22,9 @@ public:
   // The stored choice (nothing stored: neither direction opens).
   std::unique_ptr<CStream> OpenRegistry(wxEvtHandler* handler, int id) const;
   // The port dialog on the application's top window, showing the stored
-  // choice. On OK the chosen pair is opened and, once open, stored; null when
-  // the user cancels, and nothing is stored.
+  // choice. On OK the chosen pair is opened and, once open, stored (and the
+  // store written at once); null when the user cancels, and nothing is
+  // stored.
   std::unique_ptr<CStream> OpenDialog(wxEvtHandler* handler, int id) const;
 
 private:

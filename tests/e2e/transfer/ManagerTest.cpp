@@ -132,6 +132,13 @@ TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
   calls.insert(calls.end(), {"status", "ready"});
   EXPECT_EQ(m_progress.m_calls, calls);
   EXPECT_TRUE(m_temp.WorkFolders().empty());
+  // Each program is named before it is asked for, counted as the user
+  // counts; the archive step after them has no step text.
+  std::vector<std::string> steps;
+  for (unsigned program = 1; program <= 50; ++program) {
+    steps.push_back("Getting bank 3: program " + std::to_string(program) + " of 50");
+  }
+  EXPECT_EQ(m_progress.m_progressTexts, steps);
 
   const auto programs = ReadBank(bank);
   ASSERT_EQ(programs.size(), 50u);
@@ -414,6 +421,10 @@ TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
   EXPECT_EQ(m_progress.m_progress.size(), 13u);
   EXPECT_EQ(m_progress.m_progress.back(), 100.0f);
   EXPECT_EQ(Drum().GetRequestCount(), 12u);
+  // Counted over the programs the file holds.
+  ASSERT_EQ(m_progress.m_progressTexts.size(), 12u);
+  EXPECT_EQ(m_progress.m_progressTexts.front(), "Sending bank 1: program 1 of 12");
+  EXPECT_EQ(m_progress.m_progressTexts.back(), "Sending bank 1: program 12 of 12");
   for (unsigned location = 0; location < 50; ++location) {
     const auto held = Drum().GetProgram(0, location);
     const bool sent = std::find(locations.begin(), locations.end(), location) != locations.end();

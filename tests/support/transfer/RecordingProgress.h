@@ -47,6 +47,11 @@ public:
   }
   // Kept apart from the calls: runs report them beside their outcome.
   void OnRepeats(unsigned count) override { m_repeats.push_back(count); }
+  // Kept apart too: the steps of a run, and lines for the message log.
+  void SetProgressText(const wxString& text) override {
+    m_progressTexts.push_back(text.ToStdString());
+  }
+  void AddMessage(const wxString& text) override { m_messages.push_back(text.ToStdString()); }
 
   std::string LastStatus() const { return m_status.empty() ? std::string() : m_status.back(); }
 
@@ -61,6 +66,8 @@ public:
   int m_busy = 0;
   int m_ready = 0;
   std::vector<unsigned> m_repeats;
+  std::vector<std::string> m_progressTexts;
+  std::vector<std::string> m_messages;
   std::vector<std::string> m_calls;
 };
 

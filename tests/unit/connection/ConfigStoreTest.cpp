@@ -72,4 +72,50 @@ TEST_F(ConfigStore, ALookMakesNoFolder) {
   EXPECT_FALSE(std::filesystem::exists(m_config));
 }
 
+TEST_F(ConfigStore, FlushWritesAChangeAtOnceInOneStepAndNothingWhenNothingChanged) {
+  const auto file = m_config / "Tamvex Manager.conf";
+  const auto store = Connection::OpenConfigStore(EConfigAccess::kReadWrite);
+  EXPECT_TRUE(store->Flush());
+  EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing written";
+
+  store->Write("/WorkingDir", "/data/banks");
+  store->Write("/Bank", 3L);
+  ASSERT_TRUE(store->Flush());
+  EXPECT_NE(StoreText().find("WorkingDir=/data/banks\n"), std::string::npos) << StoreText();
+  EXPECT_NE(StoreText().find("Bank=3\n"), std::string::npos) << StoreText();
+  struct stat first;
+  ASSERT_EQ(::stat(file.c_str(), &first), 0);
+
+  // The same values again are no change.
+  store->Write("/WorkingDir", "/data/banks");
+  store->Write("/Bank", 3L);
+  ASSERT_TRUE(store->Flush());
+  struct stat same;
+  ASSERT_EQ(::stat(file.c_str(), &same), 0);
+  EXPECT_EQ(same.st_ino, first.st_ino);
+  EXPECT_EQ(same.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+  // A change is a new file renamed over the old one (a crash meanwhile
+  // leaves one of the two whole), with nothing left beside it.
+  store->SetPath("/MIDI/In");
+  store->Write("Name", "Tamvex Emulator");
+  store->SetPath("/");
+  ASSERT_TRUE(store->Flush());
+  struct stat changed;
+  ASSERT_EQ(::stat(file.c_str(), &changed), 0);
+  EXPECT_NE(changed.st_ino, first.st_ino);
+  EXPECT_NE(StoreText().find("[MIDI/In]\nName=Tamvex Emulator\n"), std::string::npos)
+      << StoreText();
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_config)) {
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
+
+  // Taking an entry out is a change too.
+  store->DeleteEntry("/Bank");
+  ASSERT_TRUE(store->Flush());
+  EXPECT_EQ(StoreText().find("Bank="), std::string::npos) << StoreText();
+}
+
 }  // namespace

@@ -116,6 +116,31 @@ TEST(Connection, EachEndOfTheHandshakeIsJudgedAndWorded) {
   }
 }
 
+TEST(Connection, TheDrumsSoftwareIsWordedFromItsVersionReply) {
+  const struct {
+    const char* what;
+    Bytes reply;  // empty: none came
+    const char* text;
+  } cases[] = {
+      {"before the reply", {}, ""},
+      {"version 0x0123, build 0x0456", kRpyVersionSpec, "291 (build 1110)"},
+      // Result 3: the drum knows no version.
+      {"none known", MIDIFrame(7, 0, 7, {0x03, 0x00, 0x48, 0x60, 0x02, 0x15, 0x40}), "unknown"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TamvexTest::CRecordingPortMIDI port;
+    CSink sink;
+    Protocol::CCtrl ctrl(port, sink);
+    ctrl.HandshakeAsync();
+    if (!c.reply.empty()) {
+      port.Receive(c.reply);
+    }
+    EXPECT_EQ(Connection::GetDrumSoftwareText(ctrl), c.text);
+    ctrl.StopTimer();
+  }
+}
+
 // The pair is opened onto the adapter, whose protocols then hear the drum.
 TEST(Connection, APortPairIsOpenedOntoTheAdapterAndClosedOffIt) {
   ASSERT_TRUE(Emulator::InstallBuiltinDevice());

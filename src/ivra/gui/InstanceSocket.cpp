@@ -1,0 +1,244 @@
+#include "ivra/gui/InstanceSocket.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+
+#include "ivra/filesystem/FileDescriptor.h"
+#include "ivra/filesystem/UserFolders.h"
+
+namespace Ivra {
+
+namespace {
+
+using FileSystem::CFileDescriptor;
+
+// "raise" and the start-up id on one line; the answer is "ok".
+constexpr char kRequest[] = "raise";
+constexpr char kAnswer[] = "ok\n";
+constexpr size_t kMaxRequest = 512;
+// A peer of ours writes its line at once; one that does not is not waited
+// for longer than this, on the main event loop.
+constexpr int kReadTimeoutMs = 200;
+
+bool FillAddress(const wxString& path, sockaddr_un* address) {
+  const std::string bytes(static_cast<const char*>(path.fn_str()));
+  std::memset(address, 0, sizeof(*address));
+  address->sun_family = AF_UNIX;
+  if (bytes.empty() || bytes.size() >= sizeof(address->sun_path)) {
+    return false;
+  }
+  std::memcpy(address->sun_path, bytes.c_str(), bytes.size() + 1);
+  return true;
+}
+
+// Whether the other end runs as this user, by the system's word.
+bool PeerIsUs(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof(peer);
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof(peer) &&
+         peer.uid == ::geteuid();
+}
+
+// Waits at most timeoutMs for fd to be ready for events.
+bool WaitFor(int fd, short events, int timeoutMs) {
+  pollfd poller{fd, events, 0};
+  for (;;) {
+    const int n = ::poll(&poller, 1, timeoutMs);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    return n > 0 && (poller.revents & events) != 0;
+  }
+}
+
+// Reads up to a line end (or the peer's end), at most kMaxRequest bytes.
+std::string ReadLine(int fd, int timeoutMs) {
+  std::string line;
+  char buffer[128];
+  while (line.size() < kMaxRequest && line.find('\n') == std::string::npos) {
+    if (!WaitFor(fd, POLLIN, timeoutMs)) {
+      break;
+    }
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    line.append(buffer, static_cast<size_t>(n));
+  }
+  return line.substr(0, line.find('\n'));
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A connected socket to path, within timeoutMs, whose other end is ours.
+CFileDescriptor Connect(const wxString& path, int timeoutMs) {
+  sockaddr_un address;
+  if (!FillAddress(path, &address)) {
+    return CFileDescriptor();
+  }
+  CFileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.IsOk()) {
+    return CFileDescriptor();
+  }
+  if (::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    int error = 0;
+    socklen_t length = sizeof(error);
+    if ((errno != EINPROGRESS && errno != EAGAIN) || !WaitFor(fd.Get(), POLLOUT, timeoutMs) ||
+        ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+      return CFileDescriptor();
+    }
+  }
+  if (!PeerIsUs(fd.Get())) {
+    return CFileDescriptor();
+  }
+  return fd;
+}
+
+// The folder of the socket: the desktop's runtime folder for this user, or
+// one of ours in the temporary folder, which only this user may own; a folder
+// of that name that someone else made or opened up is not used.
+wxString SocketFolder(const wxString& appName) {
+  wxString base = FileSystem::GetUserRuntimeDir();
+  wxString folder =
+      base.empty() ? wxString::Format("/tmp/%s-%u", appName, static_cast<unsigned>(::geteuid()))
+                   : base + "/" + appName;
+  return FileSystem::MakePrivateFolder(folder) ? folder : wxString();
+}
+
+}  // namespace
+
+// Hands the listening socket's readiness to its owner.
+class CInstanceSocket::CSource : public wxEventLoopSourceHandler {
+public:
+  explicit CSource(CInstanceSocket& owner) : m_owner(owner) {}
+  // Called on the main event loop.
+  void OnReadWaiting() override { m_owner.OnConnection(); }
+  void OnWriteWaiting() override {}
+  void OnExceptionWaiting() override {}
+
+private:
+  CInstanceSocket& m_owner;
+};
+
+CInstanceSocket::CInstanceSocket(const wxString& appName) {
+  const wxString folder = SocketFolder(appName);
+  if (!folder.empty()) {
+    m_path = folder + "/instance";
+  }
+}
+
+CInstanceSocket::~CInstanceSocket() {
+  // The source first: it calls into this object.
+  delete m_source;
+  m_source = nullptr;
+  if (m_listener >= 0) {
+    ::close(m_listener);
+    ::unlink(m_path.fn_str());
+  }
+}
+
+bool CInstanceSocket::Listen(RaiseHandler onRaise) {
+  sockaddr_un address;
+  if (m_listener >= 0 || !FillAddress(m_path, &address)) {
+    return false;
+  }
+  struct stat info;
+  if (::lstat(m_path.fn_str(), &info) == 0) {
+    // Ours to replace only when it is a socket nobody answers on any more.
+    if (!S_ISSOCK(info.st_mode) || Connect(m_path, 200).IsOk()) {
+      return false;
+    }
+    ::unlink(m_path.fn_str());
+  }
+  CFileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.IsOk() ||
+      ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    return false;
+  }
+  // The folder already keeps others out; the socket says so too.
+  ::chmod(m_path.fn_str(), 0600);
+  if (::listen(fd.Get(), 4) != 0) {
+    ::unlink(m_path.fn_str());
+    return false;
+  }
+  m_handler = std::make_unique<CSource>(*this);
+  m_source = wxEventLoopBase::AddSourceForFD(fd.Get(), m_handler.get(), wxEVENT_SOURCE_INPUT);
+  if (!m_source) {
+    ::unlink(m_path.fn_str());
+    return false;
+  }
+  m_listener = fd.Release();
+  m_onRaise = std::move(onRaise);
+  return true;
+}
+
+void CInstanceSocket::OnConnection() {
+  for (;;) {
+    const CFileDescriptor peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
+    if (!peer.IsOk()) {
+      return;  // none waiting any more
+    }
+    if (!PeerIsUs(peer.Get())) {
+      continue;
+    }
+    const std::string line = ReadLine(peer.Get(), kReadTimeoutMs);
+    const std::string request(kRequest);
+    if (line.compare(0, request.size(), request) != 0 ||
+        (line.size() > request.size() && line[request.size()] != ' ')) {
+      continue;
+    }
+    const std::string startupId =
+        line.size() > request.size() ? line.substr(request.size() + 1) : std::string();
+    if (m_onRaise) {
+      m_onRaise(wxString::FromUTF8(startupId));
+    }
+    (void)WriteAll(peer.Get(), kAnswer);
+  }
+}
+
+bool CInstanceSocket::AskToRaise(const wxString& startupId, int timeoutMs) const {
+  const CFileDescriptor fd = Connect(m_path, timeoutMs);
+  if (!fd.IsOk()) {
+    return false;
+  }
+  std::string request(kRequest);
+  // One line: an id with a line break in it is not one a desktop makes.
+  const std::string id(startupId.utf8_str());
+  if (!id.empty() && id.find_first_of("\r\n") == std::string::npos) {
+    request += " " + id;
+  }
+  request += "\n";
+  if (!WriteAll(fd.Get(), request)) {
+    return false;
+  }
+  return ReadLine(fd.Get(), timeoutMs) + "\n" == kAnswer;
+}
+
+}  // namespace Ivra

@@ -1,0 +1,428 @@
+// Every window of the program as a user meets it, one after the other, at the
+// display scale this process runs at (ctest runs it at GDK_SCALE 1 and 2):
+// the main window idle, during a transfer and with a status text too long for
+// it, the port dialog, the two bank dialogs, the File Exists question, the
+// About box, the message log and an error box. In each window the toolkit
+// made, every control shows its text whole (or shortened by the program, with
+// the whole text as tool tip), lies inside its parent and overlaps none of its
+// neighbours; GTK warns of nothing on the way.
+//
+// With TAMVEX_SCREENSHOTS set to a folder, each window is also captured
+// there ("<name>@<scale>x.png", window manager frame included where there is
+// one): scripts/screenshot makes the pictures in docs/ this way.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/aboutdlg.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/App.h"
+#include "emulator/BuiltinDevice.h"
+#include "emulator/Drum.h"
+#include "ivra/gui/DlgMIDI.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/StreamSpec.h"
+#include "support/ChildProcess.h"
+#include "support/GuiTest.h"
+#include "support/PrivateTempDir.h"
+#include "support/ScratchDir.h"
+#include "ui/DialogBankDownload.h"
+#include "ui/DialogBankUpload.h"
+#include "ui/DlgMessages.h"
+#include "ui/FrmMain.h"
+#include "ui/TextFit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kEmulator[] = "Tamvex Emulator";
+
+// The backdrop's dark panels, in the main window's client coordinates.
+const wxRect kLeftPanel(wxPoint(19, 151), wxPoint(132, 269));
+const wxRect kRightPanel(wxPoint(155, 85), wxPoint(489, 270));
+
+std::string Describe(const wxWindow* window) {
+  return (window->GetClassInfo()->GetClassName() + wxString(" ") + window->GetName() + " \"" +
+          window->GetLabel() + "\"")
+      .utf8_string();
+}
+
+// The visible children of window, the ones a static box frames included.
+std::vector<wxWindow*> VisibleChildren(const wxWindow* window) {
+  std::vector<wxWindow*> children;
+  for (wxWindow* child : window->GetChildren()) {
+    if (child->IsShown() && !child->IsTopLevel()) {
+      children.push_back(child);
+    }
+  }
+  return children;
+}
+
+// Whether the control's text or picture can be cut by a size too small for
+// it: a label, a check box, a list to pick from, a picture.
+bool ShowsText(const wxWindow* window) {
+  return dynamic_cast<const wxStaticText*>(window) || dynamic_cast<const wxCheckBox*>(window) ||
+         dynamic_cast<const wxComboBox*>(window) || dynamic_cast<const wxStaticBitmap*>(window);
+}
+
+// Nothing cut, nothing on top of its neighbour, nothing outside its parent,
+// from window down.
+void ExpectWholeAndApart(const wxWindow* window) {
+  const std::vector<wxWindow*> children = VisibleChildren(window);
+  const wxRect inside(window->GetClientSize());
+  for (size_t i = 0; i < children.size(); ++i) {
+    const wxWindow* child = children[i];
+    const wxRect rect = child->GetRect();
+    SCOPED_TRACE(Describe(child));
+    EXPECT_TRUE(inside.Contains(rect))
+        << "at " << rect.x << "," << rect.y << " size " << rect.width << "x" << rect.height
+        << " in " << inside.width << "x" << inside.height;
+    if (dynamic_cast<const wxButton*>(child)) {
+      // The toolkit's best size of a button has a width of its own liking;
+      // what GTK needs to draw the label whole is the minimum.
+      gint width = 0;
+      gint height = 0;
+      gtk_widget_get_preferred_width(child->m_widget, &width, nullptr);
+      gtk_widget_get_preferred_height(child->m_widget, &height, nullptr);
+      EXPECT_GE(rect.width, width);
+      EXPECT_GE(rect.height, height);
+    } else if (ShowsText(child)) {
+      EXPECT_GE(rect.width, child->GetBestSize().x);
+      EXPECT_GE(rect.height, child->GetBestSize().y);
+    }
+    if (auto* text = dynamic_cast<const wxStaticText*>(child)) {
+      // Line by line: what the program set is what the label draws.
+      for (const wxString& line : wxSplit(text->GetLabelText(), '\n', '\0')) {
+        EXPECT_LE(text->GetTextExtent(line).x, rect.width) << line;
+      }
+    }
+    // A static box frames what is in it; everything else stands apart.
+    for (size_t j = 0; j < i; ++j) {
+      if (dynamic_cast<const wxStaticBox*>(child) || dynamic_cast<wxStaticBox*>(children[j])) {
+        continue;
+      }
+      EXPECT_FALSE(rect.Intersects(children[j]->GetRect())) << "overlaps " << Describe(children[j]);
+    }
+    ExpectWholeAndApart(child);
+  }
+}
+
+// The X window of this process with this title, mapped (0 when none).
+unsigned long XWindowOf(const wxString& title) {
+  const std::string found = TamvexTest::CommandOutput("xdotool search --all --onlyvisible --pid " +
+                                                      std::to_string(getpid()) + " --name '^" +
+                                                      title.utf8_string() + "$' 2>/dev/null");
+  return found.empty() ? 0 : std::stoul(found.substr(0, found.find('\n')));
+}
+
+// A native message box running modally now (the toolkit lists it among the
+// modal dialogs, not among its windows) ends as if the user answered.
+void Answer(int response) {
+  const std::vector<wxDialog*> dialogs = TamvexTest::ModalDialogs();
+  ASSERT_FALSE(dialogs.empty());
+  auto* box = dynamic_cast<wxMessageDialog*>(dialogs.back());
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->m_widget, nullptr);
+  gtk_dialog_response(GTK_DIALOG(box->m_widget), response);
+}
+
+// What GTK says while the windows are shown: a widget without room for its
+// parts ("Negative content height", an assertion in the scroll bar) is a
+// window laid out too tight.
+void RecordGtkWarning(const gchar*, GLogLevelFlags, const gchar* message, gpointer seen) {
+  static_cast<std::vector<std::string>*>(seen)->push_back(message);
+}
+
+class ScreenTourTest : public TamvexTest::GuiTest {
+protected:
+  void SetUpOnDisplay() override {
+    const char* scale = std::getenv("GDK_SCALE");
+    m_scale = scale && *scale ? std::atoi(scale) : 1;
+    const char* folder = std::getenv("TAMVEX_SCREENSHOTS");
+    m_pictures = folder ? folder : "";
+    m_gtkHandler = g_log_set_handler(
+        "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+        RecordGtkWarning, &m_gtkWarnings);
+
+    temp = std::make_unique<TamvexTest::CPrivateTempDir>();
+    TamvexTest::FreshRun();
+    ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
+    Ivra::MIDI::CStreamSpec(kEmulator, kEmulator, 8, 2048).ConfigWrite();
+    frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
+                         wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxMINIMIZE_BOX);
+    wxTheApp->SetTopWindow(frame);
+    frame->PreRun();
+    frame->Show();
+    if (!m_pictures.empty()) {
+      // The pointer away from every window: a tool tip under it would cover
+      // what the pictures show.
+      wxUIActionSimulator().MouseMove(1, 1);
+    }
+  }
+
+  void TearDownOnDisplay() override {
+    g_log_remove_handler("Gtk", m_gtkHandler);
+    delete frame;
+    frame = nullptr;
+    temp.reset();
+  }
+
+  // Waits until window is on the screen and laid out, and a while for its
+  // first paint where a picture is taken.
+  void Settle(wxWindow& window) {
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return window.IsShownOnScreen(); }, 10s));
+    TamvexTest::RunEventLoopFor(m_pictures.empty() ? 100ms : 600ms);
+  }
+
+  // The X window titled title, captured as name, with its frame.
+  void Capture(const std::string& name, const wxString& title) {
+    if (m_pictures.empty()) {
+      return;
+    }
+    const unsigned long id = XWindowOf(title);
+    ASSERT_NE(id, 0u) << "no window titled " << title;
+    std::filesystem::create_directories(m_pictures);
+    const std::string file = m_pictures + "/" + name + "@" + std::to_string(m_scale) + "x.png";
+    EXPECT_EQ(TamvexTest::RunCommand("import -frame -window " + std::to_string(id) +
+                                     " png:- | "
+                                     "convert - -strip '" +
+                                     file + "'"),
+              0)
+        << file;
+  }
+
+  // A window the toolkit made: looked at, then captured.
+  void Visit(const std::string& name, wxTopLevelWindow& window) {
+    SCOPED_TRACE(name);
+    Settle(window);
+    ExpectWholeAndApart(&window);
+    Capture(name, window.GetTitle());
+  }
+
+  // The pointer rests on control until GTK shows its tool tip; the picture
+  // takes the screen around the window and the tip.
+  void CaptureToolTip(const std::string& name, wxWindow& control) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(control.GetScreenRect().GetPosition() + control.GetSize() / 2);
+    GtkWidget* tip = nullptr;
+    const bool shown = TamvexTest::RunEventLoopUntil(
+        [&] {
+          for (GList* item = gtk_window_list_toplevels(); item; item = item->next) {
+            GtkWidget* widget = GTK_WIDGET(item->data);
+            if (std::string(G_OBJECT_TYPE_NAME(widget)) == "GtkTooltipWindow" &&
+                gtk_widget_get_mapped(widget)) {
+              tip = widget;
+            }
+          }
+          return tip != nullptr;
+        },
+        10s);
+    ASSERT_TRUE(shown) << "no tool tip came";
+    TamvexTest::RunEventLoopFor(500ms);
+    gint x = 0;
+    gint y = 0;
+    gtk_window_get_position(GTK_WINDOW(tip), &x, &y);
+    wxRect around(frame->GetScreenPosition(), frame->GetSize());
+    around.Union(
+        wxRect(x, y, gtk_widget_get_allocated_width(tip), gtk_widget_get_allocated_height(tip)));
+    // The window manager's frame above the window; a margin around it all.
+    around.Inflate(4, 4);
+    around.y -= 24;
+    around.height += 24;
+    const std::string file = m_pictures + "/" + name + "@" + std::to_string(m_scale) + "x.png";
+    EXPECT_EQ(
+        TamvexTest::RunCommand(
+            wxString::Format("import -window root -crop %dx%d+%d+%d png:- | convert - "
+                             "+repage -strip '%s'",
+                             around.width * m_scale, around.height * m_scale,
+                             std::max(around.x, 0) * m_scale, std::max(around.y, 0) * m_scale, file)
+                .utf8_string()),
+        0);
+    mouse.MouseMove(1, 1);
+    TamvexTest::RunEventLoopUntil([&] { return !gtk_widget_get_mapped(tip); }, 5s);
+  }
+
+  // The main window's controls on the backdrop's dark panels.
+  void ExpectOnThePanels() {
+    const struct {
+      const char* name;
+      const wxRect& panel;
+    } controls[] = {
+        {"ID_TOOL_MIDI_PORTS", kLeftPanel},     {"ID_TOOL_MIDI_TEST", kLeftPanel},
+        {"ID_BITMAP_CONNECTED", kLeftPanel},    {"ID_TEXT_CONNECTED", kLeftPanel},
+        {"ID_TOOL_BANK_DOWNLOAD", kRightPanel}, {"ID_TOOL_BANK_UPLOAD", kRightPanel},
+        {"ID_TEXT_STATUS", kRightPanel},        {"ID_GAUGE", kRightPanel},
+        {"ID_BUTTON_CANCEL", kRightPanel},
+    };
+    EXPECT_EQ(frame->GetClientSize(), wxSize(510, 290));
+    for (const auto& c : controls) {
+      const wxRect rect = frame->FindWindow(XRCID(c.name))->GetRect();
+      EXPECT_TRUE(c.panel.Contains(rect)) << c.name << " at " << rect.x << "," << rect.y << " size "
+                                          << rect.width << "x" << rect.height;
+    }
+    // One font in the connection panel: the text's is the buttons'.
+    EXPECT_EQ(frame->FindWindow(XRCID("ID_TEXT_CONNECTED"))->GetFont().GetPointSize(),
+              frame->FindWindow(XRCID("ID_TOOL_MIDI_TEST"))->GetFont().GetPointSize());
+  }
+
+  // A native box the toolkit runs modally: captured once on the screen, then
+  // answered.
+  void VisitNativeBox(const std::string& name, const wxString& title, int response,
+                      const std::function<void()>& show) {
+    SCOPED_TRACE(name);
+    bool seen = false;
+    TamvexTest::WhenReady([title] { return XWindowOf(title) != 0; },
+                          [&] {
+                            TamvexTest::After(m_pictures.empty() ? 50ms : 600ms, [&] {
+                              seen = true;
+                              Capture(name, title);
+                              Answer(response);
+                            });
+                          },
+                          20s, title.utf8_string());
+    show();
+    EXPECT_TRUE(seen) << title;
+  }
+
+  int m_scale = 1;
+  std::string m_pictures;
+  guint m_gtkHandler = 0;
+  std::vector<std::string> m_gtkWarnings;
+  std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
+  CFrmMain* frame = nullptr;
+};
+
+TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
+  // The main window connected to the emulated drum.
+  frame->Run();
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return frame->GetStatusLabel() == "Ready to roll"; }, 20s));
+  Visit("main-window", *frame);
+  ExpectOnThePanels();
+
+  // During a Get Bank, as the transfer manager reports it.
+  frame->OnBusy();
+  frame->SetStatusLabel("Getting bank...");
+  frame->SetProgressText("Getting bank 3: program 17 of 50");
+  frame->SetProgress(32.0f);
+  Visit("main-window-transfer", *frame);
+  frame->OnReady();
+
+  // A status text too long for two lines: shortened in the middle, whole in
+  // its tool tip, which the picture shows.
+  frame->SetStatusLabel(
+      "Unable to open file /home/musician/Documents/Drum banks/Saturday night gig/"
+      "rehearsal takes/.bank_in_progress-0/Program 003.tvxp: Checksum error (File seems "
+      "broken)");
+  Visit("main-window-long-status", *frame);
+  wxWindow* status = frame->FindWindow(XRCID("ID_TEXT_STATUS"));
+  EXPECT_TRUE(status->GetLabel().Contains(wxString(kEllipsis)));
+  EXPECT_EQ(status->GetToolTipText(), frame->GetStatusLabel());
+  if (!m_pictures.empty()) {
+    CaptureToolTip("main-window-tooltip", *status);
+  }
+  frame->SetStatusLabel("Ready to roll");
+  if (!m_pictures.empty()) {
+    // The keyboard's focus ring on the dark panel: Tab on to Test.
+    const std::string id = std::to_string(XWindowOf(frame->GetTitle()));
+    TamvexTest::RunCommand("xdotool windowfocus --sync " + id + " >/dev/null 2>&1");
+    wxWindow* test = frame->FindWindow(XRCID("ID_TOOL_MIDI_TEST"));
+    for (int press = 0; press < 8 && wxWindow::FindFocus() != test; ++press) {
+      TamvexTest::RunCommand("xdotool key Tab >/dev/null 2>&1");
+      TamvexTest::RunEventLoopFor(100ms);
+    }
+    EXPECT_EQ(wxWindow::FindFocus(), test);
+    Visit("main-window-focus", *frame);
+  }
+
+  // The port dialog as Setup opens it, and after an OK it cannot take.
+  {
+    CDlgMIDI ports(frame, 10000, "MIDI Interfaces", wxDefaultPosition, wxSize(400, 200),
+                   wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER);
+    Ivra::MIDI::CStreamSpec spec;
+    spec.ConfigRead();
+    ports.Select(spec);
+    ports.TransferDataToWindow();
+    ports.Show();
+    Visit("port-dialog", ports);
+    for (wxListBox* list : {ports.GetInputList(), ports.GetOutputList()}) {
+      EXPECT_GE(list->GetCountPerPage(), CDlgMIDI::kVisibleRows);
+    }
+    ports.GetInputList()->SetSelection(0);  // "<Disabled>"
+    TamvexTest::Click(ports, wxID_OK);
+    EXPECT_FALSE(ports.GetProblem().empty());
+    Visit("port-dialog-disabled", ports);
+  }
+
+  // The two bank dialogs; Send with a name longer than its label.
+  {
+    CDialogBankUpload get;
+    get.SetBank(2);
+    get.Show();
+    Visit("get-bank", get);
+  }
+  {
+    CDialogBankDownload send;
+    send.SetFile(TamvexTest::ToWx(temp->Tmp()) +
+                 "/My favourite kit for the Saturday night gig, second set.tvx_bank");
+    send.Show();
+    Visit("send-bank", send);
+  }
+
+  // The question before a Get Bank replaces a file.
+  VisitNativeBox("file-exists", "File Exists", GTK_RESPONSE_NO,
+                 [] { EXPECT_FALSE(CDialogBase::AskToReplace("/home/musician/Bank 1.tvx_bank")); });
+
+  // The About box: GTK's own, beside the main window.
+  {
+    wxAboutBox(frame->GetAboutInfo(), frame);
+    ASSERT_TRUE(
+        TamvexTest::RunEventLoopUntil([] { return XWindowOf("About Tamvex Manager") != 0; }, 10s));
+    TamvexTest::RunEventLoopFor(m_pictures.empty() ? 100ms : 600ms);
+    Capture("about", "About Tamvex Manager");
+    for (GList* item = gtk_window_list_toplevels(); item; item = item->next) {
+      if (GTK_IS_ABOUT_DIALOG(item->data)) {
+        gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CLOSE);
+      }
+    }
+    TamvexTest::RunEventLoopUntil([] { return XWindowOf("About Tamvex Manager") == 0; }, 10s);
+  }
+
+  // The message log of this session so far.
+  {
+    frame->OnRepeats(1);
+    CDlgMessages& messages = frame->ShowMessages();
+    Visit("messages", messages);
+    messages.Hide();
+  }
+
+  // An error box, as a failed transfer shows it.
+  VisitNativeBox("error-box", "Send Bank", GTK_RESPONSE_OK, [&] {
+    frame->ShowDialog("Send Bank",
+                      "Unable to read bank file My favourite kit.tvx_bank: Permission denied",
+                      IProgress::kDlgError);
+  });
+
+  EXPECT_TRUE(m_gtkWarnings.empty()) << m_gtkWarnings.front();
+}
+
+}  // namespace
