@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -192,7 +193,13 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   const Outcome sent =
       InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")}, "Sending bank... 8%\n");
   EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
-  EXPECT_EQ(sent.err, "Send Bank cancelled\n");
+  // The programs go in ascending location order: what was stored is a
+  // leading run, and the text says up to where.
+  EXPECT_TRUE(std::regex_match(sent.err,
+                               std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
+                                          "programs up to location [0-9]+; the rest are as "
+                                          "before\\.\n")))
+      << sent.err;
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank... "), 6u);
   ExpectNoTemporaryFolder();
 }
