@@ -210,9 +210,7 @@ void CManager::DrumRestore(const wxString& folder, const wxString& backups) {
     banks.push_back(InSendingOrder(check));
   }
   if (m_sends.empty()) {
-    ShowError(kRestoreDrum, "No bank files in folder " + CFileTexts::Name(folder) +
-                                ": a backup of the drum holds " + CDrumFolder::FileName(0) +
-                                " to " + CDrumFolder::FileName(CDrumFolder::kBanks - 1) + ".");
+    ShowError(kRestoreDrum, CRunTexts::NoBankFiles(folder));
     return;
   }
   wxString problem;

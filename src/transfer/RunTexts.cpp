@@ -2,6 +2,7 @@
 
 #include <wx/filename.h>
 
+#include "transfer/DrumFolder.h"
 #include "transfer/FileTexts.h"
 
 namespace {
@@ -173,6 +174,11 @@ wxString CRunTexts::BackupState(const wxString& folder, const std::vector<unsign
   }
   return "Folder " + name + " holds the new files of " + Banks(saved) +
          "; nothing else there was changed.";
+}
+
+wxString CRunTexts::NoBankFiles(const wxString& folder) {
+  return "No bank files in folder " + CFileTexts::Name(folder) + ": a backup of the drum holds " +
+         CDrumFolder::FileName(0) + " to " + CDrumFolder::FileName(kBanks - 1) + ".";
 }
 
 wxString CRunTexts::SendPreview(unsigned programs, const std::vector<unsigned>& untouched) {

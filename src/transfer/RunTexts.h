@@ -39,6 +39,9 @@ public:
   [[nodiscard]] static wxString BackupState(const wxString& folder,
                                             const std::vector<unsigned>& saved);
 
+  // A folder with no bank file of a backup: nothing to restore.
+  [[nodiscard]] static wxString NoBankFiles(const wxString& folder);
+
   // What a bank file would do to a bank: its program count and the
   // locations it leaves as they are.
   [[nodiscard]] static wxString SendPreview(unsigned programs,

@@ -18,20 +18,28 @@ struct SCommand {
   ECommand command;
   const char* name;
   const char* description;
-  bool ports;  // --in, --out, --emulator
-  bool bank;   // --bank, required
-  bool file;   // FILE, required
+  bool ports;              // --in, --out, --emulator
+  bool bank;               // --bank, required
+  const char* positional;  // "FILE" or "DIR", required; null: none
   bool force;
+  bool backup;    // --backup, --backup-dir
+  bool noBackup;  // --no-backup
 };
 
 const SCommand kCommands[] = {
-    {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, false, false, false},
-    {ECommand::kTest, "test", "handshake with the drum", true, false, false, false},
-    {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, true, true, true},
-    {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true, true, true,
-     false},
+    {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, false, nullptr, false,
+     false, false},
+    {ECommand::kTest, "test", "handshake with the drum", true, false, nullptr, false, false, false},
+    {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, true, "FILE", true,
+     false, false},
+    {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true, true, "FILE",
+     false, true, false},
     {ECommand::kInspect, "inspect", "list and check the programs of a bank file", false, false,
-     true, false},
+     "FILE", false, false, false},
+    {ECommand::kBackup, "backup", "save all eight banks into the folder DIR", true, false, "DIR",
+     true, false, false},
+    {ECommand::kRestore, "restore", "send the bank files of a backup in DIR to their banks", true,
+     false, "DIR", false, false, true},
 };
 
 const std::vector<Ivra::MIDI::EMIDIApi> kApis(std::begin(Ivra::MIDI::kMIDIApis),
@@ -120,11 +128,23 @@ public:
             ->check(BankCheck())
             ->type_name("N");
       }
-      if (command.file) {
-        sub->add_option("FILE", options->file)->required();
+      if (command.positional) {
+        sub->add_option(command.positional, options->file)->required();
       }
       if (command.force) {
-        sub->add_flag("--force", options->force, "replace an existing FILE");
+        sub->add_flag("--force", options->force,
+                      "replace existing bank files (FILE, or those in DIR)");
+      }
+      if (command.backup) {
+        sub->add_flag("--backup", options->backup,
+                      "first save the bank as the drum holds it: a safety copy\n"
+                      "in $XDG_DATA_HOME/Tamvex Manager/Backups");
+        sub->add_option("--backup-dir", m_backupDir, "the safety copy goes into DIR instead")
+            ->type_name("DIR");
+      }
+      if (command.noBackup) {
+        sub->add_flag("--no-backup", options->noBackup,
+                      "no safety copy of each bank first (made by default)");
       }
       m_commands.push_back(sub);
     }
@@ -183,7 +203,9 @@ public:
       return false;
     }
     if (!extras.empty()) {
-      *error = std::string(command->name) + (command->file ? " takes one FILE" : " takes no FILE");
+      *error = std::string(command->name) + (command->positional
+                                                 ? std::string(" takes one ") + command->positional
+                                                 : std::string(" takes no FILE"));
       return false;
     }
     if (!command->ports && (m_in->count() > 0 || m_out->count() > 0 || m_emulator->count() > 0)) {
@@ -196,6 +218,12 @@ public:
     }
     if (m_out->count() > 0) {
       m_options->out = m_outName;
+    }
+    for (const CLI::App* sub : m_commands) {
+      const CLI::Option* dir = sub->get_option_no_throw("--backup-dir");
+      if (sub->parsed() && dir && dir->count() > 0) {
+        m_options->backupDir = m_backupDir;
+      }
     }
     Ivra::MIDI::EMIDIApi api = Ivra::MIDI::EMIDIApi::kAuto;
     if (m_api->count() > 0 && Ivra::MIDI::ParseMIDIApi(m_apiName, &api)) {
@@ -246,7 +274,8 @@ public:
         "\n"
         "The common options may come before or after the command; a command's own\n"
         "options come after it. FILE of get-bank gets the extension .tvx_bank unless\n"
-        "it has it.\n"
+        "it has it. A backup holds Bank 1.tvx_bank to Bank 8.tvx_bank (none for an\n"
+        "empty bank); backup makes DIR when its parent folder is there.\n"
         "Exit codes: 0 success, 1 failure, 2 usage, 130 cancelled (Ctrl-C).\n";
     return help;
   }
@@ -297,6 +326,7 @@ private:
   std::string m_inName;
   std::string m_outName;
   std::string m_apiName;
+  std::string m_backupDir;
   CLI::Option* m_in = nullptr;
   CLI::Option* m_out = nullptr;
   CLI::Option* m_emulator = nullptr;

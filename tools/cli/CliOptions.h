@@ -15,6 +15,8 @@ enum class ECommand {
   kGetBank,
   kSendBank,
   kInspect,
+  kBackup,
+  kRestore,
 };
 
 // The command line of tamvex-cli, checked: what a command needs is there and
@@ -24,9 +26,15 @@ struct SOptions {
   std::optional<std::string> in;
   std::optional<std::string> out;
   bool emulator = false;
-  int bank = 0;  // 1 to 8, as the user counts banks
-  std::string file;
+  int bank = 0;      // 1 to 8, as the user counts banks
+  std::string file;  // FILE, or DIR of backup and restore
   bool force = false;
+  // send-bank: a safety copy of the bank first, in the backups folder or in
+  // backupDir.
+  bool backup = false;
+  std::optional<std::string> backupDir;
+  // restore: no safety copies first.
+  bool noBackup = false;
   std::optional<Ivra::MIDI::EMIDIApi> api;
   bool help = false;
   bool version = false;

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "support/DrumProcess.h"
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
+#include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
 #include "support/transfer/BankFiles.h"
 
@@ -195,12 +197,96 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
   // The programs go in ascending location order: what was stored is a
   // leading run, and the text says up to where.
-  EXPECT_TRUE(std::regex_match(sent.err,
-                               std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
-                                          "programs up to location [0-9]+; the rest are as "
-                                          "before\\.\n")))
+  EXPECT_TRUE(
+      std::regex_match(sent.err, std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
+                                            "programs up to location [0-9]+; the rest are as "
+                                            "before\\.\n")))
       << sent.err;
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank... "), 6u);
+  ExpectNoTemporaryFolder();
+}
+
+// The whole drum backed up, a bank changed, restored: the drum holds again
+// what the backup holds, as a second backup shows.
+TEST_F(CliOverJack, BackupAndRestoreOfTheWholeDrumRoundTrip) {
+  ASSERT_TRUE(StartDrum({}));
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    Outcome outcome;
+    m_watch.Retry([&] {
+      outcome = Cli(With(arguments), milliseconds(120000));
+      return outcome.exit == 0;
+    });
+    return outcome;
+  };
+  Outcome r = run({"backup", File("before")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(),
+            "Banks 1 to 7 backed up into folder before. Bank 8 is empty: no file for it.");
+
+  // Every program of bank 2 replaced by another.
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (unsigned location = 0; location < 50; ++location) {
+    Emulator::SProgram demo;
+    if (Emulator::CMemory::MakeDemoProgram(1, location, &demo)) {
+      std::reverse(demo.data.begin(), demo.data.end());
+      char name[32];
+      std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
+      entries.push_back(TamvexTest::StoredEntry(
+          name, TamvexTest::ProgramFileBytes(0x41, static_cast<int32_t>(location), demo.extra ^ 1u,
+                                             demo.data)));
+    }
+  }
+  TamvexTest::WriteBytes(File("Other.tvx_bank"), TamvexTest::BuildZip(entries));
+  r = run({"send-bank", "--bank", "2", File("Other.tvx_bank")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+
+  r = run({"restore", File("before")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(),
+            "Banks 1 to 7 restored from folder before. Bank 8 had no file there and is as "
+            "before.");
+  r = run({"backup", File("after")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  for (int bank = 1; bank <= 8; ++bank) {
+    const std::string name = "Bank " + std::to_string(bank) + ".tvx_bank";
+    SCOPED_TRACE(name);
+    ASSERT_EQ(fs::exists(File("before/" + name)), fs::exists(File("after/" + name)));
+    const auto before = TamvexTest::ReadBank(File("before/" + name));
+    const auto after = TamvexTest::ReadBank(File("after/" + name));
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [entry, program] : before) {
+      ASSERT_EQ(after.count(entry), 1u) << entry;
+      EXPECT_EQ(after.at(entry).data, program.data) << entry;
+      EXPECT_EQ(after.at(entry).extra, program.extra) << entry;
+    }
+  }
+  // The safety copy of bank 2 holds the programs the restore replaced.
+  const fs::path backups = m_scratch.Path() / ".local" / "share" / "Tamvex Manager" / "Backups";
+  size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    ++copies;
+    if (entry.path().filename().string().rfind("Bank 2 before send ", 0) == 0) {
+      EXPECT_EQ(TamvexTest::ReadBank(entry.path()).size(), entries.size());
+      EXPECT_EQ(TamvexTest::ReadBank(entry.path()).begin()->second.data,
+                TamvexTest::ParseProgramFile(entries.front().data).data);
+    }
+  }
+  EXPECT_EQ(copies, 7u);
+  EXPECT_EQ(m_drum.Stop(), 0);
+  ExpectNoTemporaryFolder();
+}
+
+// Ctrl-C stops a backup before its next program; the folder stays as it was.
+TEST_F(CliOverJack, CtrlCStopsABackupAndChangesNothingInItsFolder) {
+  ASSERT_TRUE(StartDrum({"--latency", "20"}));
+  fs::create_directories(File("drum"));
+  TamvexTest::WriteBytes(File("drum/Bank 1.tvx_bank"), "last week's");
+  const Outcome r =
+      InterruptAt({"backup", File("drum"), "--force"}, "Backing up bank 2 of 8: program 3 of 50");
+  EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
+  EXPECT_EQ(r.err, "Back Up Drum cancelled. Nothing in folder drum was changed.\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(File("drum")), fs::directory_iterator()), 1);
+  EXPECT_TRUE(TamvexTest::ReadBytes(File("drum/Bank 1.tvx_bank")) == "last week's");
   ExpectNoTemporaryFolder();
 }
 
