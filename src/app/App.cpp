@@ -16,6 +16,7 @@
 namespace {
 
 const char kWorkingDirKey[] = "/WorkingDir";
+const char kSafetyCopyKey[] = "/SafetyCopy";
 
 }  // namespace
 
@@ -91,6 +92,19 @@ wxString CApp::LoadWorkingDir() {
 void CApp::SaveWorkingDir(const wxString& dir) {
   if (wxFileConfig* config = GetConfig()) {
     config->Write(kWorkingDirKey, dir);
+  }
+}
+
+bool CApp::IAppContext_LoadSafetyCopy() {
+  wxFileConfig* config = GetConfig();
+  // Until the user says otherwise, nothing on the drum is overwritten
+  // without a copy.
+  return config ? config->ReadBool(kSafetyCopyKey, true) : true;
+}
+
+void CApp::IAppContext_SaveSafetyCopy(bool on) {
+  if (wxFileConfig* config = GetConfig()) {
+    config->Write(kSafetyCopyKey, on);
   }
 }
 

@@ -37,6 +37,8 @@ public:
   wxSize IAppContext_GetMinSize() const override { return GetMinSize(); }
   wxString IAppContext_LoadWorkingDir() override { return LoadWorkingDir(); }
   void IAppContext_SaveWorkingDir(const wxString& dir) override { SaveWorkingDir(dir); }
+  bool IAppContext_LoadSafetyCopy() override;
+  void IAppContext_SaveSafetyCopy(bool on) override;
 
 protected:
   // The store of "Tamvex Manager" of "Halvik", which tamvex-cli reads too.

@@ -49,6 +49,14 @@ public:
   void OnBusy() override;
   void OnReady() override;
 
+  // The Stop and Quit question while a transfer runs (closing the window,
+  // Exit): true when the window may go now. Stop and Quit asks the run to
+  // stop as Cancel does; the window goes once it has ended.
+  bool MayQuitNow();
+  // File -> Open Backups Folder: the folder of the safety copies, made if
+  // missing, in the desktop's file manager.
+  void OpenBackupsFolder();
+
   void SetConfig(const SStartOptions& config);
   // The initial command state: Get and Send off, the gauge at 0.
   void PreRun();
@@ -66,6 +74,9 @@ private:
 
   void OnBankUpload(wxCommandEvent& event);
   void OnBankDownload(wxCommandEvent& event);
+  void OnDrumBackup(wxCommandEvent& event);
+  void OnDrumRestore(wxCommandEvent& event);
+  void OnOpenBackups(wxCommandEvent& event);
   void OnSelectMIDIPorts(wxCommandEvent& event);
   void OnTestMIDIConnection(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
@@ -91,6 +102,8 @@ private:
   bool m_cancelRequested = false;
   bool m_connected = false;
   bool m_busy = false;
+  // The user chose Stop and Quit: the window goes when the run has ended.
+  bool m_quitWhenReady = false;
   SStartOptions m_config;
 
   wxDECLARE_CLASS(CFrmMain);

@@ -4,7 +4,8 @@
 #include <wx/string.h>
 
 // What the main window needs of the application that made it: its name, the
-// smallest window size, and the working folder kept in its store. The
+// smallest window size, and what it keeps in its store (the working folder,
+// the safety-copy choice). The
 // application object implements it and hands itself to the window.
 //
 // No virtual destructor: the window holds a reference and never deletes
@@ -17,6 +18,10 @@ public:
   virtual wxString IAppContext_LoadWorkingDir() = 0;
   // Kept in the store, which is written at exit.
   virtual void IAppContext_SaveWorkingDir(const wxString& dir) = 0;
+  // "SafetyCopy": whether a send makes a safety copy of the bank first; on
+  // when absent.
+  virtual bool IAppContext_LoadSafetyCopy() = 0;
+  virtual void IAppContext_SaveSafetyCopy(bool on) = 0;
 
 protected:
   ~IAppContext() = default;
