@@ -320,7 +320,7 @@ void CManager::QueueProcess() {
     }
     const Queue::EResult r = m_queue->Process();
     if (r == Queue::QueueEmpty) {
-      QueueCompleted(CompletionText(), Completed);
+      QueueCompleted(CompletionText(), Completed, m_run == kRunBackup || m_run == kRunRestore);
       return;
     }
     if (r != Queue::Success) {
@@ -334,12 +334,14 @@ void CManager::QueueProcess() {
   }
 }
 
-void CManager::QueueCompleted(const wxString& text, EQueueResult how) {
+void CManager::QueueCompleted(const wxString& text, EQueueResult how, bool summary) {
   const wxString shown = text;
   m_progress.SetStatusLabel(shown);
   m_progress.OnRepeats(m_progDump->GetRepeatCount());
   if (how == Failed) {
     m_progress.ShowDialog(m_title, shown, IProgress::kDlgError);
+  } else if (summary) {
+    m_progress.ShowDialog(m_title, shown, IProgress::kDlgInfo);
   }
   TempDirDelete();
   QueueDelete();

@@ -109,7 +109,9 @@ private:
   void QueueDelete();
   void QueueStart();
   void QueueProcess();
-  void QueueCompleted(const wxString& text, EQueueResult how);
+  // summary: the run's text also goes into an information box (the end of
+  // a whole drum's run, which the status line alone is too short for).
+  void QueueCompleted(const wxString& text, EQueueResult how, bool summary = false);
   void ShowError(const wxString& caption, const wxString& text);
   [[nodiscard]] bool TempDirCreate();
   void TempDirDelete();

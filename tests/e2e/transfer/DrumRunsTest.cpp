@@ -171,6 +171,14 @@ protected:
     EXPECT_EQ(m_progress.m_ready, 1);
     EXPECT_TRUE(m_temp.WorkFolders().empty());
   }
+  // The end of a whole drum's run: its text on the status line and, as the
+  // summary, in an information box.
+  void ExpectSummary(const std::string& caption) {
+    ASSERT_EQ(m_progress.m_dialogs.size(), 1u);
+    EXPECT_EQ(m_progress.m_dialogs[0].caption, caption);
+    EXPECT_EQ(m_progress.m_dialogs[0].message, m_progress.LastStatus());
+    EXPECT_EQ(m_progress.m_dialogs[0].mode, IProgress::kDlgInfo);
+  }
   // Refused before anything was asked of the drum.
   void ExpectRefused(const std::string& caption, const std::string& text) {
     EXPECT_EQ(m_progress.LastStatus(), text);
@@ -436,7 +444,7 @@ TEST_F(DrumRuns, BackupAndRestoreOfTheWholeDrumRoundTrip) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(m_progress.LastStatus(),
             "Banks 1 to 7 backed up into folder drum. Bank 8 is empty: no file for it.");
-  EXPECT_TRUE(m_progress.m_dialogs.empty());
+  ExpectSummary("Back Up Drum");
   // One progress over the whole run: 400 fetches and the saving.
   EXPECT_EQ(m_progress.m_progress.size(), 402u);
   EXPECT_EQ(m_progress.m_progress.back(), 100.0f);
@@ -465,7 +473,7 @@ TEST_F(DrumRuns, BackupAndRestoreOfTheWholeDrumRoundTrip) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(m_progress.LastStatus(),
             "Banks 1 to 7 restored from folder drum. Bank 8 had no file there and is as before.");
-  EXPECT_TRUE(m_progress.m_dialogs.empty());
+  ExpectSummary("Restore Drum");
   EXPECT_TRUE(Whole() == atBackup);
   EXPECT_EQ(CountStatus("Making a safety copy of bank 7: program 50 of 50"), 1u);
   EXPECT_EQ(CountStatus("Restoring bank 5: program 1 of 47"), 1u);

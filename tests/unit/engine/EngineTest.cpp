@@ -215,7 +215,11 @@ TEST_F(EngineFlows, BackUpDrumAndRestoreDrumGoWhereTheirDialogsSaid) {
   m_dialogs.m_drumAnswer.replace = true;
   m_engine->DrumBackup();
   WaitForTransferEnd(2);
-  EXPECT_EQ(m_progress.m_dialogs.size(), 1u);
+  // The first run's summary, the refusal, this run's summary.
+  ASSERT_EQ(m_progress.m_dialogs.size(), 3u);
+  EXPECT_EQ(m_progress.m_dialogs[0].mode, IProgress::kDlgInfo);
+  EXPECT_EQ(m_progress.m_dialogs[1].mode, IProgress::kDlgError);
+  EXPECT_EQ(m_progress.m_dialogs[2].mode, IProgress::kDlgInfo);
 
   for (const bool copies : {false, true}) {
     SCOPED_TRACE(copies ? "with safety copies" : "without");
