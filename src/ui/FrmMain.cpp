@@ -234,8 +234,11 @@ bool CFrmMain::MayQuitNow() {
   if (!m_busy) {
     return true;
   }
+  // As Cancel: the run stops before its next program, once the drum has
+  // answered the one it is sending or fetching.
   m_cancelRequested = true;
   m_quitWhenReady = true;
+  SetStatusLabel("Stopping the transfer, then quitting...");
   return false;
 }
 

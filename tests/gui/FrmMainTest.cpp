@@ -310,6 +310,8 @@ TEST_F(FrmMainTest, QuittingDuringATransferAsksToStopItFirst) {
     // Stop and Quit: the run's next report sees a cancel, and the window
     // stays until the run has ended.
     EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_EQ(Control<wxStaticText>("ID_TEXT_STATUS")->GetLabel(),
+              "Stopping the transfer, then quitting...");
     EXPECT_TRUE(frame->SetProgress(20));
     frame->OnReady();
     EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
