@@ -28,6 +28,7 @@ wxString StartupId() {
   const char* id = std::getenv("DESKTOP_STARTUP_ID");
   return id ? wxString::FromUTF8(id) : wxString();
 }
+const char kSafetyCopyKey[] = "/SafetyCopy";
 
 }  // namespace
 
@@ -141,6 +142,21 @@ void CApp::SaveBank(int bank) {
   wxFileConfig* config = GetConfig();
   if (config && bank >= 0 && bank < Connection::kBanks) {
     config->Write(kBankKey, static_cast<long>(bank + 1));
+    config->Flush();
+  }
+}
+
+bool CApp::IAppContext_LoadSafetyCopy() {
+  wxFileConfig* config = GetConfig();
+  // Until the user says otherwise, nothing on the drum is overwritten
+  // without a copy.
+  return config ? config->ReadBool(kSafetyCopyKey, true) : true;
+}
+
+void CApp::IAppContext_SaveSafetyCopy(bool on) {
+  wxFileConfig* config = GetConfig();
+  if (config && config->ReadBool(kSafetyCopyKey, true) != on) {
+    config->Write(kSafetyCopyKey, on);
     config->Flush();
   }
 }

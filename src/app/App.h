@@ -50,6 +50,8 @@ public:
   void IAppContext_SaveWorkingDir(const wxString& dir) override { SaveWorkingDir(dir); }
   int IAppContext_LoadBank() override { return LoadBank(); }
   void IAppContext_SaveBank(int bank) override { SaveBank(bank); }
+  bool IAppContext_LoadSafetyCopy() override;
+  void IAppContext_SaveSafetyCopy(bool on) override;
 
 protected:
   // The store of "Tamvex Manager" of "Halvik", which tamvex-cli reads too.

@@ -2,13 +2,15 @@
 
 #include <wx/string.h>
 
+#include "transfer/DrumFolder.h"
+
 // How a bank file is named and when writing one needs the user's word: the
 // save dialog's rules, which tamvex-cli's get-bank follows too.
 namespace Connection {
 
 // The extension of bank files, without the dot, and their type's name in a
 // file chooser.
-inline constexpr const char* kBankExtension = "tvx_bank";
+inline constexpr const char* kBankExtension = CDrumFolder::kExtension;
 inline constexpr const char* kBankFileType = "Tamvex Program Bank";
 
 // The save dialog's rule: a name whose extension is not exactly extension

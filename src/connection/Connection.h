@@ -43,6 +43,8 @@ struct SSettings {
   // Where the transfers' work folders go; empty: the system's temporary
   // folder.
   wxString workFolderBase;
+  // Where the safety copies go; empty: GetBackupsFolder().
+  wxString backupsFolder;
 };
 
 // The MIDI service as both programs use it: the built-in device ("Tamvex

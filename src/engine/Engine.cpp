@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "connection/BackupsFolder.h"
 #include "connection/Connection.h"
 #include "engine/IBankDialogs.h"
 #include "protocol/Ctrl.h"
@@ -80,7 +81,35 @@ void CEngine::BankDownload(const wxString& file) {
   }
   m_workingDir = choice.path;
   m_bank = choice.bank;
-  m_manager->BankDownload(choice.file, static_cast<unsigned>(m_bank));
+  m_manager->BankDownload(choice.file, static_cast<unsigned>(m_bank),
+                          choice.safetyCopy ? GetBackupsFolder() : wxString());
+}
+
+void CEngine::DrumBackup() {
+  if (!m_manager) {
+    return;
+  }
+  IBankDialogs::SDrumChoice choice;
+  if (!m_dialogs.RunDrumBackup(m_workingDir, &choice) || !m_manager) {
+    return;
+  }
+  m_manager->DrumBackup(choice.folder, choice.replace);
+}
+
+void CEngine::DrumRestore() {
+  if (!m_manager) {
+    return;
+  }
+  IBankDialogs::SDrumChoice choice;
+  if (!m_dialogs.RunDrumRestore(m_workingDir, &choice) || !m_manager) {
+    return;
+  }
+  m_manager->DrumRestore(choice.folder, choice.safetyCopy ? GetBackupsFolder() : wxString());
+}
+
+wxString CEngine::GetBackupsFolder() const {
+  return m_settings.backupsFolder.empty() ? Connection::GetBackupsFolder()
+                                          : m_settings.backupsFolder;
 }
 
 void CEngine::SetBank(int bank) {

@@ -52,6 +52,12 @@ public:
   void BankDownload();
   // A non-empty file is preset in the dialog (a dropped file).
   void BankDownload(const wxString& file);
+  // The whole drum: all eight banks into a folder, and back.
+  void DrumBackup();
+  void DrumRestore();
+
+  // Where the safety copies of this connection go.
+  wxString GetBackupsFolder() const;
 
   wxString GetWorkingDir() const { return m_workingDir; }
   // The bank last chosen in a bank dialog (0 is Bank 1); the next dialog

@@ -38,8 +38,8 @@ bool CBankCheck::Check(const wxString& bankFile, const wxString& folder) {
     program.path = path;
     m_programs.push_back(program);
   }
-  // One order for the check, the inspection and the sending, whatever order
-  // the folder listing gives: the first problem found is the one reported.
+  // One order for the check and the inspection, whatever order the folder
+  // listing gives: the first problem found is the one reported.
   std::sort(m_programs.begin(), m_programs.end(),
             [](const SProgram& a, const SProgram& b) { return a.entry < b.entry; });
   if (m_programs.size() > kPrograms) {

@@ -44,8 +44,9 @@ public:
   [[nodiscard]] bool Check(const wxString& bankFile, const wxString& folder);
 
   [[nodiscard]] bool IsOk() const { return m_ok; }
-  // Every program file found, in the order Send Bank sends them: by entry
-  // name. Empty when the archive did not unpack.
+  // Every program file found, by entry name: the order in which the first
+  // problem is found (Send Bank sends them by location). Empty when the
+  // archive did not unpack.
   [[nodiscard]] const std::vector<SProgram>& GetPrograms() const { return m_programs; }
   [[nodiscard]] unsigned GetProgramCount() const {
     return static_cast<unsigned>(m_programs.size());

@@ -33,8 +33,8 @@ public:
   virtual void OnRepeats(unsigned count) { (void)count; }
   // The step the running transfer is at, for the status line while it runs:
   // "Getting bank 3: program 17 of 50". A step is not a message of its own:
-  // the status texts before and after the run are. By default nothing is
-  // shown.
+  // the status texts before and after the run are. Empty: the step has no
+  // text of its own. By default nothing is shown.
   virtual void SetProgressText(const wxString& text) { (void)text; }
   // A line for the message log beside the status texts: what a run did that
   // the status line does not say. By default it goes nowhere.

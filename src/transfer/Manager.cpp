@@ -1,15 +1,52 @@
 #include "transfer/Manager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <wx/datetime.h>
 #include <wx/filename.h>
 
+#include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/filesystem/TempDir.h"
 #include "protocol/ProgDump.h"
 #include "transfer/BankCheck.h"
+#include "transfer/DrumFolder.h"
+#include "transfer/FileTexts.h"
 #include "transfer/FolderZip.h"
 #include "transfer/ProgramDownload.h"
 #include "transfer/ProgramUpload.h"
 #include "transfer/Queue.h"
+#include "transfer/RunTexts.h"
+#include "transfer/SafetyCopies.h"
+#include "transfer/SafetyCopy.h"
+
+namespace {
+
+constexpr const char* kSendBank = "Send Bank";
+constexpr const char* kBackUpDrum = "Back Up Drum";
+constexpr const char* kRestoreDrum = "Restore Drum";
+
+wxString ProgramPath(const wxString& folder, unsigned location) {
+  return wxString::Format("%s%cProgram %03d.%s", folder, wxFileName::GetPathSeparator(),
+                          static_cast<int>(location), "tvxp");
+}
+
+// The programs of a checked bank in the order they are sent: ascending
+// location, whatever the archive's order or names. Then a send that stops
+// part-way has replaced a leading run of the file's locations.
+std::vector<CBankCheck::SProgram> InSendingOrder(const CBankCheck& check) {
+  std::vector<CBankCheck::SProgram> programs = check.GetPrograms();
+  std::stable_sort(programs.begin(), programs.end(),
+                   [](const CBankCheck::SProgram& a, const CBankCheck::SProgram& b) {
+                     return a.meta.program < b.meta.program;
+                   });
+  return programs;
+}
+
+}  // namespace
 
 CManager::CManager(Ivra::Port::CPortMIDI& port, IProgress& progress)
     : CManager(port, progress, SSettings()) {}
@@ -35,6 +72,7 @@ void CManager::BankUpload(unsigned bank, const wxString& file) {
 }
 
 void CManager::BankUpload(unsigned bank, const wxString& file, bool replace) {
+  m_run = kRunGetBank;
   m_progress.SetStatusLabel("Getting bank...");
   // Before the first program is fetched: a bank file that cannot be written
   // must not cost the user the whole transfer first.
@@ -48,19 +86,24 @@ void CManager::BankUpload(unsigned bank, const wxString& file, bool replace) {
   }
   const wxString name = wxFileName(file).GetName();
   QueueCreate("Get Bank",
-              wxString::Format("Bank %d saved to file %s.", static_cast<int>(bank + 1), name),
-              wxString::Format("Getting bank %d", static_cast<int>(bank + 1)), kPrograms);
+              wxString::Format("Bank %d saved to file %s.", static_cast<int>(bank + 1), name));
   const wxString folder = m_tempDir->GetDir();
   for (unsigned i = 0; i < kPrograms; ++i) {
-    const wxString path = wxString::Format(
-        "%s%cProgram %03d.%s", folder, wxFileName::GetPathSeparator(), static_cast<int>(i), "tvxp");
-    m_queue->Add(std::make_unique<Queue::CProgramUpload>(*m_progDump, bank, i, path));
+    auto job =
+        std::make_unique<Queue::CProgramUpload>(*m_progDump, bank, i, ProgramPath(folder, i));
+    job->SetStatusText(CRunTexts::GetProgress(bank, i));
+    m_queue->Add(std::move(job));
   }
   m_queue->Add(std::make_unique<Queue::CFolderZip>(folder, file, replace));
   QueueStart();
 }
 
 void CManager::BankDownload(const wxString& file, unsigned bank) {
+  BankDownload(file, bank, wxString());
+}
+
+void CManager::BankDownload(const wxString& file, unsigned bank, const wxString& backups) {
+  m_run = kRunSendBank;
   m_progress.SetStatusLabel("Sending bank...");
   if (!TempDirCreate()) {
     return;
@@ -69,18 +112,131 @@ void CManager::BankDownload(const wxString& file, unsigned bank) {
   // so a bad archive changes nothing on the drum.
   CBankCheck check;
   if (!check.Check(file, m_tempDir->GetDir())) {
-    ShowError("Send Bank", check.GetErrorString());
+    ShowError(kSendBank, check.GetErrorString());
     return;
   }
-  QueueCreate("Send Bank",
-              wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(),
-                               static_cast<int>(bank + 1)),
-              wxString::Format("Sending bank %d", static_cast<int>(bank + 1)),
-              static_cast<unsigned>(check.GetPrograms().size()));
-  for (const CBankCheck::SProgram& program : check.GetPrograms()) {
-    m_queue->Add(std::make_unique<Queue::CProgramDownload>(
-        *m_progDump, program.path, bank, static_cast<unsigned>(program.meta.program),
-        program.entry));
+  m_sends.assign(1, SBankSend());
+  SBankSend& send = m_sends.front();
+  send.bank = bank;
+  send.programs = check.GetProgramCount();
+  m_backups = backups;
+  wxString problem;
+  if (!backups.empty() && !PrepareBackups(backups, bank, &problem)) {
+    ShowError(kSendBank, Interrupted(wxString(kSendBank) + " failed: " + problem));
+    return;
+  }
+  QueueCreate(kSendBank, wxString::Format("File %s sent to Bank %d.", wxFileName(file).GetName(),
+                                          static_cast<int>(bank + 1)));
+  if (!backups.empty() && !AddSafetyCopy(backups, send)) {
+    QueueDelete();
+    return;
+  }
+  unsigned index = 0;
+  for (const CBankCheck::SProgram& program : InSendingOrder(check)) {
+    auto job = std::make_unique<Queue::CProgramDownload>(
+        *m_progDump, program.path, bank, static_cast<unsigned>(program.meta.program), program.entry,
+        &send);
+    job->SetStatusText(CRunTexts::SendProgress(bank, index++, send.programs));
+    m_queue->Add(std::move(job));
+  }
+  QueueStart();
+}
+
+void CManager::DrumBackup(const wxString& folder, bool replace) {
+  m_run = kRunBackup;
+  m_folder = folder;
+  m_saved = Queue::CDrumSave::SResult();
+  m_progress.SetStatusLabel("Backing up the drum...");
+  // Before the first program is fetched: a folder that cannot take the bank
+  // files must not cost the user the whole run first.
+  for (unsigned bank = 0; bank < CDrumFolder::kBanks; ++bank) {
+    wxString problem;
+    if (!Queue::CFolderZip::CheckTarget(CDrumFolder::Path(folder, bank), replace, problem)) {
+      ShowError(kBackUpDrum, problem);
+      return;
+    }
+  }
+  if (!TempDirCreate()) {
+    return;
+  }
+  std::vector<wxString> folders;
+  for (unsigned bank = 0; bank < CDrumFolder::kBanks; ++bank) {
+    folders.push_back(WorkSubfolder(wxString::Format("Bank %u", bank + 1)));
+    if (folders.back().empty()) {
+      return;
+    }
+  }
+  QueueCreate(kBackUpDrum, wxString());
+  for (unsigned bank = 0; bank < CDrumFolder::kBanks; ++bank) {
+    for (unsigned i = 0; i < kPrograms; ++i) {
+      auto job = std::make_unique<Queue::CProgramUpload>(*m_progDump, bank, i,
+                                                         ProgramPath(folders[bank], i));
+      job->SetStatusText(CRunTexts::BackupProgress(bank, i));
+      m_queue->Add(std::move(job));
+    }
+  }
+  m_queue->Add(std::make_unique<Queue::CDrumSave>(folders, folder, replace, m_saved));
+  QueueStart();
+}
+
+void CManager::DrumRestore(const wxString& folder, const wxString& backups) {
+  m_run = kRunRestore;
+  m_folder = folder;
+  m_backups = backups;
+  m_sends.clear();
+  m_progress.SetStatusLabel("Checking the bank files...");
+  if (!TempDirCreate()) {
+    return;
+  }
+  // Every bank file is checked before anything is sent: one that would stop
+  // part-way keeps the whole drum as it is.
+  std::vector<std::vector<CBankCheck::SProgram>> banks;
+  for (unsigned bank : CDrumFolder::BanksPresent(folder)) {
+    const wxString work = WorkSubfolder(wxString::Format("Bank %u", bank + 1));
+    if (work.empty()) {
+      return;
+    }
+    CBankCheck check;
+    if (!check.Check(CDrumFolder::Path(folder, bank), work)) {
+      ShowError(kRestoreDrum, CDrumFolder::FileName(bank) + ": " + check.GetErrorString());
+      return;
+    }
+    SBankSend send;
+    send.bank = bank;
+    send.programs = check.GetProgramCount();
+    m_sends.push_back(send);
+    banks.push_back(InSendingOrder(check));
+  }
+  if (m_sends.empty()) {
+    ShowError(kRestoreDrum, CRunTexts::NoBankFiles(folder));
+    return;
+  }
+  wxString problem;
+  if (!backups.empty() && !PrepareBackups(backups, m_sends.front().bank, &problem)) {
+    ShowError(kRestoreDrum, Interrupted(wxString(kRestoreDrum) + " failed: " + problem));
+    return;
+  }
+  QueueCreate(kRestoreDrum, wxString());
+  // Every copy is made before the first program goes: a copy that fails
+  // leaves the whole drum as it was.
+  if (!backups.empty()) {
+    for (SBankSend& send : m_sends) {
+      if (!AddSafetyCopy(backups, send)) {
+        QueueDelete();
+        return;
+      }
+    }
+  }
+  for (size_t i = 0; i < m_sends.size(); ++i) {
+    SBankSend& send = m_sends[i];
+    unsigned index = 0;
+    for (const CBankCheck::SProgram& program : banks[i]) {
+      auto job = std::make_unique<Queue::CProgramDownload>(
+          *m_progDump, program.path, send.bank, static_cast<unsigned>(program.meta.program),
+          program.entry, &send);
+      job->SetStatusText(CRunTexts::RestoreProgress(send.bank, index++, send.programs));
+      m_queue->Add(std::move(job));
+    }
   }
   QueueStart();
 }
@@ -93,16 +249,18 @@ void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result,
   switch (result) {
     case Protocol::ProgDump::Success:
       if (m_queue->OnData(data) != Queue::Success) {
-        QueueCompleted(m_title + " failed: " + m_queue->GetExecuteResultString(), Failed);
+        QueueCompleted(Interrupted(m_title + " failed: " + m_queue->GetExecuteResultString()),
+                       Failed);
         return;
       }
       QueueProcess();
       return;
     case Protocol::ProgDump::NoReply:
-      QueueCompleted(m_title + " failed: No reply from drum", Failed);
+      QueueCompleted(Interrupted(m_title + " failed: No reply from drum"), Failed);
       return;
     default:
-      QueueCompleted(m_title + " failed: " + m_queue->GetExecuteResultString(), Failed);
+      QueueCompleted(Interrupted(m_title + " failed: " + m_queue->GetExecuteResultString()),
+                     Failed);
       return;
   }
 }
@@ -112,20 +270,26 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result) {
     return;
   }
   if (result == Protocol::ProgDump::Success) {
+    m_queue->OnDone();
     QueueProcess();
     return;
   }
-  QueueCompleted(m_title + " failed: " + m_progDump->GetDetailedResultString(), Failed);
+  // A program the drum refused is not stored; one whose answer never came
+  // may be.
+  if (result != Protocol::ProgDump::NoReply) {
+    for (SBankSend& send : m_sends) {
+      send.unanswered = -1;
+    }
+  }
+  QueueCompleted(Interrupted(m_title + " failed: " + m_progDump->GetDetailedResultString()),
+                 Failed);
 }
 
-void CManager::QueueCreate(const wxString& title, const wxString& completionText,
-                           const wxString& stepTitle, unsigned steps) {
+void CManager::QueueCreate(const wxString& title, const wxString& completionText) {
   QueueDelete();
   m_queue = std::make_unique<Queue::CQueue>();
   m_title = title;
   m_completionText = completionText;
-  m_stepTitle = stepTitle;
-  m_steps = steps;
 }
 
 void CManager::QueueDelete() {
@@ -144,24 +308,21 @@ void CManager::QueueStart() {
 // never while a request to the drum is outstanding.
 void CManager::QueueProcess() {
   for (;;) {
+    // The program about to be asked for or sent ("Getting bank 3: program 17
+    // of 50"); the archive steps are over in a moment and have no step text.
+    m_progress.SetProgressText(m_queue->GetNextStatusText());
     if (m_progress.SetProgress(static_cast<float>(m_queue->GetProgress()))) {
-      QueueCompleted(m_title + " cancelled", Completed);
+      QueueCompleted(Interrupted(m_title + " cancelled"), Completed);
       return;
-    }
-    // The program about to be asked for or sent; the archive step after the
-    // programs of a Get Bank is over in a moment and has no step text.
-    const unsigned next = m_queue->GetStarted();
-    if (next < m_steps) {
-      m_progress.SetProgressText(
-          wxString::Format("%s: program %u of %u", m_stepTitle, next + 1, m_steps));
     }
     const Queue::EResult r = m_queue->Process();
     if (r == Queue::QueueEmpty) {
-      QueueCompleted(m_completionText, Completed);
+      QueueCompleted(CompletionText(), Completed, m_run == kRunBackup || m_run == kRunRestore);
       return;
     }
     if (r != Queue::Success) {
-      QueueCompleted(m_title + " failed: " + m_queue->GetExecuteResultString(), Failed);
+      QueueCompleted(Interrupted(m_title + " failed: " + m_queue->GetExecuteResultString()),
+                     Failed);
       return;
     }
     if (!m_queue->IsActionCompleted()) {
@@ -170,12 +331,14 @@ void CManager::QueueProcess() {
   }
 }
 
-void CManager::QueueCompleted(const wxString& text, EQueueResult how) {
+void CManager::QueueCompleted(const wxString& text, EQueueResult how, bool summary) {
   const wxString shown = text;
   m_progress.SetStatusLabel(shown);
   m_progress.OnRepeats(m_progDump->GetRepeatCount());
   if (how == Failed) {
     m_progress.ShowDialog(m_title, shown, IProgress::kDlgError);
+  } else if (summary) {
+    m_progress.ShowDialog(m_title, shown, IProgress::kDlgInfo);
   }
   TempDirDelete();
   QueueDelete();
@@ -201,4 +364,69 @@ bool CManager::TempDirCreate() {
 
 void CManager::TempDirDelete() {
   m_tempDir.reset();
+}
+
+wxString CManager::WorkSubfolder(const wxString& name) {
+  const wxString path = wxFileName(m_tempDir->GetDir(), name).GetFullPath();
+  // The work folder is fresh and ours alone: nothing can be there yet.
+  if (::mkdir(path.fn_str(), 0700) != 0) {
+    const wxString text = "Unable to create temp dir in " + CFileTexts::Name(m_tempDir->GetDir()) +
+                          ": " + Ivra::FileSystem::GetErrorString(errno);
+    m_progress.SetStatusLabel(text);
+    return wxString();
+  }
+  return path;
+}
+
+bool CManager::PrepareBackups(const wxString& backups, unsigned bank, wxString* text) {
+  int error = 0;
+  if (!Ivra::FileSystem::CreatePrivateDir(backups, &error)) {
+    *text = "Unable to create folder " + CFileTexts::Name(backups) + ": " +
+            Ivra::FileSystem::GetErrorString(error);
+    return false;
+  }
+  return Queue::CFolderZip::CheckTarget(CSafetyCopies::FreePath(backups, bank, wxDateTime::Now()),
+                                        false, *text);
+}
+
+bool CManager::AddSafetyCopy(const wxString& backups, SBankSend& send) {
+  const wxString folder = WorkSubfolder(wxString::Format("Copy of bank %u", send.bank + 1));
+  if (folder.empty()) {
+    return false;
+  }
+  for (unsigned i = 0; i < kPrograms; ++i) {
+    auto job =
+        std::make_unique<Queue::CProgramUpload>(*m_progDump, send.bank, i, ProgramPath(folder, i));
+    job->SetStatusText(CRunTexts::CopyProgress(send.bank, i));
+    m_queue->Add(std::move(job));
+  }
+  m_queue->Add(std::make_unique<Queue::CSafetyCopy>(folder, backups, send));
+  return true;
+}
+
+wxString CManager::Interrupted(const wxString& first) const {
+  switch (m_run) {
+    case kRunSendBank:
+      return m_sends.empty() ? first : CRunTexts::Join(first, CRunTexts::SendState(m_sends[0]));
+    case kRunBackup:
+      return CRunTexts::Join(first, CRunTexts::BackupState(m_folder, m_saved.saved));
+    case kRunRestore:
+      return CRunTexts::Join(first, CRunTexts::RestoreState(m_sends, m_backups));
+    case kRunGetBank:
+      break;
+  }
+  return first;
+}
+
+wxString CManager::CompletionText() const {
+  switch (m_run) {
+    case kRunBackup:
+      return CRunTexts::BackupDone(m_folder, m_saved.saved, m_saved.empty, m_saved.removed);
+    case kRunRestore:
+      return CRunTexts::RestoreDone(m_folder, m_sends);
+    case kRunGetBank:
+    case kRunSendBank:
+      break;
+  }
+  return m_completionText;
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
 #include "ivra/port/PortMIDI.h"
 #include "protocol/IProgDump.h"
 #include "protocol/ProgDump.h"
+#include "transfer/BankSend.h"
+#include "transfer/DrumSave.h"
 #include "transfer/IProgress.h"
 
 class CTempDir;
@@ -15,11 +18,18 @@ namespace Queue {
 class CQueue;
 }
 
-// Get Bank and Send Bank. Each operation becomes a queue of jobs; the first is
-// started at once and each following one when the program-dump client reports
-// that a program has arrived or has been stored, so nothing ever waits for the
-// drum. Everything runs on the main event loop, and everything the user sees
-// goes through the progress sink.
+// Get Bank and Send Bank, and the runs built of them: a Send with a safety
+// copy of the bank first, a backup of the whole drum into a folder and its
+// restore. Each operation becomes one queue of jobs, with one progress and
+// one Cancel; the first job is started at once and each following one when
+// the program-dump client reports that a program has arrived or has been
+// stored, so nothing ever waits for the drum. Everything runs on the main
+// event loop, and everything the user sees goes through the progress sink.
+//
+// Programs are sent in ascending location order, so a send that stops
+// part-way has replaced a leading run of the file's locations; the text of a
+// cancelled or failed run that sent anything says what the drum holds then
+// and where the safety copy is.
 class CManager final : public Protocol::ProgDump::IProgDump {
 public:
   static constexpr unsigned kPrograms = 50;
@@ -56,8 +66,25 @@ public:
   void BankUpload(unsigned bank, const wxString& file);
   void BankUpload(unsigned bank, const wxString& file, bool replace);
   // Returns once the archive has been unpacked and every program file in it
-  // checked; the programs are sent afterwards.
+  // checked; the programs are sent afterwards. backups: the folder that a
+  // safety copy of the bank goes into before the first program is sent (made
+  // if missing); empty: no copy. An empty bank has nothing to lose and gets
+  // no copy; a copy that cannot be made stops the run before anything is
+  // sent.
   void BankDownload(const wxString& file, unsigned bank);
+  void BankDownload(const wxString& file, unsigned bank, const wxString& backups);
+  // Fetches all eight banks and writes one bank file per bank that holds
+  // programs into folder ("Bank 1.tvx_bank" ...), all of them once the last
+  // bank has come: a backup that stops earlier changes nothing in the
+  // folder. replace: bank files there may be replaced (and the file of a
+  // bank that is empty now goes); without it the run is refused when any is
+  // there. Returns at once; the run ends later.
+  void DrumBackup(const wxString& folder, bool replace);
+  // Sends every bank file of a backup's folder into its bank, after every
+  // one has been checked: a folder with a file that would not send whole
+  // changes nothing on the drum. backups as for BankDownload: then a safety
+  // copy of each of those banks is made before the first program is sent.
+  void DrumRestore(const wxString& folder, const wxString& backups);
 
   // Called by the program-dump client on the main event loop.
   void ProgDump_OnData(Protocol::ProgDump::EResult result,
@@ -70,17 +97,36 @@ public:
   [[nodiscard]] unsigned GetRepeatCount() const { return m_progDump->GetRepeatCount(); }
 
 private:
-  // stepTitle and steps: what the progress text says of the run ("Getting
-  // bank 3") and how many of its jobs are programs (they come first).
-  void QueueCreate(const wxString& title, const wxString& completionText, const wxString& stepTitle,
-                   unsigned steps);
+  // What the current (or last) run is.
+  enum ERun {
+    kRunGetBank,
+    kRunSendBank,
+    kRunBackup,
+    kRunRestore,
+  };
+
+  void QueueCreate(const wxString& title, const wxString& completionText);
   void QueueDelete();
   void QueueStart();
   void QueueProcess();
-  void QueueCompleted(const wxString& text, EQueueResult how);
+  // summary: the run's text also goes into an information box (the end of
+  // a whole drum's run, which the status line alone is too short for).
+  void QueueCompleted(const wxString& text, EQueueResult how, bool summary = false);
   void ShowError(const wxString& caption, const wxString& text);
   [[nodiscard]] bool TempDirCreate();
   void TempDirDelete();
+  // A new folder in the work folder; empty when it cannot be made (the
+  // status line then says why).
+  [[nodiscard]] wxString WorkSubfolder(const wxString& name);
+  // The backups folder made and writable before anything is fetched; false
+  // with the reason in *text.
+  [[nodiscard]] bool PrepareBackups(const wxString& backups, unsigned bank, wxString* text);
+  // Appends the jobs of a safety copy of the send's bank: its 50 programs
+  // into a folder of their own, then the copy into backups.
+  [[nodiscard]] bool AddSafetyCopy(const wxString& backups, SBankSend& send);
+  // What a run that stopped left, after its first sentence.
+  [[nodiscard]] wxString Interrupted(const wxString& first) const;
+  [[nodiscard]] wxString CompletionText() const;
 
   Ivra::Port::CPortMIDI& m_port;
   IProgress& m_progress;
@@ -89,7 +135,15 @@ private:
   std::unique_ptr<Queue::CQueue> m_queue;
   wxString m_title;
   wxString m_completionText;
-  wxString m_stepTitle;
-  unsigned m_steps = 0;
   std::unique_ptr<CTempDir> m_tempDir;
+  ERun m_run = kRunGetBank;
+  // The sends of the run, one per bank, in the order they go. The jobs hold
+  // pointers into it: it is filled before the first job is made and not
+  // changed while they live.
+  std::vector<SBankSend> m_sends;
+  // The backup's or restore's folder, and the folder of this run's safety
+  // copies (empty: none).
+  wxString m_folder;
+  wxString m_backups;
+  Queue::CDrumSave::SResult m_saved;
 };

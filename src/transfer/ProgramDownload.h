@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "protocol/ProgDump.h"
+#include "transfer/BankSend.h"
 #include "transfer/QueueEntryBase.h"
 
 namespace Queue {
@@ -15,11 +16,13 @@ namespace Queue {
 class CProgramDownload : public CQueueEntryBase {
 public:
   // entry: the file's name inside the bank archive, which a failure names
-  // (the path of the unpacked file when empty).
+  // (the path of the unpacked file when empty). send, when given, learns of
+  // the program sent and stored; it outlives the job.
   CProgramDownload(Protocol::ProgDump::CProgDump& client, const wxString& path, unsigned bank,
-                   unsigned program, const wxString& entry = wxString());
+                   unsigned program, const wxString& entry = wxString(), SBankSend* send = nullptr);
 
   EResult Execute() override;
+  void OnDone() override;
   bool IsSynchronous() const override { return false; }
 
 private:
@@ -28,6 +31,7 @@ private:
   uint32_t m_bank;
   uint32_t m_program;
   wxString m_entry;
+  SBankSend* m_send;
 };
 
 }  // namespace Queue

@@ -34,6 +34,16 @@ EResult CQueue::OnData(const Protocol::ProgDump::IProgDump::SData& data) {
   return m_current ? m_current->OnData(data) : Success;
 }
 
+void CQueue::OnDone() {
+  if (m_current) {
+    m_current->OnDone();
+  }
+}
+
+wxString CQueue::GetNextStatusText() const {
+  return m_next < m_jobs.size() ? m_jobs[m_next]->GetStatusText() : wxString();
+}
+
 unsigned CQueue::GetProgress() const {
   if (m_jobs.empty()) {
     return 0;

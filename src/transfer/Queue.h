@@ -31,6 +31,11 @@ public:
   [[nodiscard]] bool IsActionCompleted() const;
   // Hands a received program to the current job; Success without one.
   [[nodiscard]] EResult OnData(const Protocol::ProgDump::IProgDump::SData& data);
+  // The drum did what the current job asked.
+  void OnDone();
+  // The status text of the job that Process starts next; empty when it has
+  // none or none is left.
+  [[nodiscard]] wxString GetNextStatusText() const;
   // Per cent of the jobs started so far, 0 to 100. The quotient is rounded to
   // single precision before it is scaled, so some steps land one below the
   // exact percentage: with 51 jobs they are 0, 1, 3, 5, ..., 96, 98, 100.

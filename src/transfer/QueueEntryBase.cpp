@@ -10,6 +10,8 @@ EResult CQueueEntryBase::OnData(const Protocol::ProgDump::IProgDump::SData&) {
   return Success;
 }
 
+void CQueueEntryBase::OnDone() {}
+
 wxString CQueueEntryBase::GetResultString() const {
   return m_resultString;
 }

@@ -28,17 +28,26 @@ public:
   [[nodiscard]] virtual EResult Execute() = 0;
   // A program has arrived for this job; the base ignores it.
   [[nodiscard]] virtual EResult OnData(const Protocol::ProgDump::IProgDump::SData& data);
+  // The drum has done what this job asked (a program stored); the base
+  // ignores it.
+  virtual void OnDone();
   // True when Execute does the whole job.
   [[nodiscard]] virtual bool IsSynchronous() const = 0;
 
   // The text of the last failure, which the transfer manager shows.
   [[nodiscard]] wxString GetResultString() const;
 
+  // The step this job is of its run, shown beside the status while it runs
+  // ("Getting bank 3: program 17 of 50"); empty: none.
+  [[nodiscard]] const wxString& GetStatusText() const { return m_statusText; }
+  void SetStatusText(const wxString& text) { m_statusText = text; }
+
 protected:
   void SetResultString(const wxString& text) { m_resultString = text; }
 
 private:
   wxString m_resultString;
+  wxString m_statusText;
 };
 
 }  // namespace Queue

@@ -1,7 +1,17 @@
 #include "ui/BankDialogs.h"
 
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
+
+#include "transfer/DrumFolder.h"
+#include "transfer/RunTexts.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
+#include "ui/IAppContext.h"
 
 namespace {
 
@@ -15,7 +25,13 @@ void Read(const CDialogBase& dialog, IBankDialogs::SChoice* choice) {
   choice->replace = dialog.GetReplace();
 }
 
+wxString Capitalised(const wxString& text) {
+  return text.Left(1).Upper() + text.Mid(1);
+}
+
 }  // namespace
+
+CBankDialogs::CBankDialogs(IAppContext& app) : m_app(app) {}
 
 bool CBankDialogs::RunBankUpload(const wxString& folder, int bank, SChoice* choice) {
   CDialogBankUpload dialog;
@@ -33,6 +49,7 @@ bool CBankDialogs::RunBankDownload(const wxString& folder, int bank, const wxStr
   CDialogBankDownload dialog;
   dialog.SetWorkingDir(folder);
   dialog.SetBank(bank);
+  dialog.SetSafetyCopy(m_app.IAppContext_LoadSafetyCopy());
   if (!file.empty()) {
     dialog.SetFile(file);
   }
@@ -40,5 +57,89 @@ bool CBankDialogs::RunBankDownload(const wxString& folder, int bank, const wxStr
     return false;
   }
   Read(dialog, choice);
+  choice->safetyCopy = dialog.GetSafetyCopy();
+  m_app.IAppContext_SaveSafetyCopy(choice->safetyCopy);
+  return true;
+}
+
+bool CBankDialogs::RunDrumBackup(const wxString& folder, SDrumChoice* choice) {
+  wxString chosen;
+  for (;;) {
+    if (!ChooseFolder("Choose the folder for the drum's backup", chosen.empty() ? folder : chosen,
+                      false, &chosen)) {
+      return false;
+    }
+    if (CDrumFolder::BanksPresent(chosen).empty()) {
+      choice->replace = false;
+      break;
+    }
+    if (AskReplaceBankFiles(chosen)) {
+      choice->replace = true;
+      break;
+    }
+  }
+  choice->folder = chosen;
+  return true;
+}
+
+bool CBankDialogs::RunDrumRestore(const wxString& folder, SDrumChoice* choice) {
+  wxString chosen;
+  if (!ChooseFolder("Choose the folder of the drum's backup", folder, true, &chosen)) {
+    return false;
+  }
+  bool safetyCopy = m_app.IAppContext_LoadSafetyCopy();
+  // A folder without bank files is refused by the restore itself, with its
+  // reason; there is nothing to ask about.
+  if (!CDrumFolder::BanksPresent(chosen).empty()) {
+    if (!AskRestore(chosen, &safetyCopy)) {
+      return false;
+    }
+    m_app.IAppContext_SaveSafetyCopy(safetyCopy);
+  }
+  choice->folder = chosen;
+  choice->safetyCopy = safetyCopy;
+  return true;
+}
+
+bool CBankDialogs::AskReplaceBankFiles(const wxString& folder) {
+  const std::vector<unsigned> banks = CDrumFolder::BanksPresent(folder);
+  const wxString message =
+      "Folder " + CRunTexts::FolderName(folder) + " already holds the bank files of " +
+      CRunTexts::Banks(banks) +
+      ". Replace them?\n\nThe file of a bank that is empty on the drum now is removed.";
+  wxMessageDialog question(wxTheApp->GetTopWindow(), message, "Bank Files Exist",
+                           wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+  question.SetYesNoLabels("Replace", "Choose Another Folder");
+  return question.ShowModal() == wxID_YES;
+}
+
+bool CBankDialogs::AskRestore(const wxString& folder, bool* safetyCopy) {
+  const std::vector<unsigned> banks = CDrumFolder::BanksPresent(folder);
+  const wxString message = "Send the bank files in folder " + CRunTexts::FolderName(folder) +
+                           " to the drum?\n\n" + Capitalised(CRunTexts::Banks(banks)) +
+                           (banks.size() == 1 ? " gets" : " get") + " the programs of " +
+                           (banks.size() == 1 ? "its file" : "their files") +
+                           ".\nLocations a file has no program for, and the other banks, stay as "
+                           "they are.";
+  // The toolkit's message box with a check box does not wrap its text.
+  wxRichMessageDialog question(wxTheApp->GetTopWindow(), message, "Restore Drum",
+                               wxOK | wxCANCEL | wxICON_QUESTION);
+  question.SetOKCancelLabels("Restore", "Cancel");
+  question.ShowCheckBox("Make a safety copy of each bank first", *safetyCopy);
+  if (question.ShowModal() != wxID_OK) {
+    return false;
+  }
+  *safetyCopy = question.IsCheckBoxChecked();
+  return true;
+}
+
+bool CBankDialogs::ChooseFolder(const wxString& message, const wxString& start, bool mustExist,
+                                wxString* folder) {
+  wxDirDialog chooser(wxTheApp->GetTopWindow(), message, start,
+                      wxDD_DEFAULT_STYLE | (mustExist ? wxDD_DIR_MUST_EXIST : 0));
+  if (chooser.ShowModal() != wxID_OK) {
+    return false;
+  }
+  *folder = chooser.GetPath();
   return true;
 }

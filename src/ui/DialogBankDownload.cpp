@@ -1,12 +1,33 @@
 #include "ui/DialogBankDownload.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filename.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "ivra/filesystem/TempDir.h"
+#include "ivra/gui/ArtProvider.h"
+#include "transfer/BankCheck.h"
+#include "transfer/RunTexts.h"
 #include "ui/TextFit.h"
+
+namespace {
+
+// The contents line wraps at the width of the rows above it, but never
+// narrower than this.
+constexpr int kMinContentsWidth = 320;
+// Room kept for the contents line from the start, so that the dialog does
+// not change its size under the pointer when a file is chosen; a longer text
+// makes it grow.
+constexpr int kContentsLines = 4;
+
+}  // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDialogBankDownload, wxDialog);
 
@@ -31,6 +52,11 @@ CDialogBankDownload::CDialogBankDownload(wxWindow* parent, wxWindowID id, const 
 void CDialogBankDownload::Init() {
   InitControls();
   m_fileLabel = nullptr;
+  m_contents = nullptr;
+  m_refusedIcon = nullptr;
+  m_safetyCopy = nullptr;
+  m_fileAccepted = false;
+  m_contentsWidth = 0;
 }
 
 bool CDialogBankDownload::Create(wxWindow* parent, wxWindowID, const wxString& caption,
@@ -44,12 +70,44 @@ bool CDialogBankDownload::Create(wxWindow* parent, wxWindowID, const wxString& c
 void CDialogBankDownload::CreateControls(wxWindow* parent) {
   LoadControls(*this, parent, "ID_DIALOG_BANK_DOWNLOAD", "ID_BUTTON_DOWNLOAD");
   m_fileLabel = XRCCTRL(*this, "ID_STATIC_FILE", wxStaticText);
+  m_contents = XRCCTRL(*this, "ID_STATIC_CONTENTS", wxStaticText);
+  m_refusedIcon = XRCCTRL(*this, "ID_BITMAP_FILE_REFUSED", wxStaticBitmap);
+  m_safetyCopy = XRCCTRL(*this, "ID_CHECKBOX_SAFETY_COPY", wxCheckBox);
+  if (m_refusedIcon) {
+    m_refusedIcon->SetBitmap(*Ivra::CArtProvider::GetBitmap16(Ivra::kIconWarning));
+  }
+  // The first row (the file and the bank) gives the width; the contents
+  // line, the picture beside it and their borders fit below it.
+  wxSizer* sizer = GetSizer();
+  wxSizerItem* first = sizer ? sizer->GetItem(static_cast<size_t>(0)) : nullptr;
+  m_contentsWidth = std::max(kMinContentsWidth, first ? first->GetMinSize().x - 41 : 0);
+  if (m_contents) {
+    m_contents->SetMinSize(wxSize(m_contentsWidth, kContentsLines * m_contents->GetCharHeight()));
+  }
 }
 
 void CDialogBankDownload::SetFile(const wxString& file) {
   CDialogBase::SetFile(file);
+  m_fileAccepted = false;
+  if (file.empty()) {
+    ShowContents(wxString(), false);
+  } else {
+    // Send Bank's own check, in a work folder of its own: what it lets
+    // through is sent whole, and what it refuses is refused here first.
+    CTempDir work;
+    CBankCheck check;
+    if (!work.IsOk()) {
+      ShowContents(work.GetErrorString(), true);
+    } else if (check.Check(file, work.GetDir())) {
+      m_fileAccepted = true;
+      ShowContents(CRunTexts::SendPreview(check.GetProgramCount(), check.GetUntouchedLocations()),
+                   false);
+    } else {
+      ShowContents(check.GetErrorString(), true);
+    }
+  }
   if (m_actionButton) {
-    m_actionButton->Enable(!file.empty());
+    m_actionButton->Enable(m_fileAccepted);
   }
   if (!m_fileLabel) {
     return;
@@ -66,6 +124,40 @@ void CDialogBankDownload::SetFile(const wxString& file) {
               [this](const wxString& line) { return m_fileLabel->GetTextExtent(line).x; });
   m_fileLabel->SetLabelText(fit.shown);
   m_fileLabel->SetToolTip(file);
+}
+
+void CDialogBankDownload::ShowContents(const wxString& text, bool refused) {
+  if (!m_contents) {
+    return;
+  }
+  m_contentsText = text;
+  m_contents->SetLabelText(text);
+  m_contents->Wrap(m_contentsWidth);
+  if (m_refusedIcon) {
+    m_refusedIcon->Show(refused);
+  }
+  const int height =
+      std::max(kContentsLines * m_contents->GetCharHeight(), m_contents->GetBestSize().y);
+  m_contents->SetMinSize(wxSize(m_contentsWidth, height));
+  wxSizer* sizer = GetSizer();
+  if (sizer && sizer->GetMinSize().y > GetClientSize().y) {
+    sizer->SetSizeHints(this);
+  }
+  Layout();
+}
+
+wxString CDialogBankDownload::GetContentsText() const {
+  return m_contentsText;
+}
+
+void CDialogBankDownload::SetSafetyCopy(bool on) {
+  if (m_safetyCopy) {
+    m_safetyCopy->SetValue(on);
+  }
+}
+
+bool CDialogBankDownload::GetSafetyCopy() const {
+  return m_safetyCopy && m_safetyCopy->GetValue();
 }
 
 void CDialogBankDownload::OnButtonDownload(wxCommandEvent&) {

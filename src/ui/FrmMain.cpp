@@ -14,10 +14,14 @@
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include "connection/BackupsFolder.h"
 #include "connection/Texts.h"
 #include "engine/Engine.h"
+#include "ivra/filesystem/FileError.h"
+#include "ivra/filesystem/FileSystem.h"
 #include "ivra/gui/XPMImage.h"
 #include "ivra/midi/MIDIService.h"
 #include "protocol/TransmitBase.h"
@@ -102,6 +106,9 @@ wxIMPLEMENT_CLASS(CFrmMain, wxFrame);
 wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_MENU(XRCID("ID_MENUITEM_BANK_UPLOAD"), CFrmMain::OnBankUpload)
   EVT_MENU(XRCID("ID_MENUITEM_BANK_DOWNLOAD"), CFrmMain::OnBankDownload)
+  EVT_MENU(XRCID("ID_MENUITEM_DRUM_BACKUP"), CFrmMain::OnDrumBackup)
+  EVT_MENU(XRCID("ID_MENUITEM_DRUM_RESTORE"), CFrmMain::OnDrumRestore)
+  EVT_MENU(XRCID("ID_MENUITEM_OPEN_BACKUPS"), CFrmMain::OnOpenBackups)
   EVT_MENU(XRCID("ID_MENUITEM_MIDI_PORTS"), CFrmMain::OnSelectMIDIPorts)
   EVT_MENU(XRCID("ID_MENUITEM_MIDI_TEST"), CFrmMain::OnTestMIDIConnection)
   EVT_MENU(XRCID("ID_MENUITEM_VIEW_MESSAGES"), CFrmMain::OnViewMessages)
@@ -119,6 +126,7 @@ wxEND_EVENT_TABLE()
 CFrmMain::CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
                    const wxPoint& pos, const wxSize& size, long style)
     : m_app(app),
+      m_bankDialogs(app),
       m_messageLog(
           std::make_unique<CMessageLog>(CMessageLog::GetDefaultFile(app.IAppContext_GetName()))),
       m_workingDir(app.IAppContext_LoadWorkingDir()),
@@ -225,7 +233,10 @@ void CFrmMain::SetStatusLabel(const wxString& text) {
 }
 
 void CFrmMain::SetProgressText(const wxString& text) {
-  ShowStatus(text);
+  // A step without a text of its own leaves the line as it is.
+  if (!text.empty()) {
+    ShowStatus(text);
+  }
 }
 
 void CFrmMain::ShowStatus(const wxString& text) {
@@ -300,6 +311,65 @@ void CFrmMain::OnReady() {
   m_buttonCancel->Disable();
   m_gauge->SetValue(0);
   m_menuHandler->OnReady();
+  // Called from inside the transfer manager: the window, and the engine
+  // with it, goes once this call has returned.
+  if (m_quitWhenReady) {
+    Destroy();
+  }
+}
+
+bool CFrmMain::MayQuitNow() {
+  if (!m_busy) {
+    return true;
+  }
+  // Asked a second time while the run stops (a drum that no longer answers
+  // takes its time-outs): the user means it.
+  if (m_quitWhenReady) {
+    return true;
+  }
+  wxMessageDialog question(this, "A bank transfer is running. Stop it and quit?",
+                           m_app.IAppContext_GetName(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+  question.SetYesNoLabels("Stop and Quit", "Keep Running");
+  if (question.ShowModal() != wxID_YES) {
+    return false;
+  }
+  // The run may have ended while the question was open.
+  if (!m_busy) {
+    return true;
+  }
+  // As Cancel: the run stops before its next program, once the drum has
+  // answered the one it is sending or fetching.
+  m_cancelRequested = true;
+  m_quitWhenReady = true;
+  SetStatusLabel("Stopping the transfer, then quitting...");
+  return false;
+}
+
+void CFrmMain::OpenBackupsFolder() {
+  const wxString folder = m_engine ? m_engine->GetBackupsFolder() : Connection::GetBackupsFolder();
+  int error = 0;
+  if (!Ivra::FileSystem::CreatePrivateDir(folder, &error)) {
+    ShowDialog("Open Backups Folder",
+               "Unable to create folder " + folder + ": " + Ivra::FileSystem::GetErrorString(error),
+               kDlgError);
+    return;
+  }
+  // The folder goes to the file manager as one argument of its own, never
+  // through a shell.
+  wxString opener;
+  wxString path;
+  if (!wxGetEnv("PATH", &path) || !wxFindFileInPath(&opener, path, "xdg-open")) {
+    ShowDialog("Open Backups Folder",
+               "Unable to open folder " + folder + ": no xdg-open to hand it to a file manager",
+               kDlgError);
+    return;
+  }
+  const wxCharBuffer program = opener.fn_str();
+  const wxCharBuffer argument = folder.fn_str();
+  const char* const argv[] = {program.data(), argument.data(), nullptr};
+  if (wxExecute(argv, wxEXEC_ASYNC) <= 0) {
+    ShowDialog("Open Backups Folder", "Unable to open folder " + folder, kDlgError);
+  }
 }
 
 void CFrmMain::OnRepeats(unsigned count) {
@@ -433,6 +503,22 @@ void CFrmMain::OnBankDownload(wxCommandEvent&) {
   }
 }
 
+void CFrmMain::OnDrumBackup(wxCommandEvent&) {
+  if (m_engine) {
+    m_engine->DrumBackup();
+  }
+}
+
+void CFrmMain::OnDrumRestore(wxCommandEvent&) {
+  if (m_engine) {
+    m_engine->DrumRestore();
+  }
+}
+
+void CFrmMain::OnOpenBackups(wxCommandEvent&) {
+  OpenBackupsFolder();
+}
+
 void CFrmMain::OnSelectMIDIPorts(wxCommandEvent&) {
   if (m_midiHandler) {
     m_midiHandler->OnPortSelect();
@@ -453,7 +539,9 @@ void CFrmMain::OnAbout(wxCommandEvent&) {
 }
 
 void CFrmMain::OnMenuExit(wxCommandEvent&) {
-  Destroy();
+  if (MayQuitNow()) {
+    Destroy();
+  }
 }
 
 void CFrmMain::OnPaint(wxPaintEvent&) {
@@ -467,7 +555,12 @@ void CFrmMain::OnButtonCancel(wxCommandEvent&) {
   m_cancelRequested = true;
 }
 
-void CFrmMain::OnClose(wxCloseEvent&) {
-  // Never vetoed, nothing is asked: a running transfer ends with the window.
+void CFrmMain::OnClose(wxCloseEvent& event) {
+  // A request that cannot be refused (the session ends) goes at once; the
+  // transfer ends with the window.
+  if (event.CanVeto() && !MayQuitNow()) {
+    event.Veto();
+    return;
+  }
   Destroy();
 }

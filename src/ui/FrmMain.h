@@ -64,6 +64,14 @@ public:
   void SetProgressText(const wxString& text) override;
   void AddMessage(const wxString& text) override;
 
+  // The Stop and Quit question while a transfer runs (closing the window,
+  // Exit): true when the window may go now. Stop and Quit asks the run to
+  // stop as Cancel does; the window goes once it has ended.
+  bool MayQuitNow();
+  // File -> Open Backups Folder: the folder of the safety copies, made if
+  // missing, in the desktop's file manager.
+  void OpenBackupsFolder();
+
   void SetConfig(const SStartOptions& config);
   // The initial command state: Get and Send off, the bar at 0.
   void PreRun();
@@ -99,6 +107,9 @@ private:
 
   void OnBankUpload(wxCommandEvent& event);
   void OnBankDownload(wxCommandEvent& event);
+  void OnDrumBackup(wxCommandEvent& event);
+  void OnDrumRestore(wxCommandEvent& event);
+  void OnOpenBackups(wxCommandEvent& event);
   void OnSelectMIDIPorts(wxCommandEvent& event);
   void OnTestMIDIConnection(wxCommandEvent& event);
   void OnViewMessages(wxCommandEvent& event);
@@ -125,6 +136,8 @@ private:
   bool m_cancelRequested = false;
   bool m_connected = false;
   bool m_busy = false;
+  // The user chose Stop and Quit: the window goes when the run has ended.
+  bool m_quitWhenReady = false;
   SStartOptions m_config;
   // The status line's two lines; the label is placed in them after its text.
   wxRect m_statusArea;

@@ -4,7 +4,8 @@
 #include <wx/string.h>
 
 // What the main window needs of the application that made it: its name, the
-// smallest window size, and the choices of the bank dialogs kept in its store. The
+// smallest window size, and what it keeps in its store (the choices of the
+// bank dialogs, the safety-copy choice). The
 // application object implements it and hands itself to the window.
 //
 // No virtual destructor: the window holds a reference and never deletes
@@ -21,6 +22,10 @@ public:
   virtual int IAppContext_LoadBank() = 0;
   // Kept in the store, which goes to disk at once.
   virtual void IAppContext_SaveBank(int bank) = 0;
+  // "SafetyCopy": whether a send makes a safety copy of the bank first; on
+  // when absent.
+  virtual bool IAppContext_LoadSafetyCopy() = 0;
+  virtual void IAppContext_SaveSafetyCopy(bool on) = 0;
 
 protected:
   ~IAppContext() = default;

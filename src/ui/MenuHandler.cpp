@@ -13,7 +13,7 @@ void CMenuHandler::EnableCommand(const char* menuItem, const char* button, bool 
   if (m_menuBar && m_menuBar->FindItem(itemId)) {
     m_menuBar->Enable(itemId, enable);
   }
-  if (m_toolBar) {
+  if (m_toolBar && button) {
     m_toolBar->ToolEnable(wxXmlResource::GetXRCID(button), enable);
   }
 }
@@ -26,6 +26,9 @@ void CMenuHandler::Enable_MIDI(bool enable) {
 void CMenuHandler::Enable_Device(bool enable) {
   EnableCommand("ID_MENUITEM_BANK_DOWNLOAD", "ID_TOOL_BANK_DOWNLOAD", enable);
   EnableCommand("ID_MENUITEM_BANK_UPLOAD", "ID_TOOL_BANK_UPLOAD", enable);
+  // The whole drum's commands are in the menu alone.
+  EnableCommand("ID_MENUITEM_DRUM_BACKUP", nullptr, enable);
+  EnableCommand("ID_MENUITEM_DRUM_RESTORE", nullptr, enable);
 }
 
 void CMenuHandler::Enable_Selection(bool) {}

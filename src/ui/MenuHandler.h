@@ -7,7 +7,8 @@ class CToolBarHandler;
 
 // Enables and disables each command's menu item and button together, by what
 // the main window reports. Two groups: the MIDI commands (Setup, Test) and
-// the device commands (Get Bank, Send Bank).
+// the device commands (Get Bank, Send Bank, and Back Up Drum and Restore
+// Drum, which have a menu item only).
 class CMenuHandler {
 public:
   // Neither pointer is owned. The start-up options are not used.
@@ -24,6 +25,7 @@ public:
   void OnReady();       // a bank transfer ended, whatever its outcome
 
 private:
+  // button: null for a command without one.
   void EnableCommand(const char* menuItem, const char* button, bool enable);
 
   wxMenuBar* m_menuBar;

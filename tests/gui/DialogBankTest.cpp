@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
@@ -17,6 +18,10 @@
 #include <wx/xrc/xmlres.h>
 
 #include "support/GuiTest.h"
+#include "support/PrivateTempDir.h"
+#include "support/ZipBytes.h"
+#include "support/transfer/BankCases.h"
+#include "support/transfer/BankFiles.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
 #include "ui/TextFit.h"
@@ -37,9 +42,21 @@ protected:
     std::filesystem::create_directories(folder.utf8_string());
   }
 
+  TamvexTest::CPrivateTempDir m_temp;
+
   wxString InFolder(const wxString& name) const { return folder + "/" + name; }
 
   void MakeFile(const wxString& name) const { std::ofstream(InFolder(name).utf8_string()) << "PK"; }
+  // A bank file with a program for each of the locations.
+  void MakeBank(const wxString& name, const std::vector<unsigned>& locations) const {
+    std::vector<TamvexTest::SZipEntry> entries;
+    for (unsigned location : locations) {
+      entries.push_back(TamvexTest::ProgramFileEntry(TamvexTest::ProgramEntryName(location),
+                                                     static_cast<int32_t>(location),
+                                                     TamvexTest::BankProgram(location)));
+    }
+    TamvexTest::WriteBytes(InFolder(name).utf8_string(), TamvexTest::BuildZip(entries));
+  }
 
   template <class T>
   static T* Control(wxWindow& dialog, const char* name) {
@@ -186,26 +203,32 @@ TEST_F(DialogBankTest, CancelAndCloseEndTheRunWithOne) {
   }
 }
 
-TEST_F(DialogBankTest, SendIsEnabledExactlyWhileAFileIsSet) {
-  MakeFile("Bank 2.tvx_bank");
+TEST_F(DialogBankTest, SendIsEnabledExactlyWhileAFileThatWouldBeSentWholeIsSet) {
+  MakeBank("Bank 2.tvx_bank", {0, 1, 2});
   CDialogBankDownload dialog;
   dialog.SetWorkingDir(folder);
   auto* send = Control<wxButton>(dialog, "ID_BUTTON_DOWNLOAD");
   auto* label = Control<wxStaticText>(dialog, "ID_STATIC_FILE");
   EXPECT_FALSE(send->IsEnabled());
   EXPECT_EQ(label->GetLabel(), "No file selected");
+  EXPECT_EQ(dialog.GetContentsText(), "");
 
-  // A dropped file is preset whatever its name.
+  // A dropped file is preset whatever its name, and refused at once when it
+  // is no bank file, with the reason.
   dialog.SetFile(InFolder("notes.txt"));
-  EXPECT_TRUE(send->IsEnabled());
+  EXPECT_FALSE(send->IsEnabled());
   EXPECT_EQ(label->GetLabel(), "notes.txt");
   EXPECT_EQ(dialog.GetFile(), InFolder("notes.txt"));
+  EXPECT_EQ(dialog.GetContentsText(),
+            "Unable to read bank file " + InFolder("notes.txt") + ": No such file or folder");
 
   SChooserSeen seen;
   wxTEST_DIALOG(Click(dialog, "ID_BUTTON_SELECT_FILE"),
                 ChooseFile(InFolder("Bank 2.tvx_bank"), &seen));
   EXPECT_EQ(label->GetLabel(), "Bank 2.tvx_bank");
   EXPECT_TRUE(send->IsEnabled());
+  EXPECT_EQ(dialog.GetContentsText(),
+            "3 programs. Locations 4 to 50 stay as they are on the drum.");
   EXPECT_EQ(seen.message, "Please select a bank file to send");
   EXPECT_EQ(seen.filename, ".tvx_bank");
   EXPECT_TRUE(seen.style & wxFD_OPEN);
@@ -217,6 +240,66 @@ TEST_F(DialogBankTest, SendIsEnabledExactlyWhileAFileIsSet) {
   EXPECT_EQ(label->GetLabel(), "No file selected");
   EXPECT_FALSE(send->IsEnabled());
   EXPECT_TRUE(dialog.GetFile().empty());
+  EXPECT_EQ(dialog.GetContentsText(), "");
+}
+
+// As soon as a file is set: how many programs, which locations stay as they
+// are; a file that Send Bank would refuse is refused here, with its reason
+// and the warning picture, and Send stays off.
+TEST_F(DialogBankTest, TheSendDialogShowsWhatAFileHoldsOrWhyItWouldNotBeSent) {
+  CDialogBankDownload dialog;
+  auto* send = Control<wxButton>(dialog, "ID_BUTTON_DOWNLOAD");
+  auto* warning = Control<wxWindow>(dialog, "ID_BITMAP_FILE_REFUSED");
+  std::vector<unsigned> all;
+  for (unsigned location = 0; location < 50; ++location) {
+    all.push_back(location);
+  }
+  MakeBank("Full.tvx_bank", all);
+  MakeBank("Gaps.tvx_bank", {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 14, 15, 16,
+                             17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30, 31, 32,
+                             33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47});
+  const struct {
+    const char* file;
+    bool accepted;
+    wxString text;
+  } cases[] = {
+      {"Full.tvx_bank", true, "50 programs: every location of the bank is replaced."},
+      {"Gaps.tvx_bank", true,
+       "45 programs. Locations 1, 14, 28, 49 and 50 stay as they are on the drum."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    dialog.SetFile(InFolder(c.file));
+    EXPECT_EQ(send->IsEnabled(), c.accepted);
+    EXPECT_EQ(dialog.IsFileAccepted(), c.accepted);
+    EXPECT_EQ(warning->IsShown(), !c.accepted);
+    EXPECT_EQ(dialog.GetContentsText(), c.text);
+  }
+  // Every bank file the shared check refuses, refused here in its words.
+  for (const TamvexTest::SBankCase& c : TamvexTest::HostileBanks()) {
+    SCOPED_TRACE(c.name);
+    const wxString file = InFolder("Hostile.tvx_bank");
+    TamvexTest::WriteBytes(file.utf8_string(), TamvexTest::BankBytes(c));
+    dialog.SetFile(file);
+    EXPECT_FALSE(send->IsEnabled());
+    EXPECT_TRUE(warning->IsShown());
+    EXPECT_TRUE(
+        TamvexTest::IsRefusal(dialog.GetContentsText().utf8_string(), c, file.utf8_string()))
+        << dialog.GetContentsText();
+  }
+  // The check's work folder goes with it.
+  EXPECT_TRUE(m_temp.WorkFolders().empty());
+}
+
+TEST_F(DialogBankTest, TheSafetyCopyBoxIsOnUnlessSetOff) {
+  CDialogBankDownload dialog;
+  auto* box = Control<wxCheckBox>(dialog, "ID_CHECKBOX_SAFETY_COPY");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetLabel(), "Make a safety copy of the bank first");
+  EXPECT_TRUE(dialog.GetSafetyCopy());
+  dialog.SetSafetyCopy(false);
+  EXPECT_FALSE(box->GetValue());
+  EXPECT_FALSE(dialog.GetSafetyCopy());
 }
 
 TEST_F(DialogBankTest, SendShowsTheFileNameWholeOrItsMiddleLeftOutWithThePathAsToolTip) {

@@ -9,6 +9,7 @@
 #include <wx/combobox.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app/App.h"
 #include "emulator/Drum.h"
 #include "engine/Engine.h"
 #include "support/GuiTest.h"
@@ -69,7 +70,7 @@ protected:
   std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
   std::unique_ptr<TamvexTest::CBuiltinConnection> connection;
   TamvexTest::CRecordingProgress progress;
-  CBankDialogs dialogs;
+  CBankDialogs dialogs{wxGetApp()};
   std::unique_ptr<CEngine> engine;
 };
 

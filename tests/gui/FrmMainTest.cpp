@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -26,7 +28,9 @@
 #include "app/App.h"
 #include "app/CmdLine.h"
 #include "support/ChildProcess.h"
+#include "support/Environment.h"
 #include "support/GuiTest.h"
+#include "support/ScratchDir.h"
 #include "ui/DlgMessages.h"
 #include "ui/DropTarget.h"
 #include "ui/FrmMain.h"
@@ -39,6 +43,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using TamvexTest::WithoutDialogs;
 
 class FrmMainTest : public TamvexTest::GuiTest {
 protected:
@@ -113,9 +118,11 @@ TEST_F(FrmMainTest, CommandStateFollowsConnectionAndTransfers) {
     EXPECT_EQ(Control<wxStaticBitmap>("ID_BITMAP_CONNECTED")->IsShown(), step.green);
     EXPECT_EQ(Control<wxStaticBitmap>("ID_BITMAP_NOT_CONNECTED")->IsShown(), !step.green);
     EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), step.connection);
-    for (const char* name : {"ID_MENUITEM_BANK_UPLOAD", "ID_MENUITEM_BANK_DOWNLOAD"}) {
+    for (const char* name : {"ID_MENUITEM_BANK_UPLOAD", "ID_MENUITEM_BANK_DOWNLOAD",
+                             "ID_MENUITEM_DRUM_BACKUP", "ID_MENUITEM_DRUM_RESTORE"}) {
       EXPECT_EQ(MenuEnabled(name), step.device) << name;
     }
+    EXPECT_TRUE(MenuEnabled("ID_MENUITEM_OPEN_BACKUPS"));
     for (const char* name : {"ID_TOOL_BANK_UPLOAD", "ID_TOOL_BANK_DOWNLOAD"}) {
       EXPECT_EQ(ButtonEnabled(name), step.device) << name;
     }
@@ -272,17 +279,124 @@ TEST_F(FrmMainTest, ShowDialogPicksTheIconByMode) {
   }
 }
 
-TEST_F(FrmMainTest, ClosingIsNeverRefusedEvenDuringATransfer) {
+// While idle the window goes at once, asked nothing (an unexpected dialog
+// would fail the test).
+TEST_F(FrmMainTest, ClosingOrExitWhileIdleAsksNothing) {
   frame->OnConnect(true);
-  frame->OnBusy();
-  EXPECT_TRUE(frame->Close());
+  WithoutDialogs([&] { EXPECT_TRUE(frame->Close()); });
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
 }
 
 TEST_F(FrmMainTest, ExitCommandDestroysTheWindow) {
   wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
-  frame->ProcessWindowEvent(exit);
+  WithoutDialogs([&] { frame->ProcessWindowEvent(exit); });
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+// Closing the window or Exit while a transfer runs asks first. Keep Running
+// leaves everything as it was; Stop and Quit stops the run as Cancel does and
+// quits once it has ended.
+TEST_F(FrmMainTest, QuittingDuringATransferAsksToStopItFirst) {
+  ShowAndWait();  // message boxes take a parent that is on the screen
+  const struct {
+    const char* how;
+    std::function<void()> quit;
+  } ways[] = {
+      {"closing the window", [&] { frame->Close(); }},
+      {"File > Exit",
+       [&] {
+         wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+         frame->ProcessWindowEvent(exit);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    if (wxTheApp->IsScheduledForDestruction(frame)) {
+      wxTheApp->ProcessIdle();
+      SetUpOnDisplay();
+      ShowAndWait();
+    }
+    frame->OnConnect(true);
+    frame->OnBusy();
+    TamvexTest::SMessageSeen seen;
+    wxTEST_DIALOG(way.quit(), TamvexTest::AnswerMessage(wxID_NO, &seen));
+    EXPECT_EQ(seen.message, "A bank transfer is running. Stop it and quit?");
+    EXPECT_EQ(seen.caption, "Tamvex Manager");
+    EXPECT_EQ(seen.yesLabel, "Stop and Quit");
+    EXPECT_EQ(seen.noLabel, "Keep Running");
+    EXPECT_EQ(seen.style & (wxYES_NO | wxNO_DEFAULT), wxYES_NO | wxNO_DEFAULT);
+    EXPECT_EQ(seen.parent, frame);
+    // Keep Running: the run goes on, nothing was asked of it.
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_FALSE(frame->SetProgress(10));
+
+    wxTEST_DIALOG(way.quit(), TamvexTest::AnswerMessage(wxID_YES));
+    // Stop and Quit: the run's next report sees a cancel, and the window
+    // stays until the run has ended.
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+    EXPECT_EQ(Control<wxStaticText>("ID_TEXT_STATUS")->GetLabel(),
+              "Stopping the transfer, then quitting...");
+    EXPECT_TRUE(frame->SetProgress(20));
+    frame->OnReady();
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+  }
+}
+
+TEST_F(FrmMainTest, AskedAgainWhileTheRunStopsOrUnrefusableTheWindowGoesAtOnce) {
+  ShowAndWait();
+  frame->OnConnect(true);
+  frame->OnBusy();
+  wxTEST_DIALOG(frame->Close(), TamvexTest::AnswerMessage(wxID_YES));
+  ASSERT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+  // A drum that no longer answers makes the stop wait for its time-outs.
+  WithoutDialogs([&] { frame->Close(); });
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+
+  wxTheApp->ProcessIdle();
+  SetUpOnDisplay();
+  frame->OnConnect(true);
+  frame->OnBusy();
+  // The session ends: a close that cannot be refused.
+  WithoutDialogs([&] { frame->Close(true); });
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+// The folder goes to the desktop's opener as one argument, never through a
+// shell: a name with spaces, quotes and a command in it arrives whole and
+// runs nothing.
+TEST_F(FrmMainTest, OpenBackupsFolderHandsTheFolderToTheFileManager) {
+  TamvexTest::CScratchDir scratch;
+  const std::filesystem::path bin = scratch.Path() / "bin";
+  const std::filesystem::path calls = scratch.Path() / "calls";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream opener(bin / "xdg-open");
+    opener << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << calls.string()
+           << ".tmp' && mv '" << calls.string() << ".tmp' '" << calls.string() << "'\n";
+  }
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::filesystem::path data = scratch.Path() / "it's my \"data\" $(touch pwned)";
+  const std::string path = bin.string() + ":/usr/bin:/bin";
+  TamvexTest::CEnvironment opener("PATH", path.c_str());
+  TamvexTest::CEnvironment dataHome("XDG_DATA_HOME", data.c_str());
+  const std::filesystem::path backups = data / "Tamvex Manager" / "Backups";
+
+  wxCommandEvent open(wxEVT_MENU, XRCID("ID_MENUITEM_OPEN_BACKUPS"));
+  WithoutDialogs([&] { frame->ProcessWindowEvent(open); });
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return std::filesystem::exists(calls); }, 10s));
+  EXPECT_EQ(TamvexTest::ReadBytes(calls), backups.string() + "\n");
+  EXPECT_EQ(std::filesystem::status(backups).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  EXPECT_TRUE(MenuEnabled("ID_MENUITEM_OPEN_BACKUPS"));
+
+  // Without an opener the user is told, not left wondering.
+  ShowAndWait();
+  TamvexTest::CEnvironment noOpener("PATH", scratch.Path().c_str());
+  TamvexTest::SMessageSeen seen;
+  wxTEST_DIALOG(frame->ProcessWindowEvent(open), TamvexTest::AnswerMessage(wxID_OK, &seen));
+  EXPECT_EQ(seen.caption, "Open Backups Folder");
+  EXPECT_EQ(seen.message, "Unable to open folder " + backups.string() +
+                              ": no xdg-open to hand it to a file manager");
 }
 
 // The rectangles of the backdrop's dark panels, in client coordinates.

@@ -151,6 +151,11 @@ void After(std::chrono::milliseconds delay, const std::function<void()>& action)
                               delay + std::chrono::seconds(1), "moment"));
 }
 
+void WithoutDialogs(const std::function<void()>& code) {
+  wxTestingModalHook hook(__FILE__, __LINE__, __func__);
+  code();
+}
+
 void Click(wxWindow& parent, int id) {
   wxWindow* button = parent.FindWindow(id);
   ASSERT_NE(button, nullptr) << "no button " << id;
@@ -206,13 +211,38 @@ int ChooseFile::OnInvoked(wxFileDialog* dialog) const {
 
 AnswerMessage::AnswerMessage(int answer, SMessageSeen* seen) : m_answer(answer), m_seen(seen) {}
 
+namespace {
+
+void Record(wxMessageDialogBase* dialog, SMessageSeen* seen) {
+  seen->message = dialog->GetMessage();
+  seen->caption = dialog->GetCaption();
+  seen->style = dialog->GetMessageDialogStyle();
+  seen->parent = dialog->GetParent();
+  seen->yesLabel = dialog->GetYesLabel();
+  seen->noLabel = dialog->GetNoLabel();
+  seen->okLabel = dialog->GetOKLabel();
+}
+
+}  // namespace
+
 int AnswerMessage::OnInvoked(wxMessageDialog* dialog) const {
   if (m_seen) {
-    m_seen->message = dialog->GetMessage();
-    m_seen->caption = dialog->GetCaption();
-    m_seen->style = dialog->GetMessageDialogStyle();
-    m_seen->parent = dialog->GetParent();
+    Record(dialog, m_seen);
   }
+  return m_answer;
+}
+
+AnswerRichMessage::AnswerRichMessage(int answer, bool checked, SMessageSeen* seen)
+    : m_answer(answer), m_checked(checked), m_seen(seen) {}
+
+int AnswerRichMessage::OnInvoked(wxRichMessageDialog* dialog) const {
+  if (m_seen) {
+    Record(dialog, m_seen);
+    m_seen->checkBoxText = dialog->GetCheckBoxText();
+    m_seen->checkBoxChecked = dialog->IsCheckBoxChecked();
+  }
+  // As the user leaves the box when pressing the button.
+  dialog->ShowCheckBox(dialog->GetCheckBoxText(), m_checked);
   return m_answer;
 }
 

@@ -23,6 +23,7 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/string.h>
 #include <wx/testing.h>
 
@@ -95,6 +96,10 @@ void WhenModal(const std::function<void(T&)>& action,
       [action](wxWindow& window) { action(dynamic_cast<T&>(window)); }, limit, typeid(T).name());
 }
 
+// Runs code with every modal dialog taken as unexpected: a dialog that comes
+// fails the test instead of waiting for a user.
+void WithoutDialogs(const std::function<void()>& code);
+
 // A button click as the button itself reports it.
 void Click(wxWindow& parent, int id);
 void Click(wxWindow& parent, const char* resourceName);
@@ -142,6 +147,13 @@ struct SMessageSeen {
   wxString caption;
   long style = 0;
   wxWindow* parent = nullptr;
+  // The labels of its buttons, where the code gave its own.
+  wxString yesLabel;
+  wxString noLabel;
+  wxString okLabel;
+  // A message box with a check box: its text and its state when shown.
+  wxString checkBoxText;
+  bool checkBoxChecked = false;
 };
 
 // Answers the next message box inside wxTEST_DIALOG with answer (wxID_OK,
@@ -155,6 +167,22 @@ protected:
 
 private:
   int m_answer;
+  SMessageSeen* m_seen;
+};
+
+// Answers the next message box with a check box (wxRichMessageDialog)
+// inside wxTEST_DIALOG with answer, the check box left checked as given,
+// after recording what it showed.
+class AnswerRichMessage : public wxExpectModalBase<wxRichMessageDialog, AnswerRichMessage> {
+public:
+  AnswerRichMessage(int answer, bool checked, SMessageSeen* seen = nullptr);
+
+protected:
+  int OnInvoked(wxRichMessageDialog* dialog) const override;
+
+private:
+  int m_answer;
+  bool m_checked;
   SMessageSeen* m_seen;
 };
 

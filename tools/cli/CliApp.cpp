@@ -1,8 +1,10 @@
 #include "cli/CliApp.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 
@@ -13,11 +15,13 @@
 #include "cli/Compose.h"
 #include "cli/Inspect.h"
 #include "cli/Label.h"
+#include "connection/BackupsFolder.h"
 #include "connection/BankFile.h"
 #include "connection/ConfigStore.h"
 #include "connection/Connection.h"
 #include "connection/Texts.h"
 #include "emulator/BuiltinDevice.h"
+#include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/filesystem/TempDir.h"
 #include "ivra/midi/MIDIDevice.h"
@@ -27,8 +31,10 @@
 #include "ivra/midi/StreamSpec.h"
 #include "protocol/Ctrl.h"
 #include "transfer/BankCheck.h"
+#include "transfer/DrumFolder.h"
 #include "transfer/FolderZip.h"
 #include "transfer/Manager.h"
+#include "transfer/RunTexts.h"
 
 namespace Cli {
 
@@ -175,6 +181,64 @@ bool CCliApp::PrepareFile(int* exit) {
       return false;
     }
   }
+  if (m_options.command == ECommand::kBackup) {
+    return PrepareBackupFolder();
+  }
+  if (m_options.command == ECommand::kRestore) {
+    return PrepareRestoreFolder();
+  }
+  return true;
+}
+
+// A new folder for each backup is the usual way, so DIR is made when the
+// folder it goes in is there; bank files in it are replaced only with
+// --force, as get-bank's FILE.
+bool CCliApp::PrepareBackupFolder() {
+  const wxString parent = wxFileName(m_file).GetPath();
+  if (!Ivra::FileSystem::Fix_DoesDirExist(m_file)) {
+    if (CDrumFolder::IsThere(m_file)) {
+      PutLine(stderr, "Not a folder: " + m_file);
+      return false;
+    }
+    if (!Ivra::FileSystem::Fix_DoesDirExist(parent)) {
+      PutLine(stderr, "No such folder: " + parent);
+      return false;
+    }
+    if (::mkdir(m_file.fn_str(), 0777) != 0) {
+      PutLine(stderr,
+              "Unable to create folder " + m_file + ": " + Ivra::FileSystem::GetErrorString(errno));
+      return false;
+    }
+  }
+  if (!m_options.force) {
+    for (unsigned bank : CDrumFolder::BanksPresent(m_file)) {
+      PutLine(stderr, Connection::AlreadyExistsText(CDrumFolder::Path(m_file, bank)) +
+                          " Give --force to replace it.");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Before the handshake, in the words the restore itself would use; the
+// whole check of every file follows before anything is sent.
+bool CCliApp::PrepareRestoreFolder() {
+  if (!Ivra::FileSystem::Fix_DoesDirExist(m_file)) {
+    PutLine(stderr, "No such folder: " + m_file);
+    return false;
+  }
+  const std::vector<unsigned> banks = CDrumFolder::BanksPresent(m_file);
+  if (banks.empty()) {
+    PutLine(stderr, CRunTexts::NoBankFiles(m_file));
+    return false;
+  }
+  for (unsigned bank : banks) {
+    wxString problem;
+    if (!CBankCheck::CheckReadable(CDrumFolder::Path(m_file, bank), problem)) {
+      PutLine(stderr, CDrumFolder::FileName(bank) + ": " + problem);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -264,12 +328,31 @@ void CCliApp::StartTransfer() {
   }
   m_manager = Connection::CreateManager(m_port, *m_progress, m_settings);
   const unsigned bank = static_cast<unsigned>(m_options.bank - 1);
-  if (m_options.command == ECommand::kGetBank) {
-    // Only --force lets anything at the target go, also what appears there
-    // during the transfer.
-    m_manager->BankUpload(bank, m_file, m_options.force);
-  } else {
-    m_manager->BankDownload(m_file, bank);
+  switch (m_options.command) {
+    case ECommand::kGetBank:
+      // Only --force lets anything at the target go, also what appears there
+      // during the transfer.
+      m_manager->BankUpload(bank, m_file, m_options.force);
+      break;
+    case ECommand::kBackup:
+      m_manager->DrumBackup(m_file, m_options.force);
+      break;
+    case ECommand::kRestore:
+      m_manager->DrumRestore(m_file,
+                             m_options.noBackup ? wxString() : Connection::GetBackupsFolder());
+      break;
+    default: {
+      wxString backups;
+      if (m_options.backupDir) {
+        wxFileName folder = wxFileName::DirName(wxString::FromUTF8(*m_options.backupDir));
+        folder.MakeAbsolute();
+        backups = folder.GetPath();
+      } else if (m_options.backup) {
+        backups = Connection::GetBackupsFolder();
+      }
+      m_manager->BankDownload(m_file, bank, backups);
+      break;
+    }
   }
   if (!m_progress->IsBusy()) {
     // Refused before the run began; the reason is on the status line.
@@ -326,6 +409,10 @@ wxString CCliApp::Title() const {
       return "Get Bank";
     case ECommand::kSendBank:
       return "Send Bank";
+    case ECommand::kBackup:
+      return "Back Up Drum";
+    case ECommand::kRestore:
+      return "Restore Drum";
     default:
       return "Test";
   }

@@ -57,8 +57,11 @@ private:
   // when the program started (nohup, a background job) stays ignored.
   void InstallSignalHandlers();
   int RunOnDrum();
-  // Checks FILE and names it as the transfer will: false with the exit code.
+  // Checks FILE (or DIR) and names it as the transfer will: false with the
+  // exit code.
   bool PrepareFile(int* exit);
+  bool PrepareBackupFolder();
+  bool PrepareRestoreFolder();
   void OpenPorts();
   // The handshake's end, from the control client.
   void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;

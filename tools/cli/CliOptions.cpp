@@ -19,6 +19,7 @@ enum class EBank { kNone, kRequired, kOptional };
 enum class EOperands {
   kNone,
   kFile,     // FILE
+  kDir,      // DIR
   kCompose,  // OUT SRC:L[=L2] ...
   kLabel,    // FILE:L TEXT
 };
@@ -31,25 +32,31 @@ struct SCommand {
   EBank bank;  // --bank
   EOperands operands;
   bool force;
+  bool backup;    // --backup, --backup-dir
+  bool noBackup;  // --no-backup
 };
 
 const SCommand kCommands[] = {
     {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, EBank::kNone,
-     EOperands::kNone, false},
+     EOperands::kNone, false, false, false},
     {ECommand::kTest, "test", "handshake with the drum", true, EBank::kNone, EOperands::kNone,
-     false},
+     false, false, false},
     {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, EBank::kRequired,
-     EOperands::kFile, true},
+     EOperands::kFile, true, false, false},
     {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true,
-     EBank::kRequired, EOperands::kFile, false},
+     EBank::kRequired, EOperands::kFile, false, true, false},
     {ECommand::kInspect, "inspect", "list and check the programs of a bank file", false,
-     EBank::kNone, EOperands::kFile, false},
+     EBank::kNone, EOperands::kFile, false, false, false},
+    {ECommand::kBackup, "backup", "save all eight banks into the folder DIR", true, EBank::kNone,
+     EOperands::kDir, true, false, false},
+    {ECommand::kRestore, "restore", "send the bank files of a backup in DIR to their banks", true,
+     EBank::kNone, EOperands::kDir, false, false, true},
     {ECommand::kCompose, "compose",
      "make the bank file OUT of programs of bank files:\nlocation L of SRC goes to L2 (or L)",
-     false, EBank::kOptional, EOperands::kCompose, true},
+     false, EBank::kOptional, EOperands::kCompose, true, false, false},
     {ECommand::kLabel, "label",
      "label the program at location L of FILE\n(an empty TEXT removes the label)", false,
-     EBank::kNone, EOperands::kLabel, false},
+     EBank::kNone, EOperands::kLabel, false, false, false},
 };
 
 // The names CLI11 knows the operands by, and how the help shows them.
@@ -166,6 +173,9 @@ public:
         case EOperands::kFile:
           sub->add_option("FILE", options->file)->required();
           break;
+        case EOperands::kDir:
+          sub->add_option("DIR", options->file)->required();
+          break;
         case EOperands::kCompose:
           sub->add_option("OUT", options->file)->required();
           sub->add_option(kItemsName, m_items)->required();
@@ -176,7 +186,19 @@ public:
           break;
       }
       if (command.force) {
-        sub->add_flag("--force", options->force, "replace an existing FILE");
+        sub->add_flag("--force", options->force,
+                      "replace existing bank files (FILE, OUT, or those in DIR)");
+      }
+      if (command.backup) {
+        sub->add_flag("--backup", options->backup,
+                      "first save the bank as the drum holds it: a safety copy\n"
+                      "in $XDG_DATA_HOME/Tamvex Manager/Backups");
+        sub->add_option("--backup-dir", m_backupDir, "the safety copy goes into DIR instead")
+            ->type_name("DIR");
+      }
+      if (command.noBackup) {
+        sub->add_flag("--no-backup", options->noBackup,
+                      "no safety copy of each bank first (made by default)");
       }
       m_commands.push_back(sub);
     }
@@ -267,6 +289,12 @@ public:
       return false;
     }
     m_options->command = command->command;
+    for (const CLI::App* sub : m_commands) {
+      const CLI::Option* dir = sub->get_option_no_throw("--backup-dir");
+      if (sub->parsed() && dir && dir->count() > 0) {
+        m_options->backupDir = m_backupDir;
+      }
+    }
     if (m_in->count() > 0) {
       m_options->in = m_inName;
     }
@@ -322,7 +350,9 @@ public:
         "\n"
         "The common options may come before or after the command; a command's own\n"
         "options come after it. FILE of get-bank and OUT of compose get the extension\n"
-        ".tvx_bank unless they have it. Locations L are 1 to 50.\n"
+        ".tvx_bank unless they have it. Locations L are 1 to 50. A backup holds\n"
+        "Bank 1.tvx_bank to Bank 8.tvx_bank (none for an empty bank); backup makes\n"
+        "DIR when its parent folder is there.\n"
         "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
         "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n";
     return help;
@@ -375,6 +405,8 @@ private:
         return " takes no FILE";
       case EOperands::kFile:
         return " takes one FILE";
+      case EOperands::kDir:
+        return " takes one DIR";
       case EOperands::kCompose:
         break;
       case EOperands::kLabel:
@@ -429,6 +461,7 @@ private:
   std::vector<CLI::App*> m_commands;  // as kCommands
   std::vector<std::string> m_items;
   std::string m_target;
+  std::string m_backupDir;
   std::string m_inName;
   std::string m_outName;
   std::string m_apiName;

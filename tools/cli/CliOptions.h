@@ -17,6 +17,8 @@ enum class ECommand {
   kInspect,
   kCompose,
   kLabel,
+  kBackup,
+  kRestore,
 };
 
 // A location of a bank file, as compose's SRC:L[=L2] and label's FILE:L
@@ -46,14 +48,20 @@ struct SOptions {
   std::optional<std::string> in;
   std::optional<std::string> out;
   bool emulator = false;
-  int bank = 0;  // 1 to 8, as the user counts banks; 0 when not given
-  std::string file;
+  int bank = 0;      // 1 to 8, as the user counts banks; 0 when not given
+  std::string file;  // FILE, OUT of compose, or DIR of backup and restore
   bool force = false;
   // compose: file is OUT.
   std::vector<SComposeItem> items;
   // label: file and location are FILE:L; an empty text removes the label.
   unsigned location = 0;
   std::string text;
+  // send-bank: a safety copy of the bank first, in the backups folder or in
+  // backupDir.
+  bool backup = false;
+  std::optional<std::string> backupDir;
+  // restore: no safety copies first.
+  bool noBackup = false;
   std::optional<Ivra::MIDI::EMIDIApi> api;
   bool help = false;
   bool version = false;

@@ -13,6 +13,7 @@ CConsoleProgress::CConsoleProgress(std::FILE* out, bool terminal, std::function<
 
 void CConsoleProgress::SetStatusLabel(const wxString& text) {
   m_status = text;
+  m_step.clear();
 }
 
 // The command line has no message box: the failure is reported once, when
@@ -26,14 +27,15 @@ void CConsoleProgress::ShowDialog(const wxString&, const wxString& message, EDlg
 
 bool CConsoleProgress::SetProgress(float percent) {
   const int whole = static_cast<int>(percent);
+  const wxString& lead = m_step.empty() ? m_status : m_step;
   if (m_terminal) {
     const int filled = whole * kBarWidth / 100;
     const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
-    std::fprintf(m_out, "\r%s [%s] %3d%%", static_cast<const char*>(m_status.utf8_str()),
-                 bar.c_str(), whole);
+    std::fprintf(m_out, "\r%s [%s] %3d%%", static_cast<const char*>(lead.utf8_str()), bar.c_str(),
+                 whole);
     m_barShown = true;
   } else {
-    std::fprintf(m_out, "%s %d%%\n", static_cast<const char*>(m_status.utf8_str()), whole);
+    std::fprintf(m_out, "%s %d%%\n", static_cast<const char*>(lead.utf8_str()), whole);
   }
   std::fflush(m_out);
   if (m_cancelRequested) {

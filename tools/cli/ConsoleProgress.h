@@ -19,6 +19,10 @@ public:
   CConsoleProgress(std::FILE* out, bool terminal, std::function<void()> onReady);
 
   void SetStatusLabel(const wxString& text) override;
+  // The step of the run ("Getting bank 3: program 17 of 50") leads the
+  // progress lines while it is there; empty, or a new status, gives the
+  // status back the lead.
+  void SetProgressText(const wxString& text) override { m_step = text; }
   void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
   bool SetProgress(float percent) override;
   void OnConnect(bool) override {}
@@ -45,6 +49,7 @@ private:
   bool m_terminal;
   std::function<void()> m_onReady;
   wxString m_status;
+  wxString m_step;
   wxString m_failure;
   bool m_busy = false;
   bool m_ended = false;

@@ -7,18 +7,19 @@
 
 namespace Cli {
 
-// Lists the program files of a bank file in the order Send Bank sends them,
-// one line each on out: entry name (control characters escaped, so every
-// entry is one line), location as stored in the file, bank code, extra value,
-// payload size, "OK" or what keeps the file from being sent, the program's
-// fingerprint and its label (empty when it has none). A file that does not
-// read has its name and the reason only. Makes Send Bank's own check: when
-// anything would make Send Bank refuse the bank or stop part-way, its first
-// reason, in Send Bank's words, goes to err and the exit code is failure. The
-// archive is unpacked into a work folder of its own in workFolderBase (empty:
-// CTempDir's default base). The labels come from the library at libraryPath
-// (empty: the user's own), which is only read; one that cannot be read is
-// named on err and the labels stay empty, the exit code the bank's.
+// Lists the program files of a bank file by entry name (the order in which
+// the check finds the first problem), one line each on out: entry name
+// (control characters escaped, so every entry is one line), location as
+// stored in the file, bank code, extra value, payload size, "OK" or what
+// keeps the file from being sent, the program's fingerprint and its label
+// (empty when it has none). A file that does not read has its name and the
+// reason only. Makes Send Bank's own check: when anything would make Send
+// Bank refuse the bank or stop part-way, its first reason, in Send Bank's
+// words, goes to err and the exit code is failure. The archive is unpacked
+// into a work folder of its own in workFolderBase (empty: CTempDir's default
+// base). The labels come from the library at libraryPath (empty: the user's
+// own), which is only read; one that cannot be read is named on err and the
+// labels stay empty, the exit code the bank's.
 //
 // stopSignal is asked between the steps (once the work folder is made,
 // before each line and after the last): the number of a signal that asks the

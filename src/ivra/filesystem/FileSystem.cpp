@@ -271,6 +271,40 @@ bool RemoveTreeAt(int parent, const char* name, int* error) {
   return true;
 }
 
+bool CreatePrivateDir(const wxString& path, int* error) {
+  const wxCharBuffer bytes = path.fn_str();
+  const std::string full = bytes.data() ? std::string(bytes.data(), bytes.length()) : "";
+  auto fail = [&](int reason) {
+    if (error) {
+      *error = reason;
+    }
+    return false;
+  };
+  if (full.empty() || full[0] != '/') {
+    return fail(ENOENT);
+  }
+  // Folder by folder from the root: mkdir makes only the last component, and
+  // one that exists must be a folder for the next to go inside it.
+  for (size_t end = full.find('/', 1);; end = full.find('/', end + 1)) {
+    const std::string prefix = full.substr(0, end);
+    if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0700) != 0 &&
+        errno != EEXIST) {
+      return fail(errno);
+    }
+    if (end == std::string::npos) {
+      break;
+    }
+  }
+  struct stat info;
+  if (::stat(full.c_str(), &info) != 0) {
+    return fail(errno);
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return fail(ENOTDIR);
+  }
+  return true;
+}
+
 bool Fix_RemoveDirRecursive(const wxString& path) {
   if (path.length() < 4) {
     return false;

@@ -50,6 +50,12 @@ bool Fix_CreateDir(const wxString& path);
 // of the walk. Symbolic links are listed as files and never entered, so that
 // whatever walks the result stays inside root.
 void Fix_GetAllDirsAndFiles(const wxString& root, wxArrayString& dirs, wxArrayString& files);
+// Makes the folder and every missing folder above it, each new one with mode
+// 0700 (kept from others, as XDG wants of the folders it names). A folder
+// that is there already, also through a link, is left as it is. True when
+// path is a folder afterwards; false with the reason (an errno value) in
+// *error when error is not null.
+[[nodiscard]] bool CreatePrivateDir(const wxString& path, int* error = nullptr);
 // Removes a folder with everything in it. Refuses paths shorter than 4
 // characters and a path that is itself a symbolic link; a link inside the
 // folder is removed as a link and what it points to is left alone. Works

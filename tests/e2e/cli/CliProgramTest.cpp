@@ -117,8 +117,12 @@ TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
   EXPECT_EQ(r.exit, 0) << r.err;
   ASSERT_FALSE(Lines(r.out).empty());
   EXPECT_EQ(Lines(r.out).back(), "Bank 1 saved to file b.");
-  EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 52u);
-  EXPECT_EQ(Lines(r.out)[1], "Getting bank... 1%");
+  // A line for each program the drum is asked for, led by that step; the
+  // archive step and the end by the status.
+  EXPECT_EQ(CountStartingWith(r.out, "Getting bank 1: program "), 50u);
+  EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 2u);
+  EXPECT_EQ(Lines(r.out)[0], "Getting bank 1: program 1 of 50 0%");
+  EXPECT_EQ(Lines(r.out)[1], "Getting bank 1: program 2 of 50 1%");
   ASSERT_TRUE(fs::exists(File("b.tvx_bank")));
   ExpectNoTemporaryFolder();
 
@@ -356,13 +360,154 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
   ExpectNoTemporaryFolder();
 }
 
+// The safety copy of send-bank: in the backups folder of the XDG data folder,
+// or in the folder given; nothing extra without either.
+TEST_F(CliProgram, SendBankMakesASafetyCopyWhenAsked) {
+  Outcome r = Cli({"--emulator", "get-bank", "--bank", "3", File("b")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  const fs::path mine = m_scratch.Path() / "my copies";
+  const struct {
+    std::vector<std::string> options;
+    fs::path folder;
+  } cases[] = {
+      {{}, fs::path()},
+      {{"--backup"}, backups},
+      {{"--backup-dir", mine.string()}, mine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    std::vector<std::string> arguments = {"--emulator", "send-bank", "--bank", "2",
+                                          File("b.tvx_bank")};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    r = Cli(arguments);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).back(), "File b sent to Bank 2.");
+    if (c.folder.empty()) {
+      EXPECT_FALSE(fs::exists(backups));
+      continue;
+    }
+    EXPECT_EQ(CountStartingWith(r.out, "Making a safety copy of bank 2: program 1 of 50 "), 1u);
+    EXPECT_EQ(CountStartingWith(r.out, "Sending bank 2: program "),
+              TamvexTest::ReadBank(File("b.tvx_bank")).size());
+    ASSERT_TRUE(fs::is_directory(c.folder));
+    EXPECT_EQ(fs::status(c.folder).permissions(), fs::perms::owner_all);
+    std::vector<fs::path> copies(fs::directory_iterator(c.folder), fs::directory_iterator());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename().string().rfind("Bank 2 before send ", 0), 0u);
+    // The built-in drum starts afresh with each run: the copy holds its
+    // demonstration bank 2.
+    for (const auto& [name, file] : TamvexTest::ReadBank(copies[0])) {
+      Emulator::SProgram expected;
+      ASSERT_TRUE(
+          Emulator::CMemory::MakeDemoProgram(1, static_cast<unsigned>(file.program), &expected))
+          << name;
+      EXPECT_EQ(file.data, expected.data) << name;
+    }
+  }
+
+  // A copy that cannot be made stops the send before anything is sent.
+  TamvexTest::WriteBytes(File("in the way"), "");
+  r = Cli({"--emulator", "send-bank", "--bank", "2", File("b.tvx_bank"), "--backup-dir",
+           File("in the way")});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "Send Bank failed: Unable to create folder " + File("in the way") +
+                       ": Not a folder. Nothing was sent: bank 2 is as before.\n");
+  EXPECT_EQ(CountStartingWith(r.out, "Sending bank... "), 0u);
+  ExpectNoTemporaryFolder();
+}
+
+TEST_F(CliProgram, BackupAndRestoreOfTheWholeDrum) {
+  const fs::path drum = m_files / "drum";
+  Outcome r = Cli({"backup", "--emulator", drum.string()});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).back(),
+            "Banks 1 to 7 backed up into folder drum. Bank 8 is empty: no file for it.");
+  EXPECT_EQ(CountStartingWith(r.out, "Backing up bank 3 of 8: program 17 of 50 "), 1u);
+  for (unsigned bank = 0; bank < 8; ++bank) {
+    const fs::path file = drum / ("Bank " + std::to_string(bank + 1) + ".tvx_bank");
+    SCOPED_TRACE(file.string());
+    ASSERT_EQ(fs::exists(file), bank < 7);
+    for (const auto& [name, program] : TamvexTest::ReadBank(file)) {
+      Emulator::SProgram expected;
+      ASSERT_TRUE(Emulator::CMemory::MakeDemoProgram(bank, static_cast<unsigned>(program.program),
+                                                     &expected));
+      EXPECT_EQ(program.data, expected.data) << name;
+    }
+  }
+  ExpectNoTemporaryFolder();
+
+  // Bank files are replaced only with --force.
+  r = Cli({"backup", "--emulator", drum.string()});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.err, "\"Bank 1.tvx_bank\" already exists. Give --force to replace it.\n");
+  EXPECT_EQ(r.out, "");
+  r = Cli({"backup", "--emulator", drum.string(), "--force"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+
+  // Restore, with a safety copy of each bank first unless told otherwise.
+  r = Cli({"restore", "--emulator", drum.string()});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(Lines(r.out).back(),
+            "Banks 1 to 7 restored from folder drum. Bank 8 had no file there and is as before.");
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 7);
+  fs::remove_all(backups);
+  r = Cli({"restore", "--emulator", drum.string(), "--no-backup"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_FALSE(fs::exists(backups));
+  EXPECT_EQ(CountStartingWith(r.out, "Making a safety copy"), 0u);
+  ExpectNoTemporaryFolder();
+}
+
+TEST_F(CliProgram, BackupAndRestoreRefuseAFolderTheyCannotUse) {
+  TamvexTest::WriteBytes(File("plain"), "");
+  fs::create_directories(m_files / "empty");
+  fs::create_directories(m_files / "broken");
+  TamvexTest::WriteBytes(m_files / "broken" / "Bank 1.tvx_bank", "not a bank");
+  fs::create_directories(m_files / "mixed");
+  TamvexTest::WriteBytes(m_files / "mixed" / "Bank 2.tvx_bank", "not a bank either");
+  fs::create_directories(m_files / "mixed" / "Bank 5.tvx_bank");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"backup", File("plain")}, "Not a folder: " + File("plain")},
+      {{"backup", File("no such/drum")}, "No such folder: " + File("no such")},
+      {{"restore", File("no such")}, "No such folder: " + File("no such")},
+      {{"restore", File("empty")},
+       "No bank files in folder " + File("empty") +
+           ": a backup of the drum holds Bank 1.tvx_bank to Bank 8.tvx_bank."},
+      {{"restore", File("mixed")},
+       "Bank 5.tvx_bank: Unable to read bank file " + File("mixed/Bank 5.tvx_bank") +
+           ": Not a regular file"},
+      // Found after the handshake, by the check of every file, before
+      // anything is sent.
+      {{"restore", File("broken")},
+       "Bank 1.tvx_bank: Unable to read bank file " + File("broken/Bank 1.tvx_bank") +
+           ": Bank archive seems corrupt"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "--emulator");
+    SCOPED_TRACE(arguments[1] + " " + arguments[2]);
+    const Outcome r = Cli(arguments);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, c.err + "\n");
+    EXPECT_EQ(CountStartingWith(r.out, "Restoring"), 0u);
+  }
+  EXPECT_FALSE(fs::exists(m_files / "no such"));
+  EXPECT_FALSE(fs::exists(m_scratch.Path() / ".local"));
+  ExpectNoTemporaryFolder();
+}
+
 TEST_F(CliProgram, AProgressBarOnATerminal) {
   CCliProcess process;
   ASSERT_TRUE(
       process.Start({"get-bank", "--emulator", "--bank", "1", File("b")}, Environment(), true));
   const Outcome r = process.Wait(milliseconds(30000));
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.out.find("\rGetting bank... [------------------------------]   0%"),
+  EXPECT_NE(r.out.find("\rGetting bank 1: program 1 of 50 [------------------------------]   0%"),
             std::string::npos);
   EXPECT_NE(r.out.find("\rGetting bank... [##############################] 100%\r\n"),
             std::string::npos)

@@ -2,10 +2,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "support/DrumProcess.h"
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
+#include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
 #include "support/cli/InspectLines.h"
 #include "support/transfer/BankFiles.h"
@@ -228,12 +231,12 @@ TEST_F(CliOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
 // answered, the run stops before the next program, and nothing is left.
 TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   ASSERT_TRUE(StartDrum({"--latency", "100"}));
-  const Outcome r =
-      InterruptAt({"get-bank", "--bank", "1", File("Cancelled")}, "Getting bank... 9%\n");
+  const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")},
+                                "Getting bank 1: program 6 of 50 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
   EXPECT_EQ(r.err, "Get Bank cancelled\n");
   // One more program at most: the one that was out when Ctrl-C came.
-  const size_t reports = CountStartingWith(r.out, "Getting bank... ");
+  const size_t reports = CountStartingWith(r.out, "Getting bank 1: program ");
   EXPECT_GE(reports, 6u);
   EXPECT_LE(reports, 7u);
   EXPECT_FALSE(fs::exists(File("Cancelled.tvx_bank")));
@@ -243,11 +246,17 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
   const Outcome got = CliUntil(With({"get-bank", "--bank", "1", File("Whole")}),
                                [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
-  const Outcome sent =
-      InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")}, "Sending bank... 8%\n");
+  const Outcome sent = InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")},
+                                   "Sending bank 8: program 5 of ");
   EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
-  EXPECT_EQ(sent.err, "Send Bank cancelled\n");
-  EXPECT_LE(CountStartingWith(sent.out, "Sending bank... "), 6u);
+  // The programs go in ascending location order: what was stored is a
+  // leading run, and the text says up to where.
+  EXPECT_TRUE(
+      std::regex_match(sent.err, std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
+                                            "programs up to location [0-9]+; the rest are as "
+                                            "before\\.\n")))
+      << sent.err;
+  EXPECT_LE(CountStartingWith(sent.out, "Sending bank 8: program "), 6u);
   ExpectNoTemporaryFolder();
 }
 
@@ -270,15 +279,104 @@ TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
     SCOPED_TRACE(std::string(c.command) + " " + std::to_string(c.exit));
     const bool get = std::string(c.command) == "get-bank";
     const Outcome r = get ? InterruptAt({"get-bank", "--bank", "1", File("Stopped")},
-                                        "Getting bank... 9%\n", c.signal)
+                                        "Getting bank 1: program 6 of 50 ", c.signal)
                           : InterruptAt({"send-bank", "--bank", "8", File("Whole.tvx_bank")},
-                                        "Sending bank... 8%\n", c.signal);
+                                        "Sending bank 8: program 5 of ", c.signal);
     EXPECT_EQ(r.exit, c.exit) << r.err << m_watch.History();
-    EXPECT_EQ(r.err, get ? "Get Bank cancelled\n" : "Send Bank cancelled\n");
-    EXPECT_LE(CountStartingWith(r.out, get ? "Getting bank... " : "Sending bank... "), 7u);
+    // A stopped send also says what the drum holds now.
+    EXPECT_EQ(
+        r.err.rfind(get ? "Get Bank cancelled\n" : "Send Bank cancelled. Bank 8 now holds ", 0), 0u)
+        << r.err;
+    EXPECT_LE(
+        CountStartingWith(r.out, get ? "Getting bank 1: program " : "Sending bank 8: program "),
+        7u);
     EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
     ExpectNoTemporaryFolder();
   }
+}
+
+// The whole drum backed up, a bank changed, restored: the drum holds again
+// what the backup holds, as a second backup shows.
+TEST_F(CliOverJack, BackupAndRestoreOfTheWholeDrumRoundTrip) {
+  ASSERT_TRUE(StartDrum({}));
+  const auto run = [&](const std::vector<std::string>& arguments) {
+    Outcome outcome;
+    m_watch.Retry([&] {
+      outcome = Cli(With(arguments), milliseconds(120000));
+      return outcome.exit == 0;
+    });
+    return outcome;
+  };
+  Outcome r = run({"backup", File("before")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(),
+            "Banks 1 to 7 backed up into folder before. Bank 8 is empty: no file for it.");
+
+  // Every program of bank 2 replaced by another.
+  std::vector<TamvexTest::SZipEntry> entries;
+  for (unsigned location = 0; location < 50; ++location) {
+    Emulator::SProgram demo;
+    if (Emulator::CMemory::MakeDemoProgram(1, location, &demo)) {
+      std::reverse(demo.data.begin(), demo.data.end());
+      char name[32];
+      std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
+      entries.push_back(TamvexTest::StoredEntry(
+          name, TamvexTest::ProgramFileBytes(0x41, static_cast<int32_t>(location), demo.extra ^ 1u,
+                                             demo.data)));
+    }
+  }
+  TamvexTest::WriteBytes(File("Other.tvx_bank"), TamvexTest::BuildZip(entries));
+  r = run({"send-bank", "--bank", "2", File("Other.tvx_bank")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+
+  r = run({"restore", File("before")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(),
+            "Banks 1 to 7 restored from folder before. Bank 8 had no file there and is as "
+            "before.");
+  r = run({"backup", File("after")});
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  for (int bank = 1; bank <= 8; ++bank) {
+    const std::string name = "Bank " + std::to_string(bank) + ".tvx_bank";
+    SCOPED_TRACE(name);
+    ASSERT_EQ(fs::exists(File("before/" + name)), fs::exists(File("after/" + name)));
+    const auto before = TamvexTest::ReadBank(File("before/" + name));
+    const auto after = TamvexTest::ReadBank(File("after/" + name));
+    ASSERT_EQ(before.size(), after.size());
+    for (const auto& [entry, program] : before) {
+      ASSERT_EQ(after.count(entry), 1u) << entry;
+      EXPECT_EQ(after.at(entry).data, program.data) << entry;
+      EXPECT_EQ(after.at(entry).extra, program.extra) << entry;
+    }
+  }
+  // The safety copy of bank 2 holds the programs the restore replaced.
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    ++copies;
+    if (entry.path().filename().string().rfind("Bank 2 before send ", 0) == 0) {
+      EXPECT_EQ(TamvexTest::ReadBank(entry.path()).size(), entries.size());
+      EXPECT_EQ(TamvexTest::ReadBank(entry.path()).begin()->second.data,
+                TamvexTest::ParseProgramFile(entries.front().data).data);
+    }
+  }
+  EXPECT_EQ(copies, 7u);
+  EXPECT_EQ(m_drum.Stop(), 0);
+  ExpectNoTemporaryFolder();
+}
+
+// Ctrl-C stops a backup before its next program; the folder stays as it was.
+TEST_F(CliOverJack, CtrlCStopsABackupAndChangesNothingInItsFolder) {
+  ASSERT_TRUE(StartDrum({"--latency", "20"}));
+  fs::create_directories(File("drum"));
+  TamvexTest::WriteBytes(File("drum/Bank 1.tvx_bank"), "last week's");
+  const Outcome r =
+      InterruptAt({"backup", File("drum"), "--force"}, "Backing up bank 2 of 8: program 3 of 50");
+  EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
+  EXPECT_EQ(r.err, "Back Up Drum cancelled. Nothing in folder drum was changed.\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(File("drum")), fs::directory_iterator()), 1);
+  EXPECT_TRUE(TamvexTest::ReadBytes(File("drum/Bank 1.tvx_bank")) == "last week's");
+  ExpectNoTemporaryFolder();
 }
 
 TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {

@@ -459,7 +459,9 @@ TEST_F(Transfer, SendBankToProtectedMemory) {
       WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
-  ExpectFailedRun("Send Bank", "Send Bank failed: Memory is protected");
+  // The drum refused the first program: nothing of the file is on it.
+  ExpectFailedRun("Send Bank",
+                  "Send Bank failed: Memory is protected. Nothing was sent: bank 1 is as before.");
 }
 
 TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
@@ -478,7 +480,10 @@ TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
   });
   m_manager->BankDownload(ToWx(WriteBank("Live.tvx_bank", entries)), 1);
   ASSERT_TRUE(RunToEnd());
-  ExpectFailedRun("Send Bank", "Send Bank failed: Checksum error");
+  // The fourth was refused; the three before it are stored.
+  ExpectFailedRun("Send Bank",
+                  "Send Bank failed: Checksum error. Bank 2 now holds the file's programs up to "
+                  "location 3; the rest are as before.");
   unsigned stored = 0;
   for (unsigned location = 0; location < 50; ++location) {
     stored += Drum().GetProgram(1, location).has_value() ? 1 : 0;
@@ -497,7 +502,10 @@ TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
   EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
-  ExpectFailedRun("Send Bank", "Send Bank failed: No reply from drum");
+  // An unanswered store may or may not have been made.
+  ExpectFailedRun("Send Bank",
+                  "Send Bank failed: No reply from drum. Bank 1 is as before, except perhaps "
+                  "location 1.");
   EXPECT_EQ(Drum().GetRequestCount(), 1u);
 }
 
@@ -709,8 +717,10 @@ TEST_F(Transfer, LostDamagedAndDoubledRepliesAreGotOver) {
       {"the last reply damaged", true, EFault::kBadCheck, 50, 1, 1, 51, nullptr},
       {"three replies to one request lost", true, EFault::kNoReply, 7, 3, 2, 9,
        "Get Bank failed: No reply from drum"},
+      // The drum stored the seventh; its acknowledgements did not come through.
       {"three acknowledgements to one request damaged", false, EFault::kBadCheck, 7, 3, 2, 9,
-       "Send Bank failed: No reply from drum"},
+       "Send Bank failed: No reply from drum. Bank 6 now holds the file's programs up to location "
+       "6, perhaps also location 7; the rest are as before."},
       {"the first reply of the run lost", true, EFault::kNoReply, 1, 1, 0, 1,
        "Get Bank failed: No reply from drum"},
       // A damaged reply is one: the drum is there.

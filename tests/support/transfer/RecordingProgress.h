@@ -48,8 +48,11 @@ public:
   // Kept apart from the calls: runs report them beside their outcome.
   void OnRepeats(unsigned count) override { m_repeats.push_back(count); }
   // Kept apart too: the steps of a run, and lines for the message log.
+  // A step without a text of its own is no step text.
   void SetProgressText(const wxString& text) override {
-    m_progressTexts.push_back(text.ToStdString());
+    if (!text.empty()) {
+      m_progressTexts.push_back(text.ToStdString());
+    }
   }
   void AddMessage(const wxString& text) override { m_messages.push_back(text.ToStdString()); }
 

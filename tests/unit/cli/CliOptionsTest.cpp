@@ -131,9 +131,37 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
                 o->location = 2;
                 o->text = "-- dry --";
               })},
+      {{"send-bank", "--bank", "3", "b", "--backup"},
+       Expect(ECommand::kSendBank,
+              [](SOptions* o) {
+                o->bank = 3;
+                o->file = "b";
+                o->backup = true;
+              })},
+      {{"send-bank", "--bank", "3", "b", "--backup-dir", "my copies"},
+       Expect(ECommand::kSendBank,
+              [](SOptions* o) {
+                o->bank = 3;
+                o->file = "b";
+                o->backupDir = "my copies";
+              })},
+      {{"--emulator", "backup", "drum", "--force"},
+       Expect(ECommand::kBackup,
+              [](SOptions* o) {
+                o->emulator = true;
+                o->file = "drum";
+                o->force = true;
+              })},
+      {{"restore", "--in", "i", "drum", "--no-backup"},
+       Expect(ECommand::kRestore,
+              [](SOptions* o) {
+                o->in = "i";
+                o->file = "drum";
+                o->noBackup = true;
+              })},
       // --help and --version win over everything else on the line.
       {{"--help"}, Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
-      {{"backup", "--bank", "9", "--help"},
+      {{"dance", "--bank", "9", "--help"},
        Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
       {{"get-bank", "--version"}, Expect(ECommand::kNone, [](SOptions* o) { o->version = true; })},
   };
@@ -156,6 +184,9 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
     EXPECT_EQ(o.items, c.expected.items);
     EXPECT_EQ(o.location, c.expected.location);
     EXPECT_EQ(o.text, c.expected.text);
+    EXPECT_EQ(o.backup, c.expected.backup);
+    EXPECT_EQ(o.backupDir, c.expected.backupDir);
+    EXPECT_EQ(o.noBackup, c.expected.noBackup);
     EXPECT_EQ(o.api, c.expected.api);
     EXPECT_EQ(o.help, c.expected.help);
     EXPECT_EQ(o.version, c.expected.version);
@@ -170,7 +201,16 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
   };
   const SCase cases[] = {
       {{}, {"no command"}},
-      {{"backup"}, {"unknown command 'backup'"}},
+      {{"dance"}, {"unknown command 'dance'"}},
+      {{"backup"}, {"DIR", "required"}},
+      {{"restore", "a", "b"}, {"restore takes one DIR"}},
+      {{"backup", "--bank", "1", "drum"}, {"backup takes no --bank"}},
+      {{"restore", "drum", "--backup"}, {"restore takes no --backup"}},
+      {{"backup", "drum", "--no-backup"}, {"backup takes no --no-backup"}},
+      {{"get-bank", "--bank", "1", "b", "--backup"}, {"get-bank takes no --backup"}},
+      {{"send-bank", "--bank", "1", "b", "--backup-dir"}, {"--backup-dir", "missing"}},
+      {{"send-bank", "--bank", "1", "b", "--backup=yes"}, {"--backup takes no value"}},
+      {{"--backup", "send-bank", "--bank", "1", "b"}, {"--backup belongs after send-bank"}},
       {{"ports", "--verbose"}, {"unknown option --verbose"}},
       {{"--verbose", "ports"}, {"unknown option --verbose"}},
       {{"test", "-x"}, {"unknown option -x"}},
@@ -262,16 +302,21 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
            "  ports                                          list the MIDI inputs and outputs\n",
            "  test      [--in NAME] [--out NAME]             handshake with the drum\n",
            "  get-bank  [--in NAME] [--out NAME] --bank N FILE [--force]\n",
-           "  send-bank [--in NAME] [--out NAME] --bank N FILE\n",
            "  inspect   FILE                                 list and check the programs of a bank "
            "file\n",
            "  compose   [--bank N] OUT SRC:L[=L2]... [--force]\n",
            "  label     FILE:L TEXT                          label the program at location L of "
            "FILE\n",
+           "  send-bank [--in NAME] [--out NAME] --bank N FILE [--backup] [--backup-dir DIR]\n",
+           "  backup    [--in NAME] [--out NAME] DIR [--force]\n",
+           "  restore   [--in NAME] [--out NAME] DIR [--no-backup]\n",
+           "  --backup                first save the bank as the drum holds it",
+           "  --backup-dir DIR        the safety copy goes into DIR instead\n",
+           "  --no-backup             no safety copy of each bank first",
            "  --emulator              both ports \"Tamvex Emulator\"",
            "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API",
            "  --bank N                the drum's bank, 1 to 8\n",
-           "  --force                 replace an existing FILE\n",
+           "  --force                 replace existing bank files (FILE, OUT, or those in DIR)\n",
            "  --help, --version",
            "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
            "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n",

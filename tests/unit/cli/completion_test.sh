@@ -83,12 +83,22 @@ check() {
   fi
 }
 
-check "commands" "tamvex-cli " ports test get-bank send-bank inspect compose label
+check "commands" "tamvex-cli " ports test get-bank send-bank inspect backup restore compose label
 check "command by its start" "tamvex-cli get" get-bank
 check "options before the command" "tamvex-cli --e" --emulator
 check "options of get-bank" "tamvex-cli get-bank --" \
   --in --out --emulator --bank --force --midi-api --help --version
 check "send-bank takes no --force" "tamvex-cli send-bank --f"
+check "options of send-bank" "tamvex-cli send-bank --" \
+  --in --out --emulator --bank --backup --backup-dir --midi-api --help --version
+check "options of backup" "tamvex-cli backup --" \
+  --in --out --emulator --force --midi-api --help --version
+check "options of restore" "tamvex-cli restore --" \
+  --in --out --emulator --no-backup --midi-api --help --version
+check "a folder for backup" "tamvex-cli backup " banks
+check "a folder for restore" "tamvex-cli --emulator restore b" banks
+check "a folder for --backup-dir" "tamvex-cli send-bank --backup-dir " banks
+check "FILE after --backup-dir DIR" "tamvex-cli send-bank --backup-dir banks --bank 1 a" a.tvx_bank
 check "inspect takes no ports" "tamvex-cli inspect --" --midi-api --help --version
 check "an option given is not offered again" "tamvex-cli get-bank --bank 2 --b"
 check "--emulator excludes --in and --out" "tamvex-cli --emulator test --" \

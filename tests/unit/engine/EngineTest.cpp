@@ -50,12 +50,21 @@ public:
     m_runs.push_back({"send", folder, bank, file});
     return Answer(choice);
   }
+  bool RunDrumBackup(const wxString& folder, SDrumChoice* choice) override {
+    m_runs.push_back({"backup", folder, 0, wxString()});
+    return AnswerDrum(choice);
+  }
+  bool RunDrumRestore(const wxString& folder, SDrumChoice* choice) override {
+    m_runs.push_back({"restore", folder, 0, wxString()});
+    return AnswerDrum(choice);
+  }
 
   bool m_confirm = true;
   SChoice m_answer;
   // What happens as the user confirms, such as another program writing a
   // file where the user chose to save.
   std::function<void()> m_onConfirm;
+  SDrumChoice m_drumAnswer;
   std::vector<SRun> m_runs;
 
 private:
@@ -65,6 +74,12 @@ private:
       if (m_onConfirm) {
         m_onConfirm();
       }
+    }
+    return m_confirm;
+  }
+  bool AnswerDrum(SDrumChoice* choice) const {
+    if (m_confirm) {
+      *choice = m_drumAnswer;
     }
     return m_confirm;
   }
@@ -87,9 +102,12 @@ protected:
     m_drum.reset();
   }
 
-  // A new engine, run until its handshake has ended.
+  // A new engine, run until its handshake has ended. Its safety copies go
+  // into a folder of the test's own.
   void Connect(const wxString& folder) {
-    m_engine = std::make_unique<CEngine>(nullptr, m_port, m_progress, m_dialogs, folder);
+    Connection::SSettings settings;
+    settings.backupsFolder = ToWx(m_backups);
+    m_engine = std::make_unique<CEngine>(nullptr, m_port, m_progress, m_dialogs, folder, settings);
     ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return m_progress.m_status.size() >= 2; }, 5s));
     ASSERT_EQ(m_progress.LastStatus(), "Ready to roll");
   }
@@ -98,8 +116,16 @@ protected:
   }
   Emulator::CDrum& Drum() { return m_drum->Drum(); }
 
+  size_t CopiesIn(const std::filesystem::path& folder) const {
+    return std::filesystem::is_directory(folder)
+               ? static_cast<size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                   std::filesystem::directory_iterator()))
+               : 0;
+  }
+
   TamvexTest::CPrivateTempDir m_temp;
   TamvexTest::CScratchDir m_scratch;
+  std::filesystem::path m_backups = m_scratch.Path() / "backups";
   std::unique_ptr<TamvexTest::COwnBuiltinDrum> m_drum;
   Ivra::Port::CPortMIDI m_port;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
@@ -215,9 +241,76 @@ TEST_F(EngineFlows, GetBankReplacesOnlyWhatTheUserAgreedToReplace) {
   }
 }
 
+// The Send dialog's check box decides the safety copy; it goes into the
+// engine's backups folder.
+TEST_F(EngineFlows, SendBankMakesTheSafetyCopyTheDialogAskedFor) {
+  const std::filesystem::path bank = m_scratch.Path() / "b.tvx_bank";
+  Connect(ToWx(m_scratch.Path()));
+  m_dialogs.m_answer = {ToWx(m_scratch.Path()), 1, ToWx(bank)};
+  m_engine->BankUpload();
+  WaitForTransferEnd(1);
+  ASSERT_TRUE(std::filesystem::exists(bank));
+
+  m_dialogs.m_answer.safetyCopy = false;
+  m_engine->BankDownload();
+  WaitForTransferEnd(2);
+  EXPECT_EQ(m_progress.LastStatus(), "File b sent to Bank 2.");
+  EXPECT_EQ(CopiesIn(m_backups), 0u);
+
+  m_dialogs.m_answer.safetyCopy = true;
+  m_engine->BankDownload(ToWx(bank));
+  WaitForTransferEnd(3);
+  EXPECT_EQ(m_progress.LastStatus(), "File b sent to Bank 2.");
+  ASSERT_EQ(CopiesIn(m_backups), 1u);
+  EXPECT_EQ(m_engine->GetBackupsFolder(), ToWx(m_backups));
+}
+
+TEST_F(EngineFlows, BackUpDrumAndRestoreDrumGoWhereTheirDialogsSaid) {
+  const std::filesystem::path folder = m_scratch.Path() / "drum";
+  std::filesystem::create_directories(folder);
+  Connect(ToWx(m_scratch.Path()));
+  m_dialogs.m_drumAnswer.folder = ToWx(folder);
+  m_engine->DrumBackup();
+  ASSERT_EQ(m_dialogs.m_runs.size(), 1u);
+  EXPECT_EQ(m_dialogs.m_runs[0].dialog, "backup");
+  EXPECT_EQ(m_dialogs.m_runs[0].folder, ToWx(m_scratch.Path()));
+  WaitForTransferEnd(1);
+  EXPECT_EQ(m_progress.LastStatus(),
+            "Banks 1 to 7 backed up into folder drum. Bank 8 is empty: no file for it.");
+
+  // The same folder again: only when the dialog said its files may go.
+  m_engine->DrumBackup();
+  EXPECT_EQ(
+      m_progress.LastStatus(),
+      "Unable to create archive " + (folder / "Bank 1.tvx_bank").string() + ": Already exists");
+  m_dialogs.m_drumAnswer.replace = true;
+  m_engine->DrumBackup();
+  WaitForTransferEnd(2);
+  // The first run's summary, the refusal, this run's summary.
+  ASSERT_EQ(m_progress.m_dialogs.size(), 3u);
+  EXPECT_EQ(m_progress.m_dialogs[0].mode, IProgress::kDlgInfo);
+  EXPECT_EQ(m_progress.m_dialogs[1].mode, IProgress::kDlgError);
+  EXPECT_EQ(m_progress.m_dialogs[2].mode, IProgress::kDlgInfo);
+
+  for (const bool copies : {false, true}) {
+    SCOPED_TRACE(copies ? "with safety copies" : "without");
+    m_dialogs.m_drumAnswer.safetyCopy = copies;
+    const int ends = m_progress.m_ready;
+    m_engine->DrumRestore();
+    EXPECT_EQ(m_dialogs.m_runs.back().dialog, "restore");
+    WaitForTransferEnd(ends + 1);
+    EXPECT_EQ(m_progress.LastStatus(),
+              "Banks 1 to 7 restored from folder drum. Bank 8 had no file there and is as before.");
+    EXPECT_EQ(CopiesIn(m_backups), copies ? 7u : 0u);
+  }
+}
+
 TEST_F(EngineFlows, ACancelledDialogStartsNothingAndChangesNothing) {
   Connect("/start");
   m_dialogs.m_confirm = false;
+  m_engine->DrumBackup();
+  m_engine->DrumRestore();
+  m_dialogs.m_runs.clear();
   m_engine->BankUpload();
   m_engine->BankDownload("/dropped/notes.txt");
   ASSERT_EQ(m_dialogs.m_runs.size(), 2u);
@@ -239,6 +332,8 @@ TEST_F(EngineFlows, NoDialogBeforeTheDrumIsFoundFit) {
   EXPECT_EQ(m_progress.LastStatus(), "The OS in your drum is too old. Please upgrade.");
   m_engine->BankUpload();
   m_engine->BankDownload("/dropped/Bank 1.tvx_bank");
+  m_engine->DrumBackup();
+  m_engine->DrumRestore();
   EXPECT_TRUE(m_dialogs.m_runs.empty());
   EXPECT_EQ(m_progress.m_busy, 0);
 }

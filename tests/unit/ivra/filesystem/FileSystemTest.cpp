@@ -72,6 +72,34 @@ TEST_F(FileSystemTest, CreateDirNeverMakesAFolderDirectlyBelowTheRoot) {
   EXPECT_FALSE(fs::exists(top));
 }
 
+// XDG's folders: every one made is the user's alone; one there already, or
+// reached through a link, stays as it is.
+TEST_F(FileSystemTest, CreatePrivateDirMakesEachMissingFolderForTheOwnerAlone) {
+  fs::create_directory(At("shared"));
+  fs::permissions(At("shared"), fs::perms::all, fs::perm_options::replace);
+  fs::create_directory_symlink(At("shared"), At("link"));
+  int error = -1;
+  EXPECT_TRUE(CreatePrivateDir(WxAt("link/a/b/"), &error));
+  for (const char* made : {"shared/a", "shared/a/b"}) {
+    EXPECT_EQ(fs::status(At(made)).permissions(), fs::perms::owner_all) << made;
+  }
+  EXPECT_EQ(fs::status(At("shared")).permissions(), fs::perms::all);
+  EXPECT_TRUE(CreatePrivateDir(WxAt("shared/a/b")));
+
+  WriteBytes(At("file"), "x");
+  const struct {
+    const char* path;
+    int error;
+  } refused[] = {{"file", ENOTDIR}, {"file/sub", ENOTDIR}};
+  for (const auto& r : refused) {
+    error = 0;
+    EXPECT_FALSE(CreatePrivateDir(WxAt(r.path), &error)) << r.path;
+    EXPECT_EQ(error, r.error) << r.path;
+  }
+  EXPECT_FALSE(CreatePrivateDir("relative/path", &error));
+  EXPECT_FALSE(CreatePrivateDir(wxString(), &error));
+}
+
 TEST_F(FileSystemTest, RemoveDirRecursiveRemovesEverythingHiddenIncluded) {
   fs::create_directories(At("tree/sub/deeper"));
   WriteBytes(At("tree/sub/deeper/file.txt"), "x");

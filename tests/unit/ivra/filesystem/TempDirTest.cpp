@@ -14,41 +14,17 @@
 
 #include "ivra/filesystem/FileDescriptor.h"
 #include "ivra/filesystem/TempDir.h"
+#include "support/Environment.h"
 #include "support/ScratchDir.h"
 #include "support/TreeWalk.h"
 
 namespace fs = std::filesystem;
+using TamvexTest::CEnvironment;
 using TamvexTest::ReadBytes;
 using TamvexTest::ToWx;
 using TamvexTest::WriteBytes;
 
 namespace {
-
-// Sets an environment variable for the life of the object, or unsets it.
-class CEnvironment {
-public:
-  CEnvironment(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-    }
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~CEnvironment() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-
-private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 mode_t ModeOf(const fs::path& path) {
   struct stat info;

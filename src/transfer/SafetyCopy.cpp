@@ -1,0 +1,56 @@
+#include "transfer/SafetyCopy.h"
+
+#include <cerrno>
+
+#include <wx/arrstr.h>
+#include <wx/datetime.h>
+
+#include "ivra/zip/Archive.h"
+#include "transfer/Dummy.h"
+#include "transfer/FileTexts.h"
+#include "transfer/FolderFiles.h"
+#include "transfer/SafetyCopies.h"
+
+namespace Queue {
+
+namespace {
+
+// Names that another send took in the same second are passed over; a few
+// such races in a row mean something else is wrong.
+constexpr int kAttempts = 5;
+
+}  // namespace
+
+CSafetyCopy::CSafetyCopy(const wxString& folder, const wxString& backups, SBankSend& send)
+    : m_folder(folder), m_backups(backups), m_send(send) {}
+
+EResult CSafetyCopy::Execute() {
+  wxArrayString files;
+  ListFolderFiles(m_folder, files);
+  if (files.IsEmpty()) {
+    m_send.wasEmpty = true;
+    return Success;
+  }
+  const wxDateTime now = wxDateTime::Now();
+  wxString path;
+  Ivra::Zip::CArchive::SFailure failure;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    path = CSafetyCopies::FreePath(m_backups, m_send.bank, now);
+    Ivra::Zip::CArchive archive(path, s_dummyProgress);
+    // Never over an earlier copy, also not one that appeared just now.
+    archive.SetReplace(false);
+    if (archive.Zip(files, m_folder) == 0) {
+      m_send.copy = path;
+      CSafetyCopies::Prune(m_backups, m_send.bank);
+      return Success;
+    }
+    failure = archive.GetFailure();
+    if (failure.where != Ivra::Zip::CArchive::kArchiveFile || failure.error != EEXIST) {
+      break;
+    }
+  }
+  SetResultString(CFileTexts::ZipFailure(path, m_folder, failure));
+  return Error;
+}
+
+}  // namespace Queue

@@ -1,0 +1,169 @@
+// The engine's dialogs for the whole drum and the remembered safety-copy
+// choice, on the real toolkit: the questions are answered through the
+// toolkit's modal-dialog test hooks, the folder chooser by the test (GTK's
+// hands out its folder only when accepted on the screen).
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app/App.h"
+#include "support/GuiTest.h"
+#include "support/ScratchDir.h"
+#include "ui/BankDialogs.h"
+#include "ui/DialogBankDownload.h"
+
+namespace {
+
+using TamvexTest::AnswerMessage;
+using TamvexTest::AnswerRichMessage;
+using TamvexTest::SMessageSeen;
+using TamvexTest::WithoutDialogs;
+
+// The real dialogs, with the folder chooser answered by the test: each
+// answer in turn, an empty one as a user who gives up.
+class CChosenFolders : public CBankDialogs {
+public:
+  CChosenFolders() : CBankDialogs(wxGetApp()) {}
+
+  std::deque<wxString> m_answers;
+  std::vector<wxString> m_starts;
+  std::vector<bool> m_mustExist;
+
+protected:
+  bool ChooseFolder(const wxString&, const wxString& start, bool mustExist,
+                    wxString* folder) override {
+    m_starts.push_back(start);
+    m_mustExist.push_back(mustExist);
+    if (m_answers.empty() || m_answers.front().empty()) {
+      return false;
+    }
+    *folder = m_answers.front();
+    m_answers.pop_front();
+    return true;
+  }
+};
+
+class BankDialogsTest : public TamvexTest::GuiTest {
+protected:
+  void SetUpOnDisplay() override {
+    // Message boxes take the top window as parent.
+    m_top = new wxFrame(nullptr, wxID_ANY, "top");
+    wxTheApp->SetTopWindow(m_top);
+    std::filesystem::create_directories(m_empty);
+    std::filesystem::create_directories(m_backup);
+    for (const char* name : {"Bank 1.tvx_bank", "Bank 2.tvx_bank", "Bank 5.tvx_bank"}) {
+      TamvexTest::WriteBytes(m_backup / name, "a bank");
+    }
+  }
+  void TearDownOnDisplay() override {
+    wxGetApp().IAppContext_SaveSafetyCopy(true);
+    m_top->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+  wxString Wx(const std::filesystem::path& path) const { return TamvexTest::ToWx(path); }
+
+  wxFrame* m_top = nullptr;
+  TamvexTest::CScratchDir m_scratch;
+  std::filesystem::path m_empty = m_scratch.Path() / "new";
+  std::filesystem::path m_backup = m_scratch.Path() / "drum";
+  CChosenFolders m_dialogs;
+};
+
+TEST_F(BankDialogsTest, BackUpDrumAsksBeforeBankFilesThereGo) {
+  IBankDialogs::SDrumChoice choice;
+  // A folder without bank files: nothing to ask.
+  m_dialogs.m_answers = {Wx(m_empty)};
+  WithoutDialogs([&] { EXPECT_TRUE(m_dialogs.RunDrumBackup("/start", &choice)); });
+  EXPECT_EQ(choice.folder, Wx(m_empty));
+  EXPECT_FALSE(choice.replace);
+  EXPECT_EQ(m_dialogs.m_starts, std::vector<wxString>{"/start"});
+  EXPECT_EQ(m_dialogs.m_mustExist, std::vector<bool>{false});
+
+  // One with bank files: "Choose Another Folder" shows the chooser again,
+  // where it was; "Replace" takes it.
+  m_dialogs.m_starts.clear();
+  m_dialogs.m_answers = {Wx(m_backup), Wx(m_backup)};
+  SMessageSeen seen;
+  bool chosen = false;
+  wxTEST_DIALOG(chosen = m_dialogs.RunDrumBackup("/start", &choice), AnswerMessage(wxID_NO, &seen),
+                AnswerMessage(wxID_YES));
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(choice.folder, Wx(m_backup));
+  EXPECT_TRUE(choice.replace);
+  EXPECT_EQ(m_dialogs.m_starts, (std::vector<wxString>{"/start", Wx(m_backup)}));
+  EXPECT_EQ(seen.caption, "Bank Files Exist");
+  EXPECT_EQ(seen.message,
+            "Folder drum already holds the bank files of banks 1, 2 and 5. Replace them?\n\nThe "
+            "file of a bank that is empty on the drum now is removed.");
+  EXPECT_EQ(seen.yesLabel, "Replace");
+  EXPECT_EQ(seen.noLabel, "Choose Another Folder");
+  EXPECT_EQ(seen.style & wxNO_DEFAULT, wxNO_DEFAULT);
+
+  // Giving up in the chooser ends it.
+  m_dialogs.m_answers = {wxString()};
+  WithoutDialogs([&] { EXPECT_FALSE(m_dialogs.RunDrumBackup("/start", &choice)); });
+}
+
+TEST_F(BankDialogsTest, RestoreDrumAsksWithTheSafetyCopyBoxAndRemembersIt) {
+  wxGetApp().IAppContext_SaveSafetyCopy(true);
+  IBankDialogs::SDrumChoice choice;
+  m_dialogs.m_answers = {Wx(m_backup)};
+  SMessageSeen seen;
+  bool confirmed = false;
+  wxTEST_DIALOG(confirmed = m_dialogs.RunDrumRestore("/start", &choice),
+                AnswerRichMessage(wxID_OK, false, &seen));
+  EXPECT_TRUE(confirmed);
+  EXPECT_EQ(m_dialogs.m_mustExist, std::vector<bool>{true});
+  EXPECT_EQ(choice.folder, Wx(m_backup));
+  EXPECT_FALSE(choice.safetyCopy);
+  EXPECT_EQ(seen.caption, "Restore Drum");
+  EXPECT_EQ(seen.message,
+            "Send the bank files in folder drum to the drum?\n\nBanks 1, 2 and 5 get the programs "
+            "of their files.\nLocations a file has no program for, and the other banks, stay as "
+            "they are.");
+  EXPECT_EQ(seen.okLabel, "Restore");
+  EXPECT_EQ(seen.checkBoxText, "Make a safety copy of each bank first");
+  EXPECT_TRUE(seen.checkBoxChecked);
+  // Switched off it stays off, for the next restore and the Send dialog.
+  EXPECT_FALSE(wxGetApp().IAppContext_LoadSafetyCopy());
+  m_dialogs.m_answers = {Wx(m_backup)};
+  wxTEST_DIALOG(EXPECT_FALSE(m_dialogs.RunDrumRestore("/start", &choice)),
+                AnswerRichMessage(wxID_CANCEL, true, &seen));
+  EXPECT_FALSE(seen.checkBoxChecked);
+  // Cancelled: nothing remembered.
+  EXPECT_FALSE(wxGetApp().IAppContext_LoadSafetyCopy());
+
+  // A folder without bank files: the restore itself refuses it, with its
+  // reason.
+  m_dialogs.m_answers = {Wx(m_empty)};
+  WithoutDialogs([&] { EXPECT_TRUE(m_dialogs.RunDrumRestore("/start", &choice)); });
+  EXPECT_EQ(choice.folder, Wx(m_empty));
+}
+
+// The Send dialog starts with the choice last confirmed, and a confirmed
+// dialog keeps its choice.
+TEST_F(BankDialogsTest, TheSendDialogsSafetyCopyChoiceIsRemembered) {
+  wxGetApp().IAppContext_SaveSafetyCopy(true);
+  for (const bool setTo : {false, true}) {
+    SCOPED_TRACE(setTo);
+    bool shown = !setTo;
+    TamvexTest::WhenModal<CDialogBankDownload>([&](CDialogBankDownload& dialog) {
+      shown = dialog.GetSafetyCopy();
+      dialog.SetSafetyCopy(setTo);
+      TamvexTest::Click(dialog, "ID_BUTTON_DOWNLOAD");
+    });
+    IBankDialogs::SChoice choice;
+    EXPECT_TRUE(m_dialogs.RunBankDownload(Wx(m_scratch.Path()), 0, Wx(m_backup / "Bank 1.tvx_bank"),
+                                          &choice));
+    EXPECT_EQ(shown, !setTo);
+    EXPECT_EQ(choice.safetyCopy, setTo);
+    EXPECT_EQ(wxGetApp().IAppContext_LoadSafetyCopy(), setTo);
+  }
+}
+
+}  // namespace

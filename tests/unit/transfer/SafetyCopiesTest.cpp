@@ -1,0 +1,115 @@
+// The names of the safety copies in a backups folder and how many stay.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+
+#include "support/ScratchDir.h"
+#include "transfer/DrumFolder.h"
+#include "transfer/SafetyCopies.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TamvexTest::ToWx;
+using TamvexTest::WriteBytes;
+
+class SafetyCopies : public ::testing::Test {
+protected:
+  wxString Folder() const { return ToWx(m_scratch.Path()); }
+  void Put(const std::string& name) { WriteBytes(m_scratch.Path() / name, "copy"); }
+  std::vector<std::string> ListOf(unsigned bank) const {
+    std::vector<std::string> names;
+    for (const wxString& path : CSafetyCopies::List(Folder(), bank)) {
+      names.push_back(fs::path(path.ToStdString()).filename().string());
+    }
+    return names;
+  }
+
+  TamvexTest::CScratchDir m_scratch;
+  const wxDateTime m_when = wxDateTime(1, wxDateTime::May, 2024, 10, 11, 12);
+};
+
+TEST_F(SafetyCopies, NamedByBankAndLocalTimeWithoutReplacingAnother) {
+  EXPECT_EQ(CSafetyCopies::FileName(3, m_when), "Bank 4 before send 2024-05-01 10-11-12.tvx_bank");
+  EXPECT_EQ(CSafetyCopies::FileName(0, m_when, 2),
+            "Bank 1 before send 2024-05-01 10-11-12 (2).tvx_bank");
+  // Two sends in one second: the second copy gets its own name, also when
+  // the name is taken by a link that leads nowhere.
+  const fs::path first = m_scratch.Path() / "Bank 4 before send 2024-05-01 10-11-12.tvx_bank";
+  EXPECT_EQ(CSafetyCopies::FreePath(Folder(), 3, m_when), ToWx(first));
+  fs::create_symlink(m_scratch.Path() / "nowhere", first);
+  EXPECT_EQ(CSafetyCopies::FreePath(Folder(), 3, m_when),
+            ToWx(m_scratch.Path() / "Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank"));
+}
+
+TEST_F(SafetyCopies, ListedOldestFirstByTheTimeInTheirNames) {
+  for (const char* name : {
+           "Bank 4 before send 2024-05-01 10-11-12 (10).tvx_bank",
+           "Bank 4 before send 2024-05-01 10-11-12.tvx_bank",
+           "Bank 4 before send 2023-12-31 23-59-59.tvx_bank",
+           "Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank",
+           // Not copies of bank 4.
+           "Bank 5 before send 2020-01-01 00-00-00.tvx_bank",
+           "Bank 4 before send 2024-05-01 10-11-12 (1).tvx_bank",
+           "Bank 4 before send 2024-05-01 10-11-12 (x).tvx_bank",
+           "Bank 4 before send 2024-13-01 10-11-12.tvx_bank",
+           "Bank 4 before send 2024-05-01 10-11-12.zip",
+           "Bank 4 before send 2024-05-01 10-11.tvx_bank",
+           "Bank 4.tvx_bank",
+           "notes.txt",
+       }) {
+    Put(name);
+  }
+  // A folder of such a name is none of them.
+  fs::create_directory(m_scratch.Path() / "Bank 4 before send 2000-01-01 00-00-00.tvx_bank");
+  EXPECT_EQ(ListOf(3), (std::vector<std::string>{
+                           "Bank 4 before send 2023-12-31 23-59-59.tvx_bank",
+                           "Bank 4 before send 2024-05-01 10-11-12.tvx_bank",
+                           "Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank",
+                           "Bank 4 before send 2024-05-01 10-11-12 (10).tvx_bank",
+                       }));
+}
+
+TEST_F(SafetyCopies, PruningKeepsTheNewestOfThatBankAndNothingElseGoes) {
+  for (int day = 1; day <= 25; ++day) {
+    char name[80];
+    std::snprintf(name, sizeof name, "Bank 2 before send 2024-03-%02d 08-00-00.tvx_bank", day);
+    Put(name);
+  }
+  Put("Bank 3 before send 2024-03-01 08-00-00.tvx_bank");
+  Put("mine.tvx_bank");
+  const fs::path elsewhere = m_scratch.Path() / "elsewhere";
+  WriteBytes(elsewhere, "kept");
+  // The oldest is a link: it goes itself, never what it points to.
+  fs::remove(m_scratch.Path() / "Bank 2 before send 2024-03-01 08-00-00.tvx_bank");
+  fs::create_symlink(elsewhere,
+                     m_scratch.Path() / "Bank 2 before send 2024-03-01 08-00-00.tvx_bank");
+
+  CSafetyCopies::Prune(Folder(), 1);
+  const std::vector<std::string> left = ListOf(1);
+  ASSERT_EQ(left.size(), CSafetyCopies::kKept);
+  EXPECT_EQ(left.front(), "Bank 2 before send 2024-03-06 08-00-00.tvx_bank");
+  EXPECT_EQ(left.back(), "Bank 2 before send 2024-03-25 08-00-00.tvx_bank");
+  EXPECT_EQ(ListOf(2).size(), 1u);
+  EXPECT_TRUE(fs::exists(m_scratch.Path() / "mine.tvx_bank"));
+  EXPECT_TRUE(fs::exists(elsewhere));
+  CSafetyCopies::Prune(Folder(), 1, 3);
+  EXPECT_EQ(ListOf(1).size(), 3u);
+}
+
+TEST(DrumFolder, OneFileNamePerBank) {
+  EXPECT_EQ(CDrumFolder::FileName(0), "Bank 1.tvx_bank");
+  EXPECT_EQ(CDrumFolder::FileName(7), "Bank 8.tvx_bank");
+  TamvexTest::CScratchDir folder;
+  WriteBytes(folder.Path() / "Bank 2.tvx_bank", "x");
+  fs::create_symlink(folder.Path() / "nowhere", folder.Path() / "Bank 5.tvx_bank");
+  fs::create_directory(folder.Path() / "Bank 8.tvx_bank");
+  WriteBytes(folder.Path() / "Bank 9.tvx_bank", "x");
+  EXPECT_EQ(CDrumFolder::BanksPresent(ToWx(folder.Path())), (std::vector<unsigned>{1, 4, 7}));
+}
+
+}  // namespace
