@@ -2,7 +2,7 @@
 
 #include <wx/event.h>
 
-// The three event types the MIDI stream posts, process-wide.
+// The event types the MIDI stream and the port watch post, process-wide.
 
 namespace Ivra {
 namespace MIDI {
@@ -10,10 +10,12 @@ namespace MIDI {
 class CEventMsg;
 class CEventSysEx;
 class CEventSysExDone;
+class CEventPorts;
 
 wxDECLARE_EVENT(wxEVT_MIDI, CEventMsg);
 wxDECLARE_EVENT(wxEVT_SYSEX, CEventSysEx);
 wxDECLARE_EVENT(wxEVT_SYSEX_DONE, CEventSysExDone);
+wxDECLARE_EVENT(wxEVT_MIDI_PORTS, CEventPorts);
 
 }  // namespace MIDI
 }  // namespace Ivra

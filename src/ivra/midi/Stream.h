@@ -33,6 +33,9 @@ public:
   CStream& operator=(const CStream&) = delete;
 
   bool IsOpen() const { return m_in || m_out; }
+  // Why a port the spec names did not open, naming the port, for the user;
+  // empty when every named port opened.
+  const wxString& GetOpenFailure() const { return m_openFailure; }
 
   // Stamps the stream's identifier on the event and posts it; any thread.
   void SendEvnt(wxEvent& event);
@@ -77,6 +80,7 @@ private:
   wxEvtHandler* m_handler;
   int m_id;
   std::atomic<bool> m_closing;
+  wxString m_openFailure;
 };
 
 }  // namespace MIDI
