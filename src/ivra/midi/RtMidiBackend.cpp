@@ -4,7 +4,6 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "ivra/midi/AlsaProbe.h"
 #include "ivra/midi/JackClient.h"
 #include "ivra/midi/PacketRelay.h"
 
@@ -37,66 +37,6 @@ void SilenceLibraries() {
     snd_lib_error_set_handler(QuietAlsa);
   });
 }
-
-RtMidi::Api ToRtMidi(EMIDIApi api) {
-  return api == EMIDIApi::kAlsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
-}
-
-void OnRtMidiError(RtMidiError::Type type, const std::string&, void* user) {
-  if (type != RtMidiError::DEBUG_WARNING) {
-    static_cast<CRtMidiBackend::SErrorRecord*>(user)->failed.store(true);
-  }
-}
-
-// Finds the port by its full RtMidi name in the listing of a freshly made
-// RtMidi object, whose numbering may differ from the lister's.
-bool FindPort(RtMidi& midi, const std::string& name, unsigned* index) {
-  const unsigned count = midi.getPortCount();
-  for (unsigned i = 0; i < count; ++i) {
-    if (midi.getPortName(i) == name) {
-      *index = i;
-      return true;
-    }
-  }
-  return false;
-}
-
-// ALSA: an RtMidi input of its own per connection.
-class CSource : public ISourceConnection {
-public:
-  explicit CSource(IPacketSink& sink) : m_relay(sink) {}
-  ~CSource() override {
-    // RtMidi stops calling back before its object is gone (ALSA joins its
-    // input thread); the relay goes after that.
-    m_input.reset();
-    m_relay.Stop();
-  }
-
-  // Called on RtMidi's input thread: copies the bytes into the relay and
-  // wakes it, nothing else.
-  static void OnMessage(double, std::vector<unsigned char>* message, void* user) {
-    static_cast<CPacketRelay*>(user)->Push(message->data(), message->size(), NowNanoseconds());
-  }
-
-  CPacketRelay m_relay;
-  CRtMidiBackend::SErrorRecord m_error;
-  std::unique_ptr<RtMidiIn> m_input;
-};
-
-class CDestination : public IDestinationConnection {
-public:
-  MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_error.failed.store(false);
-    m_output->sendMessage(data, length);
-    *done = std::chrono::steady_clock::now();
-    return m_error.failed.load() ? kMIDIStatusSendFailed : kMIDIStatusOK;
-  }
-
-  std::mutex m_mutex;  // RtMidi's output is not safe to share between threads
-  CRtMidiBackend::SErrorRecord m_error;
-  std::unique_ptr<RtMidiOut> m_output;
-};
 
 // A client name no other client of any process has had: libjack names a
 // client's semaphore after the client, and a name that comes back while the
@@ -211,12 +151,7 @@ public:
 bool CRtMidiBackend::IsUsable(EMIDIApi api) {
   SilenceLibraries();
   if (api == EMIDIApi::kAlsa) {
-    snd_seq_t* seq = nullptr;
-    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) {
-      return false;
-    }
-    snd_seq_close(seq);
-    return true;
+    return ProbeAlsaSequencer() == EAlsaSequencer::kUsable;
   }
   if (api == EMIDIApi::kJack) {
     jack_status_t status;
@@ -233,38 +168,37 @@ bool CRtMidiBackend::IsUsable(EMIDIApi api) {
 
 std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
   SilenceLibraries();
-  std::unique_ptr<RtMidiIn> in;
-  std::unique_ptr<RtMidiOut> out;
-  if (api == EMIDIApi::kAlsa) {
-    if (!IsUsable(api)) {
-      return nullptr;
-    }
-    try {
-      in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
-      out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
-    } catch (const RtMidiError&) {
-      return nullptr;
-    }
-    // Listing errors (a port gone between count and name) come back as
-    // empty names; they must not reach the console.
-    in->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
-    out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
+  if (api == EMIDIApi::kAuto) {
+    // Whether a JACK server runs is only asked when it matters: its probe
+    // is a client of its own.
+    const EAlsaSequencer alsa = ProbeAlsaSequencer();
+    return Create(ChooseAutoMIDIApi(alsa, true) == EMIDIApi::kAlsa ? EMIDIApi::kAlsa
+                                                                   : EMIDIApi::kJack);
   }
-  std::unique_ptr<CRtMidiBackend> backend(new CRtMidiBackend(api, std::move(in), std::move(out)));
+  if (api == EMIDIApi::kAlsa) {
+    int error = 0;
+    std::unique_ptr<CAlsaSequencer> alsa = CAlsaSequencer::Open(&error);
+    if (!alsa && ClassifyAlsaOpen(error) != EAlsaSequencer::kRefused) {
+      return nullptr;
+    }
+    return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(alsa), error));
+  }
+  if (api != EMIDIApi::kJack) {
+    return nullptr;
+  }
+  std::unique_ptr<CRtMidiBackend> backend(new CRtMidiBackend(api, nullptr, 0));
   // Opening the clients is the probe: without a server it fails quietly.
-  if (api == EMIDIApi::kJack &&
-      (!backend->OpenJackClient(backend->m_jackOut, ProgramName() + "-out",
-                                &CRtMidiBackend::OnJackSend) ||
-       !backend->OpenJackClient(backend->m_jackIn, ProgramName() + "-in",
-                                &CRtMidiBackend::OnJackReceive))) {
+  if (!backend->OpenJackClient(backend->m_jackOut, ProgramName() + "-out",
+                               &CRtMidiBackend::OnJackSend) ||
+      !backend->OpenJackClient(backend->m_jackIn, ProgramName() + "-in",
+                               &CRtMidiBackend::OnJackReceive)) {
     return nullptr;
   }
   return backend;
 }
 
-CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                               std::unique_ptr<RtMidiOut> listerOut)
-    : m_api(api), m_listerIn(std::move(listerIn)), m_listerOut(std::move(listerOut)) {}
+CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<CAlsaSequencer> alsa, int alsaError)
+    : m_api(api), m_alsa(std::move(alsa)), m_alsaError(alsaError) {}
 
 CRtMidiBackend::~CRtMidiBackend() {
   // Every connection has gone before the transport does (the service
@@ -402,13 +336,11 @@ void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
     jack_free(ports);
     return;
   }
-  RtMidi& lister = sources ? static_cast<RtMidi&>(*m_listerIn) : static_cast<RtMidi&>(*m_listerOut);
-  const unsigned count = lister.getPortCount();
-  for (unsigned i = 0; i < count; ++i) {
-    std::string name = lister.getPortName(i);
-    if (!name.empty()) {
-      names->push_back(std::move(name));
-    }
+  // ALSA: the counts list the ports; a refusing sequencer lists none.
+  m_alsaListing = m_alsa ? m_alsa->List() : CAlsaListing();
+  for (const CAlsaListing::SEntry& entry :
+       sources ? m_alsaListing.GetSources() : m_alsaListing.GetDestinations()) {
+    names->push_back(entry.name);
   }
 }
 
@@ -439,7 +371,7 @@ bool CRtMidiBackend::GetSourceName(uint32_t index, std::string* name) {
   if (!Listed(m_sources, index, &full)) {
     return false;
   }
-  *name = DisplayName(m_api, full);
+  *name = full;  // ALSA listings hold display names; JACK names stand as they are
   return true;
 }
 
@@ -448,7 +380,7 @@ bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
   if (!Listed(m_destinations, index, &full)) {
     return false;
   }
-  *name = DisplayName(m_api, full);
+  *name = full;  // ALSA listings hold display names; JACK names stand as they are
   return true;
 }
 
@@ -456,14 +388,41 @@ bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) con
   return jack_connect(m_jackOut.client, from.c_str(), to.c_str()) == 0;
 }
 
-MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
-                                        const std::string& full, const std::string& portName) {
-  unsigned index = 0;
-  if (!FindPort(midi, full, &index)) {
-    return kMIDIStatusNoEndpoint;
+int CRtMidiBackend::AlsaEntry(bool source, uint32_t index, CAlsaListing::SEntry* entry) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_alsa) {
+    return m_alsaError;
   }
-  midi.openPort(index, portName);
-  return error.failed.load() || !midi.isPortOpen() ? kMIDIStatusOpenFailed : kMIDIStatusOK;
+  const auto& entries = source ? m_alsaListing.GetSources() : m_alsaListing.GetDestinations();
+  if (index >= entries.size()) {
+    return -ENOENT;
+  }
+  *entry = entries[index];
+  return 0;
+}
+
+MIDIStatus CRtMidiBackend::AlsaOpened(bool source, const std::string& name, EAlsaStep step,
+                                      int result) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (result >= 0) {
+    m_openFailure.clear();
+    return kMIDIStatusOK;
+  }
+  m_openFailure = AlsaOpenFailure(source, name, step, result);
+  const int code = -result;
+  return step == EAlsaStep::kPort &&
+                 (code == ENOENT || code == EINVAL || code == ENODEV || code == ENXIO)
+             ? kMIDIStatusNoEndpoint
+             : kMIDIStatusOpenFailed;
+}
+
+std::string CRtMidiBackend::GetOpenFailure() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_openFailure;
+}
+
+bool CRtMidiBackend::WatchAlsa(CAlsaSequencer::FChange onChange) {
+  return m_alsa && m_alsa->Watch(std::move(onChange)) == 0;
 }
 
 template <typename TConnection>
@@ -506,8 +465,10 @@ MIDIStatus CRtMidiBackend::OpenJackPort(SJackClient& side,
   return kMIDIStatusOK;
 }
 
-MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
-                                      const std::string& portName, IPacketSink& sink,
+// The client and port names are the process's own on both transports (the
+// client as the program is named, its ports "in" and "out").
+MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& /*clientName*/,
+                                      const std::string& /*portName*/, IPacketSink& sink,
                                       std::unique_ptr<ISourceConnection>* connection) {
   std::string full;
   if (!Listed(m_sources, index, &full)) {
@@ -522,33 +483,17 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
     }
     return status;
   }
-  auto source = std::make_unique<CSource>(sink);
-  try {
-    source->m_input = std::make_unique<RtMidiIn>(ToRtMidi(m_api), clientName);
-  } catch (const RtMidiError&) {
-    return kMIDIStatusOpenFailed;
+  CAlsaListing::SEntry entry;
+  const int found = AlsaEntry(true, index, &entry);
+  if (found < 0) {
+    return AlsaOpened(true, full, m_alsa ? EAlsaStep::kPort : EAlsaStep::kSequencer, found);
   }
-  RtMidiIn& input = *source->m_input;
-  input.setErrorCallback(OnRtMidiError, &source->m_error);
-  // System Exclusive is dropped unless asked for; timing and active sensing
-  // come through too. RtMidi does not keep them apart from System Exclusive:
-  // its JACK input glues an event that arrives between two pieces of a
-  // message into it (also an ignored type: the bytes are copied before the
-  // type is looked at), and its ALSA input ends the message it holds at such
-  // an event and hands the rest on as a message of its own. So every message
-  // is passed on as it came, and the parser reads them as one byte stream.
-  input.ignoreTypes(false, false, false);
-  input.setCallback(&CSource::OnMessage, &source->m_relay);
-  const MIDIStatus status = OpenAlsaPort(input, source->m_error, full, portName);
-  if (status != kMIDIStatusOK) {
-    return status;
-  }
-  *connection = std::move(source);
-  return kMIDIStatusOK;
+  return AlsaOpened(true, entry.name, EAlsaStep::kPort,
+                    m_alsa->OpenSource(entry, sink, connection));
 }
 
-MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& clientName,
-                                           const std::string& portName,
+MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& /*clientName*/,
+                                           const std::string& /*portName*/,
                                            std::unique_ptr<IDestinationConnection>* connection) {
   std::string full;
   if (!Listed(m_destinations, index, &full)) {
@@ -564,20 +509,13 @@ MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& cl
     }
     return status;
   }
-  auto destination = std::make_unique<CDestination>();
-  try {
-    destination->m_output = std::make_unique<RtMidiOut>(ToRtMidi(m_api), clientName);
-  } catch (const RtMidiError&) {
-    return kMIDIStatusOpenFailed;
+  CAlsaListing::SEntry entry;
+  const int found = AlsaEntry(false, index, &entry);
+  if (found < 0) {
+    return AlsaOpened(false, full, m_alsa ? EAlsaStep::kPort : EAlsaStep::kSequencer, found);
   }
-  RtMidiOut& output = *destination->m_output;
-  output.setErrorCallback(OnRtMidiError, &destination->m_error);
-  const MIDIStatus status = OpenAlsaPort(output, destination->m_error, full, portName);
-  if (status != kMIDIStatusOK) {
-    return status;
-  }
-  *connection = std::move(destination);
-  return kMIDIStatusOK;
+  return AlsaOpened(false, entry.name, EAlsaStep::kPort,
+                    m_alsa->OpenDestination(entry, connection));
 }
 
 }  // namespace Service

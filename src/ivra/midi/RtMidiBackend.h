@@ -8,23 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "ivra/midi/AlsaError.h"
+#include "ivra/midi/AlsaListing.h"
+#include "ivra/midi/AlsaSequencer.h"
 #include "ivra/midi/MIDIBackend.h"
 
-class RtMidi;
-class RtMidiIn;
-class RtMidiOut;
 struct _jack_client;
 
 namespace Ivra {
 namespace MIDI {
 namespace Service {
 
-// The ALSA sequencer through RtMidi, or a JACK server through libjack.
-// RtMidi is set up so that it neither throws nor prints after construction:
-// every RtMidi object gets an error callback at once, and the transport is
-// probed quietly before anything is made for it, because RtMidi's
-// constructors complain on the console (JACK) or throw (ALSA) when the
-// service is missing.
+// The ALSA sequencer or a JACK server, through their own libraries (alsa-lib,
+// libjack), each probed quietly before anything is made for it, so that a
+// missing service prints nothing.
+//
+// ALSA: one sequencer client of ours (CAlsaSequencer). A count reads the
+// ports; an index means the port of that count's listing, and a connection
+// is made to the address read in that listing, after checking that the same
+// port is still there. A sequencer that exists but refuses us (the user is
+// not in the audio group) still makes a transport: it lists nothing, and
+// every open says why, rather than another transport taking its place
+// without a word.
 //
 // JACK: RtMidi would make a JACK client per port, and every client that
 // comes or goes is a notification to every other one; closing a client
@@ -38,7 +43,8 @@ namespace Service {
 // one of them, registered and unregistered.
 class CRtMidiBackend : public IBackend {
 public:
-  // Null when the transport cannot be used now. api is kAlsa or kJack.
+  // Null when the transport cannot be used now. api is kAlsa or kJack, or
+  // kAuto for ChooseAutoMIDIApi's choice.
   static std::unique_ptr<CRtMidiBackend> Create(EMIDIApi api);
   // True when the ALSA sequencer opens, or a JACK server answers; prints nothing.
   static bool IsUsable(EMIDIApi api);
@@ -57,12 +63,14 @@ public:
 
   EMIDIApi GetApi() const { return m_api; }
 
-  // With an error callback set, RtMidi reports through it instead of
-  // throwing or printing. ALSA may call it on its input thread, hence the
-  // atomic.
-  struct SErrorRecord {
-    std::atomic<bool> failed{false};
-  };
+  // Why the last open failed, naming the port (AlsaOpenFailure); empty after
+  // one that worked. ALSA only for now.
+  std::string GetOpenFailure();
+
+  // ALSA: from now on, hands every change of the listing to onChange, on the
+  // sequencer's thread (AlsaSequencer.h); an empty function stops it.
+  // Nothing to watch (false) on JACK or a refusing sequencer.
+  bool WatchAlsa(CAlsaSequencer::FChange onChange);
 
   // ALSA lists "client:port 128:0"; the numbers change with every replug, so
   // they are dropped to keep a stored choice valid. JACK names stand as they are.
@@ -83,8 +91,7 @@ private:
   // As many JACK ports of each direction as the process may have open at once.
   static constexpr size_t kJackPorts = 16;
 
-  CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
-                 std::unique_ptr<RtMidiOut> listerOut);
+  CRtMidiBackend(EMIDIApi api, std::unique_ptr<CAlsaSequencer> alsa, int alsaError);
   // Opens and starts one of the two JACK clients; false when the server
   // refuses.
   bool OpenJackClient(SJackClient& side, const std::string& name, int (*process)(uint32_t, void*));
@@ -94,9 +101,11 @@ private:
   bool Listed(const std::vector<std::string>& names, uint32_t index, std::string* full);
   bool IsOwnPort(const std::string& name) const;
   bool Connect(const std::string& from, const std::string& to) const;
-  // ALSA: opens midi's port to the port of that full name.
-  MIDIStatus OpenAlsaPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
-                          const std::string& portName);
+  // ALSA: the entry at index of the last count's listing, or why there is
+  // none (a negative errno).
+  int AlsaEntry(bool source, uint32_t index, CAlsaListing::SEntry* entry);
+  // ALSA: the status for an open's result, keeping the text of a failure.
+  MIDIStatus AlsaOpened(bool source, const std::string& name, EAlsaStep step, int result);
   // JACK: registers a port ("in", "in-2", ...) of the client of that side in
   // a free slot of its real-time thread's table and connects it to the port
   // of that full name.
@@ -117,12 +126,16 @@ private:
   static void OnJackShutdown(void* side);
 
   EMIDIApi m_api;
-  std::mutex m_mutex;  // guards the listers, the listings and the port names
-  // ALSA only: RtMidi objects that list the ports.
-  std::unique_ptr<RtMidiIn> m_listerIn;
-  std::unique_ptr<RtMidiOut> m_listerOut;
-  // The full names as the last count listed them; an index means the same
-  // port from that count until the next.
+  std::mutex m_mutex;  // guards the listings, the port names and the open failure
+  // ALSA only: our sequencer client, or the error of a sequencer that
+  // refuses us (then no client).
+  std::unique_ptr<CAlsaSequencer> m_alsa;
+  int m_alsaError = 0;
+  // ALSA: the listing of the last count; an index means its entry until the next.
+  CAlsaListing m_alsaListing;
+  std::string m_openFailure;
+  // JACK: the full names as the last count listed them; an index means the
+  // same port from that count until the next.
   std::vector<std::string> m_sources;
   std::vector<std::string> m_destinations;
   // The sending client also lists the ports and makes the connections.
