@@ -17,13 +17,13 @@ namespace MIDI {
 CStream::CStream(const CStreamSpec& spec, wxEvtHandler* handler, int id)
     : m_handler(handler ? handler : wxTheApp), m_id(id), m_closing(false) {
   std::string reason;
-  if (!spec.GetInputName().empty()) {
+  if (CStreamSpec::IsPortName(spec.GetInputName())) {
     m_in.reset(CreateDevice<CMIDIIn, IMIDIIn>(spec.GetInputName().utf8_str(), this, &reason));
     if (!m_in) {
       AddOpenFailure("input", spec.GetInputName(), reason);
     }
   }
-  if (!spec.GetOutputName().empty()) {
+  if (CStreamSpec::IsPortName(spec.GetOutputName())) {
     m_out.reset(CreateDevice<CMIDIOut, IMIDIOut>(spec.GetOutputName().utf8_str(),
                                                  static_cast<IMIDIOut*>(this), &reason));
     if (!m_out) {
