@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <mutex>
 
 namespace Ivra {
 namespace MIDI {
@@ -15,31 +12,12 @@ namespace {
 constexpr char kWindowName[] = "Tamvex Manager";
 constexpr char kCliName[] = "tamvex-cli";
 
-std::mutex g_mutex;  // guards g_name
-std::string g_name;
-
-std::string DefaultName() {
-  const char* program = program_invocation_short_name;
-  return program && std::strcmp(program, kCliName) == 0 ? kCliName : kWindowName;
-}
-
 }  // namespace
 
-std::string GetAlsaClientName() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_name.empty() ? DefaultName() : g_name;
-}
-
-void SetAlsaClientName(const std::string& name) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_name = name;
-}
-
-std::vector<std::string> GetOwnAlsaClientNames() {
+std::vector<std::string> GetOwnAlsaClientNames(const std::string& ours) {
   std::vector<std::string> names{kWindowName, kCliName};
-  const std::string current = GetAlsaClientName();
-  if (std::find(names.begin(), names.end(), current) == names.end()) {
-    names.push_back(current);
+  if (!ours.empty() && std::find(names.begin(), names.end(), ours) == names.end()) {
+    names.push_back(ours);
   }
   return names;
 }

@@ -7,16 +7,10 @@ namespace Ivra {
 namespace MIDI {
 namespace Service {
 
-// The name our sequencer client asks for: "Tamvex Manager" for the window,
-// "tamvex-cli" for the command line (by the program's name unless set).
-// Its ports are "in" and "out".
-std::string GetAlsaClientName();
-// Changes the name for sequencer clients opened after the call.
-void SetAlsaClientName(const std::string& name);
-
 // Every name a client of our programs may have, whichever program made it:
-// ours, and the programs' own names.
-std::vector<std::string> GetOwnAlsaClientNames();
+// the window's "Tamvex Manager", the command line's "tamvex-cli", and ours
+// (the service's client name, SetMIDIClientName).
+std::vector<std::string> GetOwnAlsaClientNames(const std::string& ours);
 
 // True for a client of one of our programs: a name of ours, or one with the
 // suffix FreeAlsaClientName adds ("Tamvex Manager-2").

@@ -8,44 +8,48 @@ namespace Ivra {
 namespace MIDI {
 namespace Service {
 
-std::string AlsaErrorReason(EAlsaStep step, int error) {
-  const int code = error < 0 ? -error : error;
+MIDIStatus AlsaOpenStatus(EAlsaStep step, int error, std::string* detail) {
+  if (error >= 0) {
+    return kMIDIStatusOK;
+  }
+  const int code = -error;
   if (step == EAlsaStep::kSequencer) {
     switch (code) {
       case EACCES:
       case EPERM:
-        return "Permission denied (is the user in the audio group?)";
+        *detail = "is the user in the audio group?";
+        return kMIDIStatusPermissionDenied;
       case ENOENT:
       case ENODEV:
       case ENXIO:
-        return "there is no ALSA sequencer (/dev/snd/seq)";
+        *detail = "there is no ALSA sequencer (/dev/snd/seq)";
+        return kMIDIStatusOpenFailed;
       default:
         break;
     }
   } else {
     switch (code) {
       case EBUSY:
-        return "the port is busy (another program holds it)";
+        *detail = "another program holds it";
+        return kMIDIStatusBusy;
       // The kernel answers a subscription to an address without a client
       // or port with EINVAL; a card unplugged while it opens, with ENODEV.
       case ENOENT:
       case ENODEV:
       case ENXIO:
       case EINVAL:
-        return "the port is gone";
+        *detail = "the port is gone";
+        return kMIDIStatusNoEndpoint;
       case EPERM:
       case EACCES:
-        return "the port refuses connections";
+        *detail = "the port refuses connections";
+        return kMIDIStatusOpenFailed;
       default:
         break;
     }
   }
-  return snd_strerror(-code);
-}
-
-std::string AlsaOpenFailure(bool source, const std::string& name, EAlsaStep step, int error) {
-  return std::string(source ? "MIDI in" : "MIDI out") + " \"" + name +
-         "\": " + AlsaErrorReason(step, error);
+  *detail = std::string("ALSA: ") + snd_strerror(error);
+  return kMIDIStatusOpenFailed;
 }
 
 }  // namespace Service

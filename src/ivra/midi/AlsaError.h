@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ivra/midi/MIDIService.h"
+
 namespace Ivra {
 namespace MIDI {
 namespace Service {
@@ -13,16 +15,14 @@ enum class EAlsaStep {
   kPort,
 };
 
-// Why the step failed, for the user, from alsa-lib's result (a negative
-// errno): "Permission denied (is the user in the audio group?)" when the
-// sequencer refuses us, "the port is busy" when another program holds it,
-// "the port is gone" when nothing is at its address any more, and alsa-lib's
-// own text for anything else.
-std::string AlsaErrorReason(EAlsaStep step, int error);
-
-// The whole text of a port that did not open, naming it:
-// "MIDI in "UM-ONE:UM-ONE MIDI 1": the port is busy (another program holds it)".
-std::string AlsaOpenFailure(bool source, const std::string& name, EAlsaStep step, int error);
+// The service's status for alsa-lib's result of the step (0 or a negative
+// errno), and in *detail the words GetOpenFailureReason adds to it: the
+// sequencer refusing us is kMIDIStatusPermissionDenied "is the user in the
+// audio group?"; a port another program holds, kMIDIStatusBusy "another
+// program holds it"; nothing (or another port) at the address any more,
+// kMIDIStatusNoEndpoint; anything else kMIDIStatusOpenFailed with
+// alsa-lib's own text. *detail is left alone on success.
+MIDIStatus AlsaOpenStatus(EAlsaStep step, int error, std::string* detail);
 
 }  // namespace Service
 }  // namespace MIDI

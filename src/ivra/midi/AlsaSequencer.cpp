@@ -94,7 +94,7 @@ public:
   std::string m_name;
 };
 
-std::unique_ptr<CAlsaSequencer> CAlsaSequencer::Open(int* error) {
+std::unique_ptr<CAlsaSequencer> CAlsaSequencer::Open(const std::string& name, int* error) {
   snd_seq_t* seq = nullptr;
   // Blocking: a long message waits for room in the sequencer's pool rather
   // than being refused. The thread reads only after poll has said there is
@@ -110,12 +110,13 @@ std::unique_ptr<CAlsaSequencer> CAlsaSequencer::Open(int* error) {
     snd_seq_close(seq);
     return nullptr;
   }
-  std::unique_ptr<CAlsaSequencer> sequencer(new CAlsaSequencer(seq, stopFd));
+  std::unique_ptr<CAlsaSequencer> sequencer(new CAlsaSequencer(seq, stopFd, name));
   *error = 0;
   return sequencer;
 }
 
-CAlsaSequencer::CAlsaSequencer(snd_seq_t* seq, int stopFd) : m_seq(seq), m_stopFd(stopFd) {
+CAlsaSequencer::CAlsaSequencer(snd_seq_t* seq, int stopFd, const std::string& name)
+    : m_seq(seq), m_ownNames(GetOwnAlsaClientNames(name)), m_stopFd(stopFd) {
   m_client = snd_seq_client_id(m_seq);
   // A suffix only when a client of that name is there already.
   std::vector<std::string> taken;
@@ -127,7 +128,7 @@ CAlsaSequencer::CAlsaSequencer(snd_seq_t* seq, int stopFd) : m_seq(seq), m_stopF
       taken.push_back(Text(snd_seq_client_info_get_name(info)));
     }
   }
-  m_name = FreeAlsaClientName(GetAlsaClientName(), taken);
+  m_name = FreeAlsaClientName(name, taken);
   snd_seq_set_client_name(m_seq, m_name.c_str());
   m_thread = std::thread([this] { Run(); });
 }
@@ -188,7 +189,7 @@ std::vector<SAlsaPort> CAlsaSequencer::ReadAll() {
 }
 
 CAlsaListing CAlsaSequencer::List() {
-  return CAlsaListing(ReadAll(), m_client, GetOwnAlsaClientNames());
+  return CAlsaListing(ReadAll(), m_client, m_ownNames);
 }
 
 int CAlsaSequencer::Check(const CAlsaListing::SEntry& entry) {
@@ -311,7 +312,7 @@ int CAlsaSequencer::Watch(FChange onChange) {
   }
   // Read after subscribing: news of what the reading already shows then
   // compares equal and reports nothing, and nothing between is missed.
-  m_announce = std::make_unique<CAlsaAnnounce>(ReadAll(), m_client, GetOwnAlsaClientNames());
+  m_announce = std::make_unique<CAlsaAnnounce>(ReadAll(), m_client, m_ownNames);
   m_onChange = std::move(onChange);
   return 0;
 }
@@ -378,7 +379,7 @@ void CAlsaSequencer::Resynchronise() {
   if (!m_announce) {
     return;
   }
-  auto now = std::make_unique<CAlsaAnnounce>(ReadAll(), m_client, GetOwnAlsaClientNames());
+  auto now = std::make_unique<CAlsaAnnounce>(ReadAll(), m_client, m_ownNames);
   for (const SAlsaPortChange& change :
        CAlsaAnnounce::Compare(m_announce->GetListing(), now->GetListing())) {
     m_onChange(change);

@@ -25,8 +25,8 @@ namespace Service {
 // checking that the same port is still there), and runs one thread that
 // waits on the sequencer (poll, no periodic wake-up) for MIDI events to our
 // "in" ports and for the announce port's news of ports coming, going and
-// changing. The client is named GetAlsaClientName() (with "-2"... when a
-// client of that name is there already); its ports are "in" and "out" ("in-2"
+// changing. The client is named as asked (with "-2"... when a client of
+// that name is there already); its ports are "in" and "out" ("in-2"
 // for a second one at once) and, while watched, a hidden one for the news.
 class CAlsaSequencer {
 public:
@@ -34,7 +34,7 @@ public:
   using FChange = std::function<void(const SAlsaPortChange& change)>;
 
   // Null when the sequencer does not open; *error gets alsa-lib's result.
-  static std::unique_ptr<CAlsaSequencer> Open(int* error);
+  static std::unique_ptr<CAlsaSequencer> Open(const std::string& name, int* error);
   // Every connection has gone before.
   ~CAlsaSequencer();
   CAlsaSequencer(const CAlsaSequencer&) = delete;
@@ -62,7 +62,7 @@ private:
   class CSource;
   class CDestination;
 
-  CAlsaSequencer(snd_seq_t* seq, int stopFd);
+  CAlsaSequencer(snd_seq_t* seq, int stopFd, const std::string& name);
   std::vector<SAlsaPort> ReadAll();
   std::vector<SAlsaPort> ReadClient(int client);
   // Checks that the port at the entry's address is still the one listed.
@@ -79,6 +79,7 @@ private:
   snd_seq_t* m_seq;
   int m_client = -1;
   std::string m_name;
+  std::vector<std::string> m_ownNames;   // GetOwnAlsaClientNames
   int m_stopFd;                          // an eventfd that ends the thread's poll
   std::mutex m_outMutex;                 // one writer of the sequencer's output at a time
   std::mutex m_portsMutex;               // guards m_sources and m_portNames

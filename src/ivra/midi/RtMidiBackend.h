@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ivra/midi/AlsaError.h"
-#include "ivra/midi/AlsaListing.h"
 #include "ivra/midi/AlsaSequencer.h"
 #include "ivra/midi/MIDIBackend.h"
 
@@ -23,65 +21,67 @@ namespace Service {
 // libjack), each probed quietly before anything is made for it, so that a
 // missing service prints nothing.
 //
-// ALSA: one sequencer client of ours (CAlsaSequencer). A count reads the
-// ports; an index means the port of that count's listing, and a connection
-// is made to the address read in that listing, after checking that the same
-// port is still there. A sequencer that exists but refuses us (the user is
-// not in the audio group) still makes a transport: it lists nothing, and
-// every open says why, rather than another transport taking its place
-// without a word.
+// ALSA: one sequencer client of ours (CAlsaSequencer), named as the
+// service's client name says ("-2" when a client of that name is there
+// already). An open reads the ports and connects to the address of the
+// port of that name in that same reading, after checking that the same port
+// is still there; the announce port tells the listener of changes. A
+// sequencer that exists but refuses us (the user is not in the audio group)
+// still makes a transport: it lists nothing and every open says why, rather
+// than another transport taking its place without a word.
 //
 // JACK: RtMidi would make a JACK client per port, and every client that
 // comes or goes is a notification to every other one; closing a client
 // while such a notification is being handled is what libjack does not
-// survive (JackClient.h). So the process has two JACK clients of its own,
-// made with the transport and closed with it: one whose ports send and one
-// whose ports receive ("<program>-out:out", "<program>-in:in"), so that the
-// server can run the sending one before the drum and the receiving one after
-// it in the same period (one client with both would close a loop that the
-// server cuts, a period later one way round). A connection is a port of
-// one of them, registered and unregistered.
+// survive (JackClient.h). So the process has one JACK client of its own,
+// made with the transport and closed with it, named as the service's client
+// name says (the server adds a suffix when the name is taken), with a port
+// "in" and a port "out" ("in-2", ... while more connections are open). A
+// connection is a port of it, registered and unregistered. The graph the
+// drum and we make is a loop, which the server cuts: a reply may come one
+// period later than through two clients.
 class CRtMidiBackend : public IBackend {
 public:
-  // Null when the transport cannot be used now. api is kAlsa or kJack, or
-  // kAuto for ChooseAutoMIDIApi's choice.
-  static std::unique_ptr<CRtMidiBackend> Create(EMIDIApi api);
+  // Null when the transport cannot be used now: api is kAlsa or kJack, and
+  // the ALSA sequencer is absent or no JACK server runs. clientName is what
+  // other programs see us by.
+  static std::unique_ptr<CRtMidiBackend> Create(EMIDIApi api, const std::string& clientName);
   // True when the ALSA sequencer opens, or a JACK server answers; prints nothing.
   static bool IsUsable(EMIDIApi api);
 
   ~CRtMidiBackend() override;
 
-  uint32_t GetSourceCount() override;
-  uint32_t GetDestinationCount() override;
-  bool GetSourceName(uint32_t index, std::string* name) override;
-  bool GetDestinationName(uint32_t index, std::string* name) override;
-  MIDIStatus OpenSource(uint32_t index, const std::string& clientName, const std::string& portName,
-                        IPacketSink& sink, std::unique_ptr<ISourceConnection>* connection) override;
-  MIDIStatus OpenDestination(uint32_t index, const std::string& clientName,
+  void ListSources(std::vector<std::string>* names) override;
+  void ListDestinations(std::vector<std::string>* names) override;
+  MIDIStatus OpenSource(const std::string& name, const std::string& clientName,
+                        const std::string& portName, IPacketSink& sink,
+                        std::unique_ptr<ISourceConnection>* connection,
+                        std::string* error) override;
+  MIDIStatus OpenDestination(const std::string& name, const std::string& clientName,
                              const std::string& portName,
-                             std::unique_ptr<IDestinationConnection>* connection) override;
+                             std::unique_ptr<IDestinationConnection>* connection,
+                             std::string* error) override;
+  void SetPortListener(IPortListener* listener) override;
+
+  // JACK only: our client's name as the server gave it; empty otherwise.
+  std::string GetJackClientName() const { return m_jack.name; }
 
   EMIDIApi GetApi() const { return m_api; }
 
-  // Why the last open failed, naming the port (AlsaOpenFailure); empty after
-  // one that worked. ALSA only for now.
-  std::string GetOpenFailure();
+  // ALSA only: our client's name on the sequencer; empty otherwise.
+  std::string GetAlsaClientName() const { return m_alsa ? m_alsa->GetName() : std::string(); }
 
-  // ALSA: from now on, hands every change of the listing to onChange, on the
-  // sequencer's thread (AlsaSequencer.h); an empty function stops it.
-  // Nothing to watch (false) on JACK or a refusing sequencer.
-  bool WatchAlsa(CAlsaSequencer::FChange onChange);
-
-  // ALSA lists "client:port 128:0"; the numbers change with every replug, so
-  // they are dropped to keep a stored choice valid. JACK names stand as they are.
+  // RtMidi listed ALSA ports as "client:port 128:0" and the numbers were
+  // dropped; the stored choices hold such names (CAlsaListing makes them
+  // the same). JACK names stand as they are.
   static std::string DisplayName(EMIDIApi api, const std::string& rtMidiName);
 
 private:
   class CJackSource;
   class CJackDestination;
-  // JACK only: a client of ours, its name as the server gave it, and the
-  // state of its real-time thread: the cycle count is odd while the thread
-  // is inside a period, and stops once the server has dropped the client.
+  // JACK only: our client, its name as the server gave it, and the state of
+  // its real-time thread: the cycle count is odd while the thread is inside
+  // a period, and stops once the server has dropped the client.
   struct SJackClient {
     _jack_client* client = nullptr;
     std::string name;
@@ -92,56 +92,55 @@ private:
   static constexpr size_t kJackPorts = 16;
 
   CRtMidiBackend(EMIDIApi api, std::unique_ptr<CAlsaSequencer> alsa, int alsaError);
-  // Opens and starts one of the two JACK clients; false when the server
-  // refuses.
-  bool OpenJackClient(SJackClient& side, const std::string& name, int (*process)(uint32_t, void*));
+  // Opens and starts the JACK client; false when the server refuses.
+  bool OpenJackClient(const std::string& name);
   // Returns once a connection just made carries data.
   void Settle() const;
+  // The full names of the transport's ports; called with m_mutex held.
   void List(bool sources, std::vector<std::string>* names);
-  bool Listed(const std::vector<std::string>& names, uint32_t index, std::string* full);
+  // The full name of the first port listed now whose display name is name.
+  bool Find(bool sources, const std::string& name, std::string* full);
   bool IsOwnPort(const std::string& name) const;
-  bool Connect(const std::string& from, const std::string& to) const;
-  // ALSA: the entry at index of the last count's listing, or why there is
-  // none (a negative errno).
-  int AlsaEntry(bool source, uint32_t index, CAlsaListing::SEntry* entry);
-  // ALSA: the status for an open's result, keeping the text of a failure.
-  MIDIStatus AlsaOpened(bool source, const std::string& name, EAlsaStep step, int result);
-  // JACK: registers a port ("in", "in-2", ...) of the client of that side in
-  // a free slot of its real-time thread's table and connects it to the port
-  // of that full name.
+  // Connects two ports by name, trying again within a deadline while the
+  // server says it does not know one of them yet; 0 or JACK's last error.
+  int Connect(const std::string& from, const std::string& to) const;
+  // ALSA: the listing's entry of that display name, read now; the status
+  // and *error for none.
+  MIDIStatus FindAlsa(bool source, const std::string& name, CAlsaListing::SEntry* entry,
+                      std::string* error);
+  // ALSA: hands a change the sequencer's thread read to the listener.
+  void OnAlsaChange(const SAlsaPortChange& change);
+  // JACK: registers a port ("in", "in-2", ...) of our client in a free slot
+  // of its real-time thread's table and connects it to the port of that
+  // full name.
   template <typename TConnection>
-  MIDIStatus OpenJackPort(SJackClient& side,
-                          std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+  MIDIStatus OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                           std::unique_ptr<TConnection> connection, const std::string& full,
-                          bool source, std::unique_ptr<TConnection>* opened);
+                          bool source, std::unique_ptr<TConnection>* opened, std::string* error);
   // Takes a connection out of the real-time thread's table; when it returns,
   // that thread does not use it any more.
   template <typename TConnection>
-  void Detach(SJackClient& side, std::array<std::atomic<TConnection*>, kJackPorts>& slots,
-              TConnection* connection);
-  // Called on JACK's real-time threads, once per period.
-  static int OnJackSend(uint32_t frames, void* self);
-  static int OnJackReceive(uint32_t frames, void* self);
+  void Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots, TConnection* connection);
+  // Called on JACK's real-time thread, once per period.
+  static int OnJackProcess(uint32_t frames, void* self);
   // Called on a thread of JACK's when the server drops the client.
-  static void OnJackShutdown(void* side);
+  static void OnJackShutdown(void* self);
+  // Called on JACK's notification thread when any port comes, goes or is
+  // renamed.
+  static void OnJackRegistration(uint32_t port, int registered, void* self);
+  static void OnJackRename(uint32_t port, const char* oldName, const char* newName, void* self);
 
   EMIDIApi m_api;
-  std::mutex m_mutex;  // guards the listings, the port names and the open failure
+  std::atomic<IPortListener*> m_listener{nullptr};
+  std::mutex m_mutex;  // guards the port names
   // ALSA only: our sequencer client, or the error of a sequencer that
   // refuses us (then no client).
   std::unique_ptr<CAlsaSequencer> m_alsa;
   int m_alsaError = 0;
-  // ALSA: the listing of the last count; an index means its entry until the next.
-  CAlsaListing m_alsaListing;
-  std::string m_openFailure;
-  // JACK: the full names as the last count listed them; an index means the
-  // same port from that count until the next.
-  std::vector<std::string> m_sources;
-  std::vector<std::string> m_destinations;
-  // The sending client also lists the ports and makes the connections.
-  SJackClient m_jackOut;
-  SJackClient m_jackIn;
-  // What the real-time threads serve; each reads a slot once per period.
+  // JACK only: our client, which also lists the ports and makes the
+  // connections.
+  SJackClient m_jack;
+  // What the real-time thread serves; it reads each slot once per period.
   std::array<std::atomic<CJackSource*>, kJackPorts> m_jackSources{};
   std::array<std::atomic<CJackDestination*>, kJackPorts> m_jackDestinations{};
 };

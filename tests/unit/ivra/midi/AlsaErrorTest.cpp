@@ -5,6 +5,7 @@
 
 #include "ivra/midi/AlsaError.h"
 #include "ivra/midi/AlsaProbe.h"
+#include "ivra/midi/MIDIDevice.h"
 
 namespace {
 
@@ -12,37 +13,44 @@ using Ivra::MIDI::EMIDIApi;
 using Ivra::MIDI::Service::EAlsaSequencer;
 using Ivra::MIDI::Service::EAlsaStep;
 
+// As the window and the command line read them: the stream's
+// "MIDI input "<name>" cannot be opened: " and then this.
 TEST(AlsaError, EveryFailureSaysWhy) {
   const struct {
     EAlsaStep step;
     int error;
+    Ivra::MIDI::MIDIStatus status;
     const char* reason;
   } cases[] = {
-      {EAlsaStep::kSequencer, -EACCES, "Permission denied (is the user in the audio group?)"},
-      {EAlsaStep::kSequencer, -EPERM, "Permission denied (is the user in the audio group?)"},
-      {EAlsaStep::kSequencer, -ENOENT, "there is no ALSA sequencer (/dev/snd/seq)"},
-      {EAlsaStep::kSequencer, -ENODEV, "there is no ALSA sequencer (/dev/snd/seq)"},
-      {EAlsaStep::kPort, -EBUSY, "the port is busy (another program holds it)"},
-      {EAlsaStep::kPort, -ENOENT, "the port is gone"},
-      {EAlsaStep::kPort, -EINVAL, "the port is gone"},
-      {EAlsaStep::kPort, -ENODEV, "the port is gone"},
-      {EAlsaStep::kPort, -EPERM, "the port refuses connections"},
+      {EAlsaStep::kSequencer, -EACCES, Ivra::MIDI::kMIDIStatusPermissionDenied,
+       "permission denied on the ALSA sequencer (is the user in the audio group?)"},
+      {EAlsaStep::kSequencer, -EPERM, Ivra::MIDI::kMIDIStatusPermissionDenied,
+       "permission denied on the ALSA sequencer (is the user in the audio group?)"},
+      {EAlsaStep::kSequencer, -ENOENT, Ivra::MIDI::kMIDIStatusOpenFailed,
+       "there is no ALSA sequencer (/dev/snd/seq)"},
+      {EAlsaStep::kPort, -EBUSY, Ivra::MIDI::kMIDIStatusBusy,
+       "the port is busy (another program holds it)"},
+      {EAlsaStep::kPort, -ENOENT, Ivra::MIDI::kMIDIStatusNoEndpoint, "no such port"},
+      {EAlsaStep::kPort, -EINVAL, Ivra::MIDI::kMIDIStatusNoEndpoint, "no such port"},
+      {EAlsaStep::kPort, -ENODEV, Ivra::MIDI::kMIDIStatusNoEndpoint, "no such port"},
+      {EAlsaStep::kPort, -EPERM, Ivra::MIDI::kMIDIStatusOpenFailed, "the port refuses connections"},
       // Anything else in alsa-lib's own words.
-      {EAlsaStep::kPort, -ENOMEM, "Cannot allocate memory"},
-      {EAlsaStep::kSequencer, -EMFILE, "Too many open files"},
+      {EAlsaStep::kPort, -ENOMEM, Ivra::MIDI::kMIDIStatusOpenFailed,
+       "ALSA: Cannot allocate memory"},
+      {EAlsaStep::kSequencer, -EMFILE, Ivra::MIDI::kMIDIStatusOpenFailed,
+       "ALSA: Too many open files"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.reason, Ivra::MIDI::Service::AlsaErrorReason(c.step, c.error)) << c.error;
+    std::string detail;
+    const Ivra::MIDI::MIDIStatus status =
+        Ivra::MIDI::Service::AlsaOpenStatus(c.step, c.error, &detail);
+    EXPECT_EQ(c.status, status) << c.error;
+    EXPECT_EQ(c.reason, Ivra::MIDI::GetOpenFailureReason(status, detail)) << c.error;
   }
-}
-
-TEST(AlsaError, TheWholeTextNamesThePort) {
-  EXPECT_EQ(
-      "MIDI in \"UM-ONE:UM-ONE MIDI 1\": the port is busy (another program holds it)",
-      Ivra::MIDI::Service::AlsaOpenFailure(true, "UM-ONE:UM-ONE MIDI 1", EAlsaStep::kPort, -EBUSY));
-  EXPECT_EQ("MIDI out \"tamvex-drum:in\": Permission denied (is the user in the audio group?)",
-            Ivra::MIDI::Service::AlsaOpenFailure(false, "tamvex-drum:in", EAlsaStep::kSequencer,
-                                                 -EACCES));
+  std::string untouched = "kept";
+  EXPECT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::Service::AlsaOpenStatus(EAlsaStep::kPort, 0, &untouched));
+  EXPECT_EQ("kept", untouched);
 }
 
 TEST(AlsaProbe, WhatOpeningTheSequencerTells) {

@@ -232,16 +232,12 @@ TEST(AlsaClientName, OursWithTheSuffixOnlyWhenTaken) {
   }
 }
 
-TEST(AlsaClientName, TheProgramsNameUnlessSet) {
-  using namespace Ivra::MIDI::Service;
-  EXPECT_EQ("Tamvex Manager", GetAlsaClientName());  // a test program is no CLI
-  SetAlsaClientName("tamvex-cli");
-  EXPECT_EQ("tamvex-cli", GetAlsaClientName());
-  SetAlsaClientName("Other");
+TEST(AlsaClientName, OurNamesAreBothProgramsAndTheOneInUse) {
+  using Ivra::MIDI::Service::GetOwnAlsaClientNames;
+  EXPECT_EQ(kOwnNames, GetOwnAlsaClientNames("Tamvex Manager"));
+  EXPECT_EQ(kOwnNames, GetOwnAlsaClientNames("tamvex-cli"));
   EXPECT_EQ((std::vector<std::string>{"Tamvex Manager", "tamvex-cli", "Other"}),
-            GetOwnAlsaClientNames());
-  SetAlsaClientName("");
-  EXPECT_EQ("Tamvex Manager", GetAlsaClientName());
+            GetOwnAlsaClientNames("Other"));
 }
 
 }  // namespace
