@@ -174,9 +174,10 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api,
   if (api == EMIDIApi::kAlsa) {
     int error = 0;
     std::unique_ptr<CAlsaSequencer> alsa = CAlsaSequencer::Open(clientName, &error);
-    // A sequencer that refuses us is no reason to look elsewhere
-    // (ChooseAutoMIDIApi): the transport stays, to say why at every open.
-    if (!alsa && ClassifyAlsaOpen(error) != EAlsaSequencer::kRefused) {
+    // Null only when an auto choice is to look for JACK instead (the
+    // service does so on null): a sequencer that refuses us makes a
+    // transport all the same, to say why at every open.
+    if (!alsa && ChooseAutoMIDIApi(ClassifyAlsaOpen(error), true) != EMIDIApi::kAlsa) {
       return nullptr;
     }
     return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(alsa), error));
