@@ -64,7 +64,17 @@ void CEngine::BankUpload() {
   }
   m_workingDir = choice.path;
   m_bank = choice.bank;
+  m_uploadFile = choice.file;
   m_manager->BankUpload(static_cast<unsigned>(m_bank), choice.file, choice.replace);
+}
+
+bool CEngine::BankUploadInto(unsigned bank, const wxString& file) {
+  if (!m_manager || bank >= static_cast<unsigned>(Connection::kBanks)) {
+    return false;
+  }
+  m_uploadFile = file;
+  m_manager->BankUpload(bank, file, false);
+  return true;
 }
 
 void CEngine::BankDownload() {
