@@ -21,7 +21,7 @@ EResult CFolderZip::Execute() {
   wxArrayString files;
   ListFolderFiles(m_folder, files);
   if (files.IsEmpty()) {
-    SetResultString("Bank does not contain any files");
+    SetResultString(m_emptyText);
     return Error;
   }
   Ivra::Zip::CArchive archive(m_bankFile, s_dummyProgress);

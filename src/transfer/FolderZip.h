@@ -14,6 +14,10 @@ public:
   // ever overwritten, also not what appeared during the transfer.
   CFolderZip(const wxString& folder, const wxString& bankFile, bool replace = true);
 
+  // The failure's text when the folder holds no program file; "Bank does
+  // not contain any files" unless set.
+  void SetEmptyText(const wxString& text) { m_emptyText = text; }
+
   EResult Execute() override;
   bool IsSynchronous() const override { return true; }
 
@@ -26,6 +30,7 @@ private:
   wxString m_folder;
   wxString m_bankFile;
   bool m_replace;
+  wxString m_emptyText = "Bank does not contain any files";
 };
 
 }  // namespace Queue

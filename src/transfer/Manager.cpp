@@ -28,6 +28,8 @@ namespace {
 constexpr const char* kSendBank = "Send Bank";
 constexpr const char* kBackUpDrum = "Back Up Drum";
 constexpr const char* kRestoreDrum = "Restore Drum";
+constexpr const char* kGetProgram = "Get Program";
+constexpr const char* kSendProgram = "Send Program";
 
 wxString ProgramPath(const wxString& folder, unsigned location) {
   return wxString::Format("%s%cProgram %03d.%s", folder, wxFileName::GetPathSeparator(),
@@ -139,6 +141,102 @@ void CManager::BankDownload(const wxString& file, unsigned bank, const wxString&
     job->SetStatusText(CRunTexts::SendProgress(bank, index++, send.programs));
     m_queue->Add(std::move(job));
   }
+  QueueStart();
+}
+
+void CManager::ProgramUpload(unsigned bank, unsigned location, const wxString& file, bool replace) {
+  m_run = kRunGetProgram;
+  m_location = location;
+  m_progress.SetStatusLabel("Getting program...");
+  wxString problem;
+  if (!Queue::CFolderZip::CheckTarget(file, replace, problem)) {
+    ShowError(kGetProgram, problem);
+    return;
+  }
+  if (!TempDirCreate()) {
+    return;
+  }
+  QueueCreate(kGetProgram, CRunTexts::ProgramSaved(bank, location, wxFileName(file).GetName()));
+  const wxString folder = m_tempDir->GetDir();
+  auto job = std::make_unique<Queue::CProgramUpload>(*m_progDump, bank, location,
+                                                     ProgramPath(folder, location));
+  job->SetStatusText(CRunTexts::GetProgramProgress(bank, location));
+  m_queue->Add(std::move(job));
+  auto zip = std::make_unique<Queue::CFolderZip>(folder, file, replace);
+  zip->SetEmptyText(CRunTexts::LocationEmpty(bank, location));
+  m_queue->Add(std::move(zip));
+  QueueStart();
+}
+
+void CManager::ProgramDownload(const wxString& file, unsigned bank, unsigned location,
+                               const wxString& backups) {
+  ProgramSend(file, -1, bank, location, backups);
+}
+
+void CManager::ProgramDownload(const wxString& file, unsigned from, unsigned bank,
+                               unsigned location, const wxString& backups) {
+  ProgramSend(file, static_cast<int>(from), bank, location, backups);
+}
+
+void CManager::ProgramSend(const wxString& file, int from, unsigned bank, unsigned location,
+                           const wxString& backups) {
+  m_run = kRunSendProgram;
+  m_location = location;
+  m_sends.clear();
+  m_progress.SetStatusLabel("Sending program...");
+  if (!TempDirCreate()) {
+    return;
+  }
+  // The whole file is checked as Send Bank checks it: a file that would not
+  // send whole sends no part either.
+  // A run refused before it began leaves no work folder behind.
+  const auto refuse = [this](const wxString& text) {
+    TempDirDelete();
+    ShowError(kSendProgram, text);
+  };
+  CBankCheck check;
+  if (!check.Check(file, m_tempDir->GetDir())) {
+    refuse(check.GetErrorString());
+    return;
+  }
+  const std::vector<CBankCheck::SProgram>& programs = check.GetPrograms();
+  const unsigned wanted = from < 0 ? location : static_cast<unsigned>(from);
+  const CBankCheck::SProgram* program = nullptr;
+  if (from < 0 && programs.size() == 1) {
+    program = &programs.front();
+  } else {
+    for (const CBankCheck::SProgram& candidate : programs) {
+      if (static_cast<unsigned>(candidate.meta.program) == wanted) {
+        program = &candidate;
+      }
+    }
+  }
+  if (!program) {
+    refuse(wxString(kSendProgram) +
+           " failed: " + CRunTexts::NoProgramAt(wxFileName(file).GetName(), wanted));
+    return;
+  }
+  m_sends.assign(1, SBankSend());
+  SBankSend& send = m_sends.front();
+  send.bank = bank;
+  send.programs = 1;
+  m_backups = backups;
+  wxString problem;
+  if (!backups.empty() &&
+      !PrepareBackups(backups, CSafetyCopies::SCopyOf(bank, location), &problem)) {
+    refuse(Interrupted(wxString(kSendProgram) + " failed: " + problem));
+    return;
+  }
+  QueueCreate(kSendProgram, CRunTexts::ProgramSent(bank, location));
+  if (!backups.empty() && !AddLocationCopy(backups, send, location)) {
+    QueueDelete();
+    TempDirDelete();
+    return;
+  }
+  auto job = std::make_unique<Queue::CProgramDownload>(*m_progDump, program->path, bank, location,
+                                                       program->entry, &send);
+  job->SetStatusText(CRunTexts::SendProgramProgress(bank, location));
+  m_queue->Add(std::move(job));
   QueueStart();
 }
 
@@ -378,14 +476,15 @@ wxString CManager::WorkSubfolder(const wxString& name) {
   return path;
 }
 
-bool CManager::PrepareBackups(const wxString& backups, unsigned bank, wxString* text) {
+bool CManager::PrepareBackups(const wxString& backups, const CSafetyCopies::SCopyOf& of,
+                              wxString* text) {
   int error = 0;
   if (!Ivra::FileSystem::CreatePrivateDir(backups, &error)) {
     *text = "Unable to create folder " + CFileTexts::Name(backups) + ": " +
             Ivra::FileSystem::GetErrorString(error);
     return false;
   }
-  return Queue::CFolderZip::CheckTarget(CSafetyCopies::FreePath(backups, bank, wxDateTime::Now()),
+  return Queue::CFolderZip::CheckTarget(CSafetyCopies::FreePath(backups, of, wxDateTime::Now()),
                                         false, *text);
 }
 
@@ -404,6 +503,20 @@ bool CManager::AddSafetyCopy(const wxString& backups, SBankSend& send) {
   return true;
 }
 
+bool CManager::AddLocationCopy(const wxString& backups, SBankSend& send, unsigned location) {
+  const wxString folder =
+      WorkSubfolder(wxString::Format("Copy of bank %u location %u", send.bank + 1, location + 1));
+  if (folder.empty()) {
+    return false;
+  }
+  auto job = std::make_unique<Queue::CProgramUpload>(*m_progDump, send.bank, location,
+                                                     ProgramPath(folder, location));
+  job->SetStatusText(CRunTexts::CopyProgramProgress(send.bank, location));
+  m_queue->Add(std::move(job));
+  m_queue->Add(std::make_unique<Queue::CSafetyCopy>(folder, backups, send, location));
+  return true;
+}
+
 wxString CManager::Interrupted(const wxString& first) const {
   switch (m_run) {
     case kRunSendBank:
@@ -412,7 +525,12 @@ wxString CManager::Interrupted(const wxString& first) const {
       return CRunTexts::Join(first, CRunTexts::BackupState(m_folder, m_saved.saved));
     case kRunRestore:
       return CRunTexts::Join(first, CRunTexts::RestoreState(m_sends, m_backups));
+    case kRunSendProgram:
+      return m_sends.empty()
+                 ? first
+                 : CRunTexts::Join(first, CRunTexts::ProgramSendState(m_sends[0], m_location));
     case kRunGetBank:
+    case kRunGetProgram:
       break;
   }
   return first;
@@ -426,6 +544,8 @@ wxString CManager::CompletionText() const {
       return CRunTexts::RestoreDone(m_folder, m_sends);
     case kRunGetBank:
     case kRunSendBank:
+    case kRunGetProgram:
+    case kRunSendProgram:
       break;
   }
   return m_completionText;

@@ -11,6 +11,7 @@
 #include "transfer/BankSend.h"
 #include "transfer/DrumSave.h"
 #include "transfer/IProgress.h"
+#include "transfer/SafetyCopies.h"
 
 class CTempDir;
 
@@ -20,11 +21,11 @@ class CQueue;
 
 // Get Bank and Send Bank, and the runs built of them: a Send with a safety
 // copy of the bank first, a backup of the whole drum into a folder and its
-// restore. Each operation becomes one queue of jobs, with one progress and
-// one Cancel; the first job is started at once and each following one when
-// the program-dump client reports that a program has arrived or has been
-// stored, so nothing ever waits for the drum. Everything runs on the main
-// event loop, and everything the user sees goes through the progress sink.
+// restore; Get Program and Send Program, the same for one location. Each operation becomes one
+// queue of jobs, with one progress and one Cancel; the first job is started at once and each
+// following one when the program-dump client reports that a program has arrived or has been stored,
+// so nothing ever waits for the drum. Everything runs on the main event loop, and everything the
+// user sees goes through the progress sink.
 //
 // Programs are sent in ascending location order, so a send that stops
 // part-way has replaced a leading run of the file's locations; the text of a
@@ -73,6 +74,25 @@ public:
   // sent.
   void BankDownload(const wxString& file, unsigned bank);
   void BankDownload(const wxString& file, unsigned bank, const wxString& backups);
+  // Get Program: fetches location (0-based) of bank into the bank file file,
+  // which then holds that one program, written as Get Bank writes a bank
+  // file (the program file named for its location, which it keeps). replace
+  // as for BankUpload. An empty location fails the run and writes no file.
+  // Returns at once; the run ends later.
+  void ProgramUpload(unsigned bank, unsigned location, const wxString& file, bool replace);
+  // Send Program: one program of the bank file file into location of bank.
+  // The file must pass Send Bank's check. The program sent is the file's only
+  // one or, when it holds several, the one for location; with from, the one
+  // for location from, whatever else the file holds. A file without that
+  // program is refused. backups as for BankDownload, the copy being of that
+  // one location ("Bank 4 location 7 before send ..."): an empty location
+  // gets none, and a copy that cannot be made stops the run before the
+  // program is sent. Returns once the file has been checked.
+  void ProgramDownload(const wxString& file, unsigned bank, unsigned location,
+                       const wxString& backups);
+  void ProgramDownload(const wxString& file, unsigned from, unsigned bank, unsigned location,
+                       const wxString& backups);
+
   // Fetches all eight banks and writes one bank file per bank that holds
   // programs into folder ("Bank 1.tvx_bank" ...), all of them once the last
   // bank has come: a backup that stops earlier changes nothing in the
@@ -103,6 +123,8 @@ private:
     kRunSendBank,
     kRunBackup,
     kRunRestore,
+    kRunGetProgram,
+    kRunSendProgram,
   };
 
   void QueueCreate(const wxString& title, const wxString& completionText);
@@ -120,10 +142,17 @@ private:
   [[nodiscard]] wxString WorkSubfolder(const wxString& name);
   // The backups folder made and writable before anything is fetched; false
   // with the reason in *text.
-  [[nodiscard]] bool PrepareBackups(const wxString& backups, unsigned bank, wxString* text);
+  [[nodiscard]] bool PrepareBackups(const wxString& backups, const CSafetyCopies::SCopyOf& of,
+                                    wxString* text);
   // Appends the jobs of a safety copy of the send's bank: its 50 programs
   // into a folder of their own, then the copy into backups.
   [[nodiscard]] bool AddSafetyCopy(const wxString& backups, SBankSend& send);
+  // The same for the one location of a Send Program.
+  [[nodiscard]] bool AddLocationCopy(const wxString& backups, SBankSend& send, unsigned location);
+  // Send Program; from < 0: the file's only program, else the one for
+  // location.
+  void ProgramSend(const wxString& file, int from, unsigned bank, unsigned location,
+                   const wxString& backups);
   // What a run that stopped left, after its first sentence.
   [[nodiscard]] wxString Interrupted(const wxString& first) const;
   [[nodiscard]] wxString CompletionText() const;
@@ -146,4 +175,6 @@ private:
   wxString m_folder;
   wxString m_backups;
   Queue::CDrumSave::SResult m_saved;
+  // The location of a single-program run.
+  unsigned m_location = 0;
 };

@@ -97,6 +97,25 @@ wxString CRunTexts::SendState(const SBankSend& send) {
   return text;
 }
 
+wxString CRunTexts::ProgramSendState(const SBankSend& send, unsigned location) {
+  const wxString where = "location " + Number(location) + " of bank " + Number(send.bank);
+  wxString text;
+  if (send.stored > 0) {
+    text = Capitalised(where) + " now holds the file's program.";
+  } else if (send.unanswered >= 0) {
+    text = Capitalised(where) + " may hold the file's program or the one it held before.";
+  } else {
+    return "Nothing was sent: " + where + " is as before.";
+  }
+  if (!send.copy.empty()) {
+    text += " Its earlier program is in '" + CFileTexts::Name(wxFileName(send.copy).GetFullName()) +
+            "'.";
+  } else if (send.wasEmpty) {
+    text += " It held no program before.";
+  }
+  return text;
+}
+
 wxString CRunTexts::RestoreState(const std::vector<SBankSend>& sends, const wxString& copies) {
   std::vector<unsigned> whole;
   const SBankSend* partial = nullptr;
@@ -196,6 +215,23 @@ wxString CRunTexts::SendPreview(unsigned programs, const std::vector<unsigned>& 
   return text + "Locations " + NumberList(untouched) + " stay as they are on the drum.";
 }
 
+wxString CRunTexts::ProgramSaved(unsigned bank, unsigned location, const wxString& name) {
+  return "Program " + Number(location) + " of bank " + Number(bank) + " saved to file " + name +
+         ".";
+}
+
+wxString CRunTexts::ProgramSent(unsigned bank, unsigned location) {
+  return "Program sent to bank " + Number(bank) + ", location " + Number(location) + ".";
+}
+
+wxString CRunTexts::LocationEmpty(unsigned bank, unsigned location) {
+  return "Location " + Number(location) + " of bank " + Number(bank) + " is empty.";
+}
+
+wxString CRunTexts::NoProgramAt(const wxString& name, unsigned location) {
+  return "File " + name + " holds no program for location " + Number(location) + ".";
+}
+
 wxString CRunTexts::GetProgress(unsigned bank, unsigned location) {
   return wxString::Format("Getting bank %u: program %u of %u", bank + 1, location + 1, kPrograms);
 }
@@ -216,6 +252,18 @@ wxString CRunTexts::BackupProgress(unsigned bank, unsigned location) {
 
 wxString CRunTexts::RestoreProgress(unsigned bank, unsigned index, unsigned count) {
   return wxString::Format("Restoring bank %u: program %u of %u", bank + 1, index + 1, count);
+}
+
+wxString CRunTexts::GetProgramProgress(unsigned bank, unsigned location) {
+  return "Getting program " + Number(location) + " of bank " + Number(bank);
+}
+
+wxString CRunTexts::CopyProgramProgress(unsigned bank, unsigned location) {
+  return "Making a safety copy of program " + Number(location) + " of bank " + Number(bank);
+}
+
+wxString CRunTexts::SendProgramProgress(unsigned bank, unsigned location) {
+  return "Sending program to bank " + Number(bank) + ", location " + Number(location);
 }
 
 wxString CRunTexts::FolderName(const wxString& folder) {

@@ -22,6 +22,8 @@ public:
 
   // What a stopped Send of one bank left on the drum.
   [[nodiscard]] static wxString SendState(const SBankSend& send);
+  // What a stopped Send Program left at location of the send's bank.
+  [[nodiscard]] static wxString ProgramSendState(const SBankSend& send, unsigned location);
   // What a stopped restore left; copies is the folder of the safety copies,
   // empty when none were taken.
   [[nodiscard]] static wxString RestoreState(const std::vector<SBankSend>& sends,
@@ -47,12 +49,25 @@ public:
   [[nodiscard]] static wxString SendPreview(unsigned programs,
                                             const std::vector<unsigned>& untouched);
 
+  // The ends of the single-program runs.
+  [[nodiscard]] static wxString ProgramSaved(unsigned bank, unsigned location,
+                                             const wxString& name);
+  [[nodiscard]] static wxString ProgramSent(unsigned bank, unsigned location);
+  // Get Program found no program at the location: no file is written.
+  [[nodiscard]] static wxString LocationEmpty(unsigned bank, unsigned location);
+  // The bank file named name has no program for location: nothing to send.
+  [[nodiscard]] static wxString NoProgramAt(const wxString& name, unsigned location);
+
   // The step text while a program is fetched or sent.
   [[nodiscard]] static wxString GetProgress(unsigned bank, unsigned location);
   [[nodiscard]] static wxString SendProgress(unsigned bank, unsigned index, unsigned count);
   [[nodiscard]] static wxString CopyProgress(unsigned bank, unsigned location);
   [[nodiscard]] static wxString BackupProgress(unsigned bank, unsigned location);
   [[nodiscard]] static wxString RestoreProgress(unsigned bank, unsigned index, unsigned count);
+  // The steps of the single-program runs.
+  [[nodiscard]] static wxString GetProgramProgress(unsigned bank, unsigned location);
+  [[nodiscard]] static wxString CopyProgramProgress(unsigned bank, unsigned location);
+  [[nodiscard]] static wxString SendProgramProgress(unsigned bank, unsigned location);
 
   // A folder as these texts name it: its own name, without the folders
   // above it.

@@ -20,8 +20,11 @@ constexpr size_t kTimeLength = 19;
 // Enough for any burst of sends within one second.
 constexpr unsigned kMaxNumber = 1000;
 
-wxString Prefix(unsigned bank) {
-  return wxString::Format("Bank %u before send ", bank + 1);
+wxString Prefix(const CSafetyCopies::SCopyOf& of) {
+  if (of.location < 0) {
+    return wxString::Format("Bank %u before send ", of.bank + 1);
+  }
+  return wxString::Format("Bank %u location %d before send ", of.bank + 1, of.location + 1);
 }
 
 bool IsDigits(const wxString& text) {
@@ -38,18 +41,19 @@ bool IsDigits(const wxString& text) {
 
 }  // namespace
 
-wxString CSafetyCopies::FileName(unsigned bank, const wxDateTime& when, unsigned number) {
-  wxString name = Prefix(bank) + when.Format(kTimeFormat);
+wxString CSafetyCopies::FileName(const SCopyOf& of, const wxDateTime& when, unsigned number) {
+  wxString name = Prefix(of) + when.Format(kTimeFormat);
   if (number > 1) {
     name += wxString::Format(" (%u)", number);
   }
   return name + "." + CDrumFolder::kExtension;
 }
 
-wxString CSafetyCopies::FreePath(const wxString& folder, unsigned bank, const wxDateTime& when) {
+wxString CSafetyCopies::FreePath(const wxString& folder, const SCopyOf& of,
+                                 const wxDateTime& when) {
   wxString path;
   for (unsigned number = 1; number <= kMaxNumber; ++number) {
-    path = wxFileName(folder, FileName(bank, when, number)).GetFullPath();
+    path = wxFileName(folder, FileName(of, when, number)).GetFullPath();
     if (!CDrumFolder::IsThere(path)) {
       break;
     }
@@ -57,8 +61,9 @@ wxString CSafetyCopies::FreePath(const wxString& folder, unsigned bank, const wx
   return path;
 }
 
-bool CSafetyCopies::Parse(const wxString& name, unsigned bank, wxString* time, unsigned* number) {
-  const wxString prefix = Prefix(bank);
+bool CSafetyCopies::Parse(const wxString& name, const SCopyOf& of, wxString* time,
+                          unsigned* number) {
+  const wxString prefix = Prefix(of);
   const wxString suffix = wxString(".") + CDrumFolder::kExtension;
   if (!name.StartsWith(prefix) || !name.EndsWith(suffix) ||
       name.length() < prefix.length() + kTimeLength + suffix.length()) {
@@ -88,7 +93,7 @@ bool CSafetyCopies::Parse(const wxString& name, unsigned bank, wxString* time, u
   return true;
 }
 
-std::vector<wxString> CSafetyCopies::List(const wxString& folder, unsigned bank) {
+std::vector<wxString> CSafetyCopies::List(const wxString& folder, const SCopyOf& of) {
   struct SCopy {
     wxString time;
     unsigned number;
@@ -102,7 +107,7 @@ std::vector<wxString> CSafetyCopies::List(const wxString& folder, unsigned bank)
       copy.name = wxString(entry->d_name, *wxConvFileName);
       // A folder of such a name is none of ours.
       struct stat info;
-      if (Parse(copy.name, bank, &copy.time, &copy.number) &&
+      if (Parse(copy.name, of, &copy.time, &copy.number) &&
           ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
         copies.push_back(copy);
@@ -122,8 +127,8 @@ std::vector<wxString> CSafetyCopies::List(const wxString& folder, unsigned bank)
   return paths;
 }
 
-void CSafetyCopies::Prune(const wxString& folder, unsigned bank, unsigned keep) {
-  const std::vector<wxString> copies = List(folder, bank);
+void CSafetyCopies::Prune(const wxString& folder, const SCopyOf& of, unsigned keep) {
+  const std::vector<wxString> copies = List(folder, of);
   // A link goes itself, never what it points to.
   for (size_t i = 0; i + keep < copies.size(); ++i) {
     (void)::unlink(copies[i].fn_str());

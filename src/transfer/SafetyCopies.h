@@ -7,29 +7,42 @@
 
 // The safety copies in a backups folder: a bank as the drum held it right
 // before a send, in a bank file named "Bank 4 before send 2024-05-01
-// 10-11-12.tvx_bank" (local time); a second copy of the same bank within the
-// same second gets " (2)" before the extension, and so on. Only the newest
-// kKept copies of each bank are kept.
+// 10-11-12.tvx_bank" (local time), or one location of it before a single
+// program went there, "Bank 4 location 7 before send 2024-05-01
+// 10-11-12.tvx_bank"; a second copy of the same within the same second gets
+// " (2)" before the extension, and so on. Only the newest kKept copies of
+// each bank, and of each location, are kept.
 class CSafetyCopies {
 public:
   static constexpr unsigned kKept = 20;
 
-  // The name of the copy of bank (0-based) taken at when; number 1 has no
-  // suffix, 2 and up " (n)".
-  [[nodiscard]] static wxString FileName(unsigned bank, const wxDateTime& when,
+  // What a copy holds: a whole bank (0-based), or one location (0-based) of
+  // it.
+  struct SCopyOf {
+    // A whole bank; a bank number alone means that.
+    SCopyOf(unsigned bank) : bank(bank) {}  // NOLINT(google-explicit-constructor)
+    SCopyOf(unsigned bank, unsigned location) : bank(bank), location(static_cast<int>(location)) {}
+    unsigned bank;
+    int location = -1;  // -1: the whole bank
+  };
+
+  // The name of the copy of of taken at when; number 1 has no suffix, 2 and
+  // up " (n)".
+  [[nodiscard]] static wxString FileName(const SCopyOf& of, const wxDateTime& when,
                                          unsigned number = 1);
   // The first such name that nothing in folder has yet, as a full path.
-  [[nodiscard]] static wxString FreePath(const wxString& folder, unsigned bank,
+  [[nodiscard]] static wxString FreePath(const wxString& folder, const SCopyOf& of,
                                          const wxDateTime& when);
-  // The copies of bank in folder (files and links of FileName's form), oldest
+  // The copies of of in folder (files and links of FileName's form), oldest
   // first by the time in their names, then by their number: everything else
-  // there, also the copies of other banks, is left out.
-  [[nodiscard]] static std::vector<wxString> List(const wxString& folder, unsigned bank);
-  // Removes the oldest copies of bank in folder until keep are left.
-  static void Prune(const wxString& folder, unsigned bank, unsigned keep = kKept);
+  // there, also the copies of other banks and those of the bank's single
+  // locations (or of the whole bank and its other locations), is left out.
+  [[nodiscard]] static std::vector<wxString> List(const wxString& folder, const SCopyOf& of);
+  // Removes the oldest copies of of in folder until keep are left.
+  static void Prune(const wxString& folder, const SCopyOf& of, unsigned keep = kKept);
 
 private:
-  // Reads a name of FileName's form for bank: the time as written and the
+  // Reads a name of FileName's form for of: the time as written and the
   // number; false for any other name.
-  static bool Parse(const wxString& name, unsigned bank, wxString* time, unsigned* number);
+  static bool Parse(const wxString& name, const SCopyOf& of, wxString* time, unsigned* number);
 };

@@ -24,6 +24,10 @@ constexpr int kAttempts = 5;
 CSafetyCopy::CSafetyCopy(const wxString& folder, const wxString& backups, SBankSend& send)
     : m_folder(folder), m_backups(backups), m_send(send) {}
 
+CSafetyCopy::CSafetyCopy(const wxString& folder, const wxString& backups, SBankSend& send,
+                         unsigned location)
+    : m_folder(folder), m_backups(backups), m_send(send), m_location(static_cast<int>(location)) {}
+
 EResult CSafetyCopy::Execute() {
   wxArrayString files;
   ListFolderFiles(m_folder, files);
@@ -31,17 +35,20 @@ EResult CSafetyCopy::Execute() {
     m_send.wasEmpty = true;
     return Success;
   }
+  const CSafetyCopies::SCopyOf of =
+      m_location < 0 ? CSafetyCopies::SCopyOf(m_send.bank)
+                     : CSafetyCopies::SCopyOf(m_send.bank, static_cast<unsigned>(m_location));
   const wxDateTime now = wxDateTime::Now();
   wxString path;
   Ivra::Zip::CArchive::SFailure failure;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    path = CSafetyCopies::FreePath(m_backups, m_send.bank, now);
+    path = CSafetyCopies::FreePath(m_backups, of, now);
     Ivra::Zip::CArchive archive(path, s_dummyProgress);
     // Never over an earlier copy, also not one that appeared just now.
     archive.SetReplace(false);
     if (archive.Zip(files, m_folder) == 0) {
       m_send.copy = path;
-      CSafetyCopies::Prune(m_backups, m_send.bank);
+      CSafetyCopies::Prune(m_backups, of);
       return Success;
     }
     failure = archive.GetFailure();

@@ -4,6 +4,7 @@
 
 #include "transfer/BankSend.h"
 #include "transfer/QueueEntryBase.h"
+#include "transfer/SafetyCopies.h"
 
 namespace Queue {
 
@@ -12,9 +13,13 @@ namespace Queue {
 // there. A bank whose every location was empty has nothing to lose: no copy
 // is made and the job succeeds. What it made (or that the bank was empty)
 // goes into the send's record, which outlives the job.
+//
+// With a location, the copy is of that one location of the send's bank (the
+// one program fetched from it), named and kept as such.
 class CSafetyCopy : public CQueueEntryBase {
 public:
   CSafetyCopy(const wxString& folder, const wxString& backups, SBankSend& send);
+  CSafetyCopy(const wxString& folder, const wxString& backups, SBankSend& send, unsigned location);
 
   EResult Execute() override;
   bool IsSynchronous() const override { return true; }
@@ -23,6 +28,7 @@ private:
   wxString m_folder;
   wxString m_backups;
   SBankSend& m_send;
+  int m_location = -1;  // -1: the whole bank
 };
 
 }  // namespace Queue

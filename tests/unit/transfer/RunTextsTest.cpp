@@ -75,6 +75,39 @@ TEST(RunTexts, AStoppedSendSaysWhatTheBankHoldsAndWhereTheCopyIs) {
   EXPECT_EQ(CRunTexts::Join("Send Bank cancelled", ""), "Send Bank cancelled");
 }
 
+TEST(RunTexts, AStoppedSendOfOneProgramSaysWhatTheLocationHolds) {
+  const struct {
+    const char* what;
+    SBankSend send;
+    const char* text;
+  } cases[] = {
+      {"nothing sent", Send(3, 1, 0, -1, -1, "/b/c.tvx_bank"),
+       "Nothing was sent: location 7 of bank 4 is as before."},
+      {"unanswered, with a copy",
+       Send(3, 1, 0, -1, 6, "/b/Bank 4 location 7 before send x.tvx_bank"),
+       "Location 7 of bank 4 may hold the file's program or the one it held before. Its earlier "
+       "program is in 'Bank 4 location 7 before send x.tvx_bank'."},
+      {"unanswered, was empty", Send(3, 1, 0, -1, 6, "", true),
+       "Location 7 of bank 4 may hold the file's program or the one it held before. It held no "
+       "program before."},
+      {"unanswered, no copy", Send(3, 1, 0, -1, 6),
+       "Location 7 of bank 4 may hold the file's program or the one it held before."},
+      {"stored", Send(3, 1, 1, 6, -1, "/b/c.tvx_bank"),
+       "Location 7 of bank 4 now holds the file's program. Its earlier program is in "
+       "'c.tvx_bank'."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CRunTexts::ProgramSendState(c.send, 6), c.text) << c.what;
+  }
+  EXPECT_EQ(CRunTexts::ProgramSaved(3, 6, "Kick"), "Program 7 of bank 4 saved to file Kick.");
+  EXPECT_EQ(CRunTexts::ProgramSent(3, 6), "Program sent to bank 4, location 7.");
+  EXPECT_EQ(CRunTexts::LocationEmpty(7, 49), "Location 50 of bank 8 is empty.");
+  EXPECT_EQ(CRunTexts::NoProgramAt("Live", 0), "File Live holds no program for location 1.");
+  EXPECT_EQ(CRunTexts::GetProgramProgress(3, 6), "Getting program 7 of bank 4");
+  EXPECT_EQ(CRunTexts::CopyProgramProgress(3, 6), "Making a safety copy of program 7 of bank 4");
+  EXPECT_EQ(CRunTexts::SendProgramProgress(3, 6), "Sending program to bank 4, location 7");
+}
+
 TEST(RunTexts, WholeDrumRunsNameTheirBanksAndFolder) {
   const std::vector<SBankSend> none = {Send(0, 3, 0, -1), Send(4, 2, 0, -1)};
   EXPECT_EQ(CRunTexts::RestoreState(none, "/data/Backups"),

@@ -74,6 +74,48 @@ TEST_F(SafetyCopies, ListedOldestFirstByTheTimeInTheirNames) {
                        }));
 }
 
+// A copy of one location before a single program went there: named for the
+// location, and kept apart from the copies of the whole bank and of the
+// bank's other locations.
+TEST_F(SafetyCopies, CopiesOfOneLocationAreTheirOwn) {
+  EXPECT_EQ(CSafetyCopies::FileName({3, 6}, m_when),
+            "Bank 4 location 7 before send 2024-05-01 10-11-12.tvx_bank");
+  EXPECT_EQ(CSafetyCopies::FileName({0, 49}, m_when, 3),
+            "Bank 1 location 50 before send 2024-05-01 10-11-12 (3).tvx_bank");
+  for (const char* name : {
+           "Bank 4 location 7 before send 2024-05-01 10-11-12.tvx_bank",
+           "Bank 4 location 7 before send 2024-05-01 10-11-12 (2).tvx_bank",
+           "Bank 4 location 7 before send 2023-01-01 00-00-00.tvx_bank",
+           "Bank 4 location 70 before send 2020-01-01 00-00-00.tvx_bank",
+           "Bank 4 location 17 before send 2020-01-01 00-00-00.tvx_bank",
+           "Bank 4 location 7 before send 2024-05-01.tvx_bank",
+           "Bank 4 before send 2020-01-01 00-00-00.tvx_bank",
+           "Bank 5 location 7 before send 2020-01-01 00-00-00.tvx_bank",
+       }) {
+    Put(name);
+  }
+  std::vector<std::string> names;
+  for (const wxString& path : CSafetyCopies::List(Folder(), {3, 6})) {
+    names.push_back(fs::path(path.ToStdString()).filename().string());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "Bank 4 location 7 before send 2023-01-01 00-00-00.tvx_bank",
+                       "Bank 4 location 7 before send 2024-05-01 10-11-12.tvx_bank",
+                       "Bank 4 location 7 before send 2024-05-01 10-11-12 (2).tvx_bank",
+                   }));
+  EXPECT_EQ(
+      CSafetyCopies::FreePath(Folder(), {3, 6}, m_when),
+      ToWx(m_scratch.Path() / "Bank 4 location 7 before send 2024-05-01 10-11-12 (3).tvx_bank"));
+  // The bank's own copies are not the location's, nor the other way round.
+  EXPECT_EQ(ListOf(3),
+            (std::vector<std::string>{"Bank 4 before send 2020-01-01 00-00-00.tvx_bank"}));
+  CSafetyCopies::Prune(Folder(), {3, 6}, 1);
+  EXPECT_EQ(CSafetyCopies::List(Folder(), {3, 6}).size(), 1u);
+  EXPECT_EQ(ListOf(3).size(), 1u);
+  EXPECT_EQ(CSafetyCopies::List(Folder(), {3, 16}).size(), 1u);
+  EXPECT_EQ(CSafetyCopies::List(Folder(), {4, 6}).size(), 1u);
+}
+
 TEST_F(SafetyCopies, PruningKeepsTheNewestOfThatBankAndNothingElseGoes) {
   for (int day = 1; day <= 25; ++day) {
     char name[80];
