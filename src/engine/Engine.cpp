@@ -95,6 +95,26 @@ void CEngine::BankDownload(const wxString& file) {
                           choice.safetyCopy ? GetBackupsFolder() : wxString());
 }
 
+bool CEngine::ProgramUploadInto(unsigned bank, unsigned location, const wxString& file) {
+  if (!m_manager || bank >= static_cast<unsigned>(Connection::kBanks) ||
+      location >= CManager::kPrograms) {
+    return false;
+  }
+  m_manager->ProgramUpload(bank, location, file, false);
+  return true;
+}
+
+bool CEngine::ProgramDownloadFrom(const wxString& file, unsigned from, unsigned bank,
+                                  unsigned location, bool safetyCopy) {
+  if (!m_manager || bank >= static_cast<unsigned>(Connection::kBanks) ||
+      location >= CManager::kPrograms || from >= CManager::kPrograms) {
+    return false;
+  }
+  m_manager->ProgramDownload(file, from, bank, location,
+                             safetyCopy ? GetBackupsFolder() : wxString());
+  return true;
+}
+
 void CEngine::DrumBackup() {
   if (!m_manager) {
     return;

@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -14,6 +15,7 @@
 #include "transfer/FileTexts.h"
 #include "ui/BankList.h"
 #include "ui/DialogBase.h"
+#include "ui/DlgProgramLocation.h"
 #include "ui/ILibraryHost.h"
 #include "ui/ProgramDataObject.h"
 #include "ui/ProgramDropTarget.h"
@@ -109,6 +111,7 @@ void CBankView::Adopt(std::unique_ptr<Library::CBank> bank, const wxString& name
   m_bank = std::move(bank);
   m_bank->AddObserver(*this);
   m_model.SetBank(*m_bank);
+  ++m_generation;
   m_name = name;
   m_list->RefreshAll();
   UpdateHeading();
@@ -148,10 +151,7 @@ bool CBankView::FetchFromDrum(unsigned bank) {
   if (m_fetching || !m_host.ILibraryHost_CanFetch()) {
     return false;
   }
-  // A name of its own for each fetch: Get Bank writes only where nothing is.
-  const wxString file = m_workFolder + wxFileName::GetPathSeparator() +
-                        wxString::Format("%s view %d-%u.%s", BankName(bank), m_index,
-                                         ++m_fetchCount, Connection::kBankExtension);
+  const wxString file = WorkFile(BankName(bank));
   wxWeakRef<CBankView> self(this);
   m_fetching = true;
   if (!m_host.ILibraryHost_FetchBank(bank, file, [self, file, bank] {
@@ -163,6 +163,117 @@ bool CBankView::FetchFromDrum(unsigned bank) {
     return false;
   }
   return true;
+}
+
+wxString CBankView::WorkFile(const wxString& name) {
+  return m_workFolder + wxFileName::GetPathSeparator() +
+         wxString::Format("%s view %d-%u.%s", name, m_index, ++m_fetchCount,
+                          Connection::kBankExtension);
+}
+
+bool CBankView::FetchProgram(unsigned bank, unsigned location, unsigned row) {
+  if (m_fetching || row >= Library::CBank::kLocations || !m_host.ILibraryHost_CanFetch()) {
+    return false;
+  }
+  const wxString file = WorkFile(BankName(bank) + wxString::Format(" location %u", location + 1));
+  wxWeakRef<CBankView> self(this);
+  const unsigned generation = m_generation;
+  m_fetching = true;
+  if (!m_host.ILibraryHost_FetchProgram(bank, location, file, [self, file, row, generation] {
+        if (self) {
+          self->OnProgramFetched(file, row, generation);
+        }
+      })) {
+    m_fetching = false;
+    return false;
+  }
+  return true;
+}
+
+void CBankView::OnProgramFetched(const wxString& file, unsigned row, unsigned generation) {
+  m_fetching = false;
+  // A run that failed wrote nothing; the main window has said why.
+  if (!wxFileName::FileExists(file)) {
+    return;
+  }
+  Library::CBank fetched;
+  const bool loaded = fetched.Load(file);
+  wxRemoveFile(file);
+  if (!loaded) {
+    ShowError("Get Program", fetched.GetErrorString());
+    return;
+  }
+  if (generation != m_generation) {
+    return;
+  }
+  for (unsigned location = 0; location < Library::CBank::kLocations; ++location) {
+    if (fetched.Get(location)) {
+      m_history.Replace(*m_bank, row, fetched.Get(location));
+      Select(row);
+      return;
+    }
+  }
+}
+
+bool CBankView::SendProgram(unsigned row, unsigned bank, unsigned location, bool safetyCopy) {
+  if (row >= Library::CBank::kLocations) {
+    return false;
+  }
+  const Library::ProgramPtr program = m_bank->Get(row);
+  if (!program || !m_host.ILibraryHost_CanFetch()) {
+    return false;
+  }
+  // The program alone, in a bank file as Send Program reads one.
+  Library::CBank one(m_bank->GetBankCode());
+  one.Set(row, program);
+  const wxString file = WorkFile("Program");
+  if (!one.Save(file, false)) {
+    ShowError("Send Program", one.GetErrorString());
+    return false;
+  }
+  if (!m_host.ILibraryHost_SendProgram(file, row, bank, location, safetyCopy,
+                                       [file] { wxRemoveFile(file); })) {
+    wxRemoveFile(file);
+    return false;
+  }
+  return true;
+}
+
+bool CBankView::ChooseAndFetchProgram() {
+  const long row = GetSelection();
+  if (row < 0) {
+    return false;
+  }
+  CDlgProgramLocation dialog(
+      this, CDlgProgramLocation::kGet,
+      wxString::Format("Get a program from the drum into location %ld of the %s bank.", row + 1,
+                       m_side),
+      m_drumBank, m_drumLocation);
+  if (dialog.ShowModal() != wxID_OK) {
+    return false;
+  }
+  m_drumBank = dialog.GetBank();
+  m_drumLocation = dialog.GetLocation();
+  return FetchProgram(m_drumBank, m_drumLocation, static_cast<unsigned>(row));
+}
+
+bool CBankView::ChooseAndSendProgram() {
+  const long row = GetSelection();
+  if (row < 0 || !m_bank->Get(static_cast<unsigned>(row))) {
+    return false;
+  }
+  CDlgProgramLocation dialog(this, CDlgProgramLocation::kSend,
+                             wxString::Format("Send the program at location %ld of the %s bank "
+                                              "to the drum.\nWhat the location holds is replaced.",
+                                              row + 1, m_side),
+                             m_drumBank, m_drumLocation);
+  if (dialog.ShowModal() != wxID_OK) {
+    return false;
+  }
+  m_drumBank = dialog.GetBank();
+  m_drumLocation = dialog.GetLocation();
+  return SendProgram(static_cast<unsigned>(row), m_drumBank, m_drumLocation,
+                     dialog.GetSafetyCopy());
 }
 
 void CBankView::OnFetched(const wxString& file, unsigned bank) {

@@ -64,6 +64,14 @@ public:
   // once it has come. False when the drum cannot give it now.
   bool FetchFromDrum(unsigned bank);
   [[nodiscard]] bool IsFetching() const { return m_fetching; }
+  // Get Program of location of bank (0-based) from the drum into row of this
+  // bank, as one step of the undo history, once it has come. False when the
+  // drum cannot give it now.
+  bool FetchProgram(unsigned bank, unsigned location, unsigned row);
+  // Send Program: the program at row into location of bank on the drum,
+  // with a safety copy of that location first when safetyCopy is set. False
+  // when row is empty or the drum cannot take it now.
+  bool SendProgram(unsigned row, unsigned bank, unsigned location, bool safetyCopy);
 
   // Unsaved changes: asks whether to save them first (Save, Discard,
   // Cancel). True when the bank may go.
@@ -72,6 +80,9 @@ public:
   bool ChooseAndOpen();
   bool ChooseAndSave();
   bool ChooseAndFetch();
+  // The bank and location dialog for the selected row, then the run.
+  bool ChooseAndFetchProgram();
+  bool ChooseAndSendProgram();
 
   // Every row drawn again with its label.
   void RefreshLabels();
@@ -86,6 +97,10 @@ private:
   void UpdateHeading();
   void ShowError(const wxString& caption, const wxString& text);
   void OnFetched(const wxString& file, unsigned bank);
+  void OnProgramFetched(const wxString& file, unsigned row, unsigned generation);
+  // A work file of its own for each run: the drum's runs write only where
+  // nothing is.
+  wxString WorkFile(const wxString& name);
 
   void OnOpen(wxCommandEvent& event);
   void OnGet(wxCommandEvent& event);
@@ -110,6 +125,12 @@ private:
   bool m_fromDrum = false;
   bool m_fetching = false;
   unsigned m_fetchCount = 0;
+  // Counts the banks shown: a program that comes after another bank took
+  // this one's place is not put into it.
+  unsigned m_generation = 0;
+  // The bank and location last chosen in the program dialog.
+  unsigned m_drumBank = 0;
+  unsigned m_drumLocation = 0;
   wxString m_folder;
   wxStaticText* m_heading = nullptr;
   wxButton* m_buttonGet = nullptr;

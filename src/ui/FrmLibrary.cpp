@@ -27,6 +27,8 @@ enum {
   kIdGet,
   kIdNew,
   kIdSaveAs,
+  kIdGetProgram,
+  kIdSendProgram,
 };
 
 wxString Where(const wxString& side, unsigned location) {
@@ -51,7 +53,6 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
 
   auto* file = new wxMenu;
   file->Append(kIdOpen, "&Open Bank File...\tCtrl+O", "Show the programs of a bank file");
-  file->Append(kIdGet, "&Get Bank from Drum...\tCtrl+G", "Get a bank from the drum and show it");
   file->Append(kIdOpenLastFetched, "Open &Last Fetched Bank\tCtrl+L",
                "Show the bank the main window's Get Bank saved last");
   file->Append(kIdNew, "&New Bank\tCtrl+N", "Start an empty bank");
@@ -64,9 +65,16 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
   edit->AppendSeparator();
   edit->Append(kIdLabel, "&Label...\tF2", "Name the selected program");
   edit->Append(kIdClear, "&Clear Location\tDel", "Empty the selected location");
+  auto* drum = new wxMenu;
+  drum->Append(kIdGet, "Get &Bank from Drum...\tCtrl+G", "Get a bank from the drum and show it");
+  drum->Append(kIdGetProgram, "&Get Program from Drum...\tCtrl+Shift+G",
+               "Get one location of the drum into the selected location");
+  drum->Append(kIdSendProgram, "&Send Program to Drum...\tCtrl+Shift+P",
+               "Send the selected program to one location of the drum");
   auto* menuBar = new wxMenuBar;
   menuBar->Append(file, "&File");
   menuBar->Append(edit, "&Edit");
+  menuBar->Append(drum, "&Drum");
   SetMenuBar(menuBar);
   // Redo's second shortcut, as other programs have it.
   wxAcceleratorEntry redo(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', wxID_REDO);
@@ -95,7 +103,12 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
   addButton(kIdClear, "Clear", "Empty the selected location (Delete)");
   addButton(wxID_UNDO, "Undo", "Take back the last change (Ctrl+Z)");
   addButton(wxID_REDO, "Redo", "Do again what was taken back (Ctrl+Y)");
-  sizer->Add(buttons, wxSizerFlags().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(6)));
+  buttons->AddStretchSpacer();
+  addButton(kIdGetProgram, "Get Program...",
+            "Get one location of the drum into the selected location (Ctrl+Shift+G)");
+  addButton(kIdSendProgram, "Send Program...",
+            "Send the selected program to one location of the drum (Ctrl+Shift+P)");
+  sizer->Add(buttons, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(6)));
   panel->SetSizer(sizer);
 
   CreateStatusBar(1);
@@ -118,6 +131,11 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
   Bind(wxEVT_MENU, &CFrmLibrary::OnNew, this, kIdNew);
   Bind(wxEVT_MENU, &CFrmLibrary::OnSaveAs, this, kIdSaveAs);
   Bind(wxEVT_MENU, &CFrmLibrary::OnCloseCommand, this, wxID_CLOSE);
+  for (int id : {kIdGetProgram, kIdSendProgram}) {
+    Bind(wxEVT_MENU, &CFrmLibrary::OnProgramRun, this, id);
+    Bind(wxEVT_BUTTON, &CFrmLibrary::OnProgramRun, this, id);
+    Bind(wxEVT_UPDATE_UI, &CFrmLibrary::OnUpdateProgramRun, this, id);
+  }
   Bind(wxEVT_UPDATE_UI, &CFrmLibrary::OnUpdateUndo, this, wxID_UNDO);
   Bind(wxEVT_UPDATE_UI, &CFrmLibrary::OnUpdateRedo, this, wxID_REDO);
   Bind(wxEVT_UPDATE_UI, &CFrmLibrary::OnUpdateSelected, this, kIdClear);
@@ -337,6 +355,24 @@ void CFrmLibrary::OnSaveAs(wxCommandEvent&) {
 
 void CFrmLibrary::OnCloseCommand(wxCommandEvent&) {
   Close();
+}
+
+void CFrmLibrary::OnProgramRun(wxCommandEvent& event) {
+  if (event.GetId() == kIdGetProgram) {
+    GetView(m_active).ChooseAndFetchProgram();
+  } else {
+    GetView(m_active).ChooseAndSendProgram();
+  }
+}
+
+void CFrmLibrary::OnUpdateProgramRun(wxUpdateUIEvent& event) {
+  CBankView& view = GetView(m_active);
+  const long row = view.GetSelection();
+  bool enable = row >= 0 && m_host.ILibraryHost_CanFetch() && !view.IsFetching();
+  if (event.GetId() == kIdSendProgram) {
+    enable = enable && view.GetBank().Get(static_cast<unsigned>(row)) != nullptr;
+  }
+  event.Enable(enable);
 }
 
 void CFrmLibrary::OnUpdateUndo(wxUpdateUIEvent& event) {

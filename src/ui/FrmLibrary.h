@@ -73,6 +73,8 @@ private:
   void OnNew(wxCommandEvent& event);
   void OnSaveAs(wxCommandEvent& event);
   void OnCloseCommand(wxCommandEvent& event);
+  void OnProgramRun(wxCommandEvent& event);
+  void OnUpdateProgramRun(wxUpdateUIEvent& event);
   void OnUpdateUndo(wxUpdateUIEvent& event);
   void OnUpdateRedo(wxUpdateUIEvent& event);
   void OnUpdateSelected(wxUpdateUIEvent& event);

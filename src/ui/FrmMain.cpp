@@ -538,17 +538,35 @@ bool CFrmMain::ILibraryHost_CanFetch() const {
   return m_connected && !m_busy && m_engine;
 }
 
-bool CFrmMain::ILibraryHost_FetchBank(unsigned bank, const wxString& file,
-                                      std::function<void()> done) {
+bool CFrmMain::StartLibraryRun(std::function<void()> done, const std::function<bool()>& start) {
   if (!ILibraryHost_CanFetch() || m_fetchDone) {
     return false;
   }
   m_fetchDone = std::move(done);
-  if (!m_engine->BankUploadInto(bank, file)) {
+  if (!start()) {
     m_fetchDone = nullptr;
     return false;
   }
   return true;
+}
+
+bool CFrmMain::ILibraryHost_FetchBank(unsigned bank, const wxString& file,
+                                      std::function<void()> done) {
+  return StartLibraryRun(std::move(done), [&] { return m_engine->BankUploadInto(bank, file); });
+}
+
+bool CFrmMain::ILibraryHost_FetchProgram(unsigned bank, unsigned location, const wxString& file,
+                                         std::function<void()> done) {
+  return StartLibraryRun(std::move(done),
+                         [&] { return m_engine->ProgramUploadInto(bank, location, file); });
+}
+
+bool CFrmMain::ILibraryHost_SendProgram(const wxString& file, unsigned from, unsigned bank,
+                                        unsigned location, bool safetyCopy,
+                                        std::function<void()> done) {
+  return StartLibraryRun(std::move(done), [&] {
+    return m_engine->ProgramDownloadFrom(file, from, bank, location, safetyCopy);
+  });
 }
 
 void CFrmMain::OnBankDownload(wxCommandEvent&) {

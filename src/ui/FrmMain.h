@@ -96,6 +96,11 @@ public:
   bool ILibraryHost_CanFetch() const override;
   bool ILibraryHost_FetchBank(unsigned bank, const wxString& file,
                               std::function<void()> done) override;
+  bool ILibraryHost_FetchProgram(unsigned bank, unsigned location, const wxString& file,
+                                 std::function<void()> done) override;
+  bool ILibraryHost_SendProgram(const wxString& file, unsigned from, unsigned bank,
+                                unsigned location, bool safetyCopy,
+                                std::function<void()> done) override;
   wxString ILibraryHost_GetLastFetched() const override { return m_lastFetched; }
 
   // The whole text the status line stands for (the label itself may show it
@@ -117,6 +122,9 @@ private:
   // Keeps the engine's folder and bank for the next engine, and in the store
   // (at once) when they changed.
   void RememberChoices();
+  // A run of the Library window: start() starts it on the engine; done is
+  // called when it has ended.
+  bool StartLibraryRun(std::function<void()> done, const std::function<bool()>& start);
 
   void OnBankUpload(wxCommandEvent& event);
   void OnBankDownload(wxCommandEvent& event);

@@ -21,6 +21,16 @@ public:
   // never run, when no run could start.
   virtual bool ILibraryHost_FetchBank(unsigned bank, const wxString& file,
                                       std::function<void()> done) = 0;
+  // Get Program of location of bank (both 0-based) into file, which must not
+  // exist, as FetchBank.
+  virtual bool ILibraryHost_FetchProgram(unsigned bank, unsigned location, const wxString& file,
+                                         std::function<void()> done) = 0;
+  // Send Program: the program for location from of the bank file file into
+  // location of bank, after a safety copy of that location when safetyCopy
+  // is set; done as for FetchBank.
+  virtual bool ILibraryHost_SendProgram(const wxString& file, unsigned from, unsigned bank,
+                                        unsigned location, bool safetyCopy,
+                                        std::function<void()> done) = 0;
   // The bank file the main window's Get Bank wrote last in this session;
   // empty when none.
   [[nodiscard]] virtual wxString ILibraryHost_GetLastFetched() const = 0;

@@ -27,6 +27,7 @@
 #include "ui/BankList.h"
 #include "ui/BankListModel.h"
 #include "ui/BankView.h"
+#include "ui/DlgProgramLocation.h"
 #include "ui/FrmLibrary.h"
 #include "ui/ILibraryHost.h"
 #include "ui/ProgramDataObject.h"
@@ -52,13 +53,18 @@ public:
   bool ILibraryHost_CanFetch() const override { return m_manager && !m_running; }
   bool ILibraryHost_FetchBank(unsigned bank, const wxString& file,
                               std::function<void()> done) override {
-    if (!ILibraryHost_CanFetch()) {
-      return false;
-    }
-    m_done = std::move(done);
-    m_running = true;
-    m_manager->BankUpload(bank, file, false);
-    return true;
+    return Start(std::move(done), [&] { m_manager->BankUpload(bank, file, false); });
+  }
+  bool ILibraryHost_FetchProgram(unsigned bank, unsigned location, const wxString& file,
+                                 std::function<void()> done) override {
+    return Start(std::move(done), [&] { m_manager->ProgramUpload(bank, location, file, false); });
+  }
+  bool ILibraryHost_SendProgram(const wxString& file, unsigned from, unsigned bank,
+                                unsigned location, bool safetyCopy,
+                                std::function<void()> done) override {
+    return Start(std::move(done), [&] {
+      m_manager->ProgramDownload(file, from, bank, location, safetyCopy ? m_backups : wxString());
+    });
   }
   wxString ILibraryHost_GetLastFetched() const override { return m_last; }
 
@@ -78,8 +84,20 @@ public:
   CManager& Manager() { return *m_manager; }
 
   wxString m_last;
+  // Where the safety copies go.
+  wxString m_backups;
 
 private:
+  bool Start(std::function<void()> done, const std::function<void()>& run) {
+    if (!ILibraryHost_CanFetch()) {
+      return false;
+    }
+    m_done = std::move(done);
+    m_running = true;
+    run();
+    return true;
+  }
+
   std::unique_ptr<CManager> m_manager;
   bool m_running = false;
   std::function<void()> m_done;
@@ -428,6 +446,99 @@ TEST_F(LibraryTest, ANewBankFromThreeBanksOfTheDrumLabelledSavedAndSent) {
   ASSERT_TRUE(View(0).OpenFile(file));
   for (const SPick& pick : picks) {
     EXPECT_EQ(View(0).GetList().GetItemText(pick.to, CBankListModel::kColumnLabel), pick.label);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, OneLocationOfTheDrumIntoARowAndOneProgramBackWithASafetyCopy) {
+  connection = std::make_unique<TamvexTest::CBuiltinConnection>();
+  Emulator::CDrum& drum = connection->Drum();
+  host.m_backups = ToWx(folder.Path() / "backups");
+  // Without a connection nothing starts.
+  EXPECT_FALSE(View(0).FetchProgram(1, 7, 5));
+  host.Connect(*connection);
+
+  // Bank 2, location 8 into row 6 of a new bank: one step, undone as any.
+  int ends = host.m_ready;
+  ASSERT_TRUE(View(0).FetchProgram(1, 7, 5));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return host.m_ready > ends && !View(0).IsFetching(); }, 30s));
+  ASSERT_TRUE(Bank(0).Get(5));
+  const TamvexTest::SBankProgram fetched = OnDrum(drum, 1, 7);
+  EXPECT_EQ(Bank(0).Get(5)->GetData(), fetched.data);
+  EXPECT_EQ(Bank(0).Get(5)->GetExtra(), fetched.extra);
+  EXPECT_EQ(Bank(0).GetProgramCount(), 1u);
+  EXPECT_EQ(window->GetHistory().GetUndoName(), "Replace");
+
+  // An empty location of the drum: the run fails and the row stays.
+  ends = host.m_ready;
+  ASSERT_TRUE(View(0).FetchProgram(7, 0, 9));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return host.m_ready > ends && !View(0).IsFetching(); }, 30s));
+  EXPECT_FALSE(Bank(0).Get(9));
+
+  // Row 6 to bank 3, location 2, which held a program: that one is copied
+  // first, then only that location changes.
+  const TamvexTest::SBankProgram before = OnDrum(drum, 2, 1);
+  ASSERT_FALSE(before.data.empty());
+  const TamvexTest::SBankProgram neighbour = OnDrum(drum, 2, 2);
+  ends = host.m_ready;
+  EXPECT_FALSE(View(0).SendProgram(4, 2, 1, true));
+  ASSERT_TRUE(View(0).SendProgram(5, 2, 1, true));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return host.m_ready > ends; }, 30s));
+  EXPECT_EQ(OnDrum(drum, 2, 1), fetched);
+  EXPECT_EQ(OnDrum(drum, 2, 2), neighbour);
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "backups")) {
+    copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  CBank copy;
+  ASSERT_TRUE(copy.Load(ToWx(copies[0]))) << copy.GetErrorString();
+  ASSERT_TRUE(copy.Get(1));
+  EXPECT_EQ(copy.Get(1)->GetData(), before.data);
+  // The one error box is the empty location's.
+  EXPECT_TRUE(host.m_dialogs.size() == 1u) << host.m_dialogs.size();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, TheBankTheMainWindowFetchedLastOpensOnTheLeftAndOnRequest) {
+  host.m_last = WriteBank("Bank 6.tvx_bank", {0, 9});
+  Close();
+  Open();
+  EXPECT_EQ(View(0).GetHeading(), "Bank 6.tvx_bank");
+  EXPECT_TRUE(Bank(0).Get(9));
+  EXPECT_TRUE(Bank(1).IsEmpty());
+  window->SetActiveView(1);
+  EXPECT_TRUE(window->OpenLastFetched());
+  EXPECT_EQ(View(1).GetHeading(), "Bank 6.tvx_bank");
+}
+
+TEST_F(LibraryTest, ProgramDialogPresetsBankAndLocationAndOffersTheSafetyCopyOnlyToSend) {
+  const struct {
+    CDlgProgramLocation::EKind kind;
+    unsigned bank;
+    unsigned location;
+    bool safetyCopy;
+  } cases[] = {
+      {CDlgProgramLocation::kGet, 2, 17, false},
+      {CDlgProgramLocation::kSend, 7, 49, true},
+      {CDlgProgramLocation::kSend, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    CDlgProgramLocation dialog(window, c.kind, "Where?", c.bank, c.location);
+    EXPECT_EQ(dialog.GetBank(), c.bank);
+    EXPECT_EQ(dialog.GetLocation(), c.location);
+    EXPECT_EQ(dialog.GetSafetyCopy(), c.safetyCopy);
+    EXPECT_EQ(dialog.GetTitle(), c.kind == CDlgProgramLocation::kGet ? "Get Program from Drum"
+                                                                     : "Send Program to Drum");
   }
 }
 
