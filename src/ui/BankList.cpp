@@ -20,6 +20,23 @@ CBankList::CBankList(wxWindow* parent, wxWindowID id, const CBankListModel& mode
   m_emptyAttr.SetTextColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
   SetItemCount(CBankListModel::GetRowCount());
   SetColumnWidths();
+  Bind(wxEVT_SIZE, &CBankList::OnSize, this);
+}
+
+int CBankList::GetFixedColumnsWidth() const {
+  int width = 0;
+  for (int column = 0; column < CBankListModel::kColumnLabel; ++column) {
+    width += GetColumnWidth(column);
+  }
+  return width;
+}
+
+void CBankList::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  // Less the vertical scroll bar, so that no horizontal one comes.
+  const int rest = GetClientSize().x - GetFixedColumnsWidth() -
+                   wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  SetColumnWidth(CBankListModel::kColumnLabel, std::max(rest, FromDIP(60)));
 }
 
 void CBankList::SetColumnWidths() {

@@ -17,6 +17,8 @@ public:
   // The selected row; -1 when none.
   [[nodiscard]] long GetSelectedRow() const;
   void SelectRow(long row);
+  // The columns but the label's, which takes the rest of the list's width.
+  [[nodiscard]] int GetFixedColumnsWidth() const;
 
 protected:
   wxString OnGetItemText(long item, long column) const override;
@@ -24,6 +26,7 @@ protected:
 
 private:
   void SetColumnWidths();
+  void OnSize(wxSizeEvent& event);
 
   const CBankListModel& m_model;
   mutable wxListItemAttr m_emptyAttr;

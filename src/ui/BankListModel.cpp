@@ -8,7 +8,7 @@ CBankListModel::CBankListModel(const Library::CBank& bank, Library::CLabelStore*
 wxString CBankListModel::GetColumnTitle(EColumn column) {
   switch (column) {
     case kColumnLocation:
-      return "Location";
+      return "#";
     case kColumnSize:
       return "Size";
     case kColumnExtra:

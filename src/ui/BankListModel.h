@@ -9,7 +9,7 @@ class CLabelStore;
 }
 
 // The texts of a bank view's rows: one row per location of the bank, in the
-// columns location (1 to 50), size in bytes, extra value, the program's
+// columns location (1 to 50, under "#"), size in bytes, extra value, the program's
 // fingerprint (as tamvex-cli inspect prints it) and the user's label. An
 // empty location shows its number and "Empty" and nothing else.
 class CBankListModel {

@@ -49,9 +49,11 @@ CBankView::CBankView(wxWindow* parent, int index, const wxString& side, Library:
       m_name(kNewBank) {
   m_bank->AddObserver(*this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  m_heading = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+  m_heading = new wxStaticText(this, wxID_ANY, "Xg", wxDefaultPosition, wxDefaultSize,
                                wxST_ELLIPSIZE_MIDDLE);
   m_heading->SetFont(m_heading->GetFont().Bold());
+  // A long file name is shortened in the middle, not the window widened.
+  m_heading->SetMinSize(wxSize(FromDIP(40), m_heading->GetBestSize().y));
   sizer->Add(m_heading, wxSizerFlags().Expand().Border(wxBOTTOM, FromDIP(4)));
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -63,12 +65,12 @@ CBankView::CBankView(wxWindow* parent, int index, const wxString& side, Library:
     buttons->Add(button, wxSizerFlags().Border(wxRIGHT, FromDIP(4)));
     return button;
   };
-  addButton("Open...", "Show the programs of a bank file", &CBankView::OnOpen);
-  m_buttonGet = addButton("Get from Drum...", "Get a bank from the drum and show its programs",
+  addButton("Open...", "Show the programs of a bank file (Ctrl+O)", &CBankView::OnOpen);
+  m_buttonGet = addButton("Get Bank...", "Get a bank from the drum and show its programs (Ctrl+G)",
                           &CBankView::OnGet);
   m_buttonGet->Bind(wxEVT_UPDATE_UI, &CBankView::OnUpdateGet, this);
-  addButton("New", "Start an empty bank", &CBankView::OnNew);
-  wxButton* save = addButton("Save As...", "Save this bank as a bank file", &CBankView::OnSaveAs);
+  wxButton* save =
+      addButton("Save As...", "Save this bank as a bank file (Ctrl+Shift+S)", &CBankView::OnSaveAs);
   save->Bind(wxEVT_UPDATE_UI, &CBankView::OnUpdateSave, this);
   sizer->Add(buttons, wxSizerFlags().Border(wxBOTTOM, FromDIP(4)));
 

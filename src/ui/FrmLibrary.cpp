@@ -1,11 +1,14 @@
 #include "ui/FrmLibrary.h"
 
+#include <algorithm>
+
 #include <wx/accel.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/statusbr.h>
+#include <wx/stattext.h>
 #include <wx/textdlg.h>
 
 #include "ivra/filesystem/TempDir.h"
@@ -13,6 +16,7 @@
 #include "ui/BankList.h"
 #include "ui/BankView.h"
 #include "ui/ILibraryHost.h"
+#include "ui/TextFit.h"
 
 namespace {
 
@@ -101,18 +105,24 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
   };
   addButton(kIdLabel, "Label...", "Name the selected program (F2)");
   addButton(kIdClear, "Clear", "Empty the selected location (Delete)");
-  addButton(wxID_UNDO, "Undo", "Take back the last change (Ctrl+Z)");
-  addButton(wxID_REDO, "Redo", "Do again what was taken back (Ctrl+Y)");
   buttons->AddStretchSpacer();
   addButton(kIdGetProgram, "Get Program...",
             "Get one location of the drum into the selected location (Ctrl+Shift+G)");
   addButton(kIdSendProgram, "Send Program...",
             "Send the selected program to one location of the drum (Ctrl+Shift+P)");
   sizer->Add(buttons, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(6)));
+  // The status line: what the last step did, or why it did nothing; a text
+  // too long for it is shortened, whole in its tool tip.
+  m_statusLine =
+      new wxStaticText(panel, wxID_ANY, "Xg", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  m_statusLine->SetName("status_line");
+  m_statusLine->SetMinSize(wxSize(FromDIP(100), m_statusLine->GetBestSize().y));
+  m_statusLine->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    FitStatus();
+    event.Skip();
+  });
+  sizer->Add(m_statusLine, wxSizerFlags().Expand().Border(wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(6)));
   panel->SetSizer(sizer);
-
-  CreateStatusBar(1);
-  SetStatusBarPane(-1);
   ShowStatus(m_status.empty() ? wxString("Drag a program onto a location: to the other bank to "
                                          "copy it, within its bank to move it")
                               : m_status);
@@ -144,15 +154,19 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
   Bind(wxEVT_UPDATE_UI, &CFrmLibrary::OnUpdateLastFetched, this, kIdGet);
   Bind(wxEVT_CLOSE_WINDOW, &CFrmLibrary::OnClose, this);
 
-  // Two lists side by side, each with all its columns in view.
-  int width = 0;
-  for (int column = 0; column < CBankListModel::kColumns; ++column) {
-    width += m_views[0]->GetList().GetColumnWidth(column);
+  // The least size shows each list with a short label column and a few
+  // rows; the first size adds room for longer labels and twenty rows, as
+  // far as the display has room for it.
+  for (CBankView* view : m_views) {
+    view->GetList().SetMinSize(
+        wxSize(view->GetList().GetFixedColumnsWidth() + FromDIP(40), FromDIP(150)));
   }
-  m_views[0]->GetList().SetMinSize(wxSize(width + FromDIP(24), FromDIP(320)));
-  m_views[1]->GetList().SetMinSize(wxSize(width + FromDIP(24), FromDIP(320)));
   sizer->SetSizeHints(this);
-  SetClientSize(GetClientSize().x, GetClientSize().y + FromDIP(160));
+  const wxSize least = GetSize();
+  const wxRect area = wxDisplay(this).GetClientArea();
+  const wxSize wanted(least.x + 2 * FromDIP(140), least.y + FromDIP(300));
+  SetSize(std::max(least.x, std::min(wanted.x, area.width * 9 / 10)),
+          std::max(least.y, std::min(wanted.y, area.height * 9 / 10)));
   if (parent) {
     CentreOnParent();
   }
@@ -305,8 +319,21 @@ wxString CFrmLibrary::GetStatusLine() const {
 
 void CFrmLibrary::ShowStatus(const wxString& text) {
   m_status = text;
-  if (GetStatusBar()) {
-    SetStatusText(text);
+  FitStatus();
+}
+
+void CFrmLibrary::FitStatus() {
+  if (!m_statusLine) {
+    return;
+  }
+  const STextFit fit =
+      FitText(m_status, m_statusLine->GetSize().x, 1,
+              [this](const wxString& line) { return m_statusLine->GetTextExtent(line).x; });
+  m_statusLine->SetLabelText(fit.shown);
+  if (fit.shortened) {
+    m_statusLine->SetToolTip(m_status);
+  } else {
+    m_statusLine->UnsetToolTip();
   }
 }
 

@@ -8,6 +8,7 @@
 #include "library/History.h"
 #include "ui/IProgramDrop.h"
 
+class wxStaticText;
 class CBankView;
 class CTempDir;
 class ILibraryHost;
@@ -60,6 +61,8 @@ public:
 
 private:
   void ShowStatus(const wxString& text);
+  // The status text fitted to the status line's width.
+  void FitStatus();
   void ShowResult(Library::CHistory::EResult result);
   void AskLabel();
 
@@ -89,4 +92,5 @@ private:
   std::array<CBankView*, kViews> m_views{};
   int m_active = 0;
   wxString m_status;
+  wxStaticText* m_statusLine = nullptr;
 };
