@@ -290,6 +290,10 @@ void CBankView::OnFetched(const wxString& file, unsigned bank) {
     ShowError("Get Bank", fetched->GetErrorString());
     return;
   }
+  // Changes made while the bank was on its way are not lost unasked.
+  if (!MayDiscard()) {
+    return;
+  }
   m_fromDrum = true;
   Adopt(std::move(fetched), BankName(bank) + " from the drum");
 }

@@ -5,6 +5,7 @@
 #include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/display.h>
+#include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -57,7 +58,7 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
 
   auto* file = new wxMenu;
   file->Append(kIdOpen, "&Open Bank File...\tCtrl+O", "Show the programs of a bank file");
-  file->Append(kIdOpenLastFetched, "Open &Last Fetched Bank\tCtrl+L",
+  file->Append(kIdOpenLastFetched, "Open &Last Fetched Bank\tCtrl+Shift+O",
                "Show the bank the main window's Get Bank saved last");
   file->Append(kIdNew, "&New Bank\tCtrl+N", "Start an empty bank");
   file->Append(kIdSaveAs, "Save Bank &As...\tCtrl+Shift+S", "Save the bank as a bank file");
@@ -172,7 +173,7 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
   }
   // The bank the main window fetched last, when there is one.
   const wxString last = m_host.ILibraryHost_GetLastFetched();
-  if (!last.empty()) {
+  if (!last.empty() && wxFileExists(last)) {
     m_views[0]->OpenFile(last);
   }
 }
