@@ -28,6 +28,12 @@ wxString BankName(unsigned bank) {
   return wxString::Format("Bank %u", bank + 1);
 }
 
+// A work file and its folder.
+void RemoveWorkFile(const wxString& file) {
+  wxRemoveFile(file);
+  wxFileName::Rmdir(wxFileName(file).GetPath());
+}
+
 wxString Filter() {
   return wxString::Format("%s (*.%s)|*.%s", Connection::kBankFileType, Connection::kBankExtension,
                           Connection::kBankExtension);
@@ -168,9 +174,12 @@ bool CBankView::FetchFromDrum(unsigned bank) {
 }
 
 wxString CBankView::WorkFile(const wxString& name) {
-  return m_workFolder + wxFileName::GetPathSeparator() +
-         wxString::Format("%s view %d-%u.%s", name, m_index, ++m_fetchCount,
-                          Connection::kBankExtension);
+  // A folder of its own for each run, so that the file keeps the plain name
+  // the main window's status line says it was saved as.
+  const wxString folder = m_workFolder + wxFileName::GetPathSeparator() +
+                          wxString::Format("view %d-%u", m_index, ++m_fetchCount);
+  wxFileName::Mkdir(folder, 0700);
+  return folder + wxFileName::GetPathSeparator() + name + "." + Connection::kBankExtension;
 }
 
 bool CBankView::FetchProgram(unsigned bank, unsigned location, unsigned row) {
@@ -200,7 +209,7 @@ void CBankView::OnProgramFetched(const wxString& file, unsigned row, unsigned ge
   }
   Library::CBank fetched;
   const bool loaded = fetched.Load(file);
-  wxRemoveFile(file);
+  RemoveWorkFile(file);
   if (!loaded) {
     ShowError("Get Program", fetched.GetErrorString());
     return;
@@ -234,8 +243,8 @@ bool CBankView::SendProgram(unsigned row, unsigned bank, unsigned location, bool
     return false;
   }
   if (!m_host.ILibraryHost_SendProgram(file, row, bank, location, safetyCopy,
-                                       [file] { wxRemoveFile(file); })) {
-    wxRemoveFile(file);
+                                       [file] { RemoveWorkFile(file); })) {
+    RemoveWorkFile(file);
     return false;
   }
   return true;

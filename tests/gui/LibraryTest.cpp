@@ -11,8 +11,13 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/listctrl.h>
+#include <wx/xrc/xmlres.h>
 
+#include "app/App.h"
+#include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
+#include "ivra/midi/MIDIService.h"
+#include "ivra/midi/StreamSpec.h"
 #include "library/Bank.h"
 #include "library/LabelStore.h"
 #include "support/GuiTest.h"
@@ -27,8 +32,10 @@
 #include "ui/BankList.h"
 #include "ui/BankListModel.h"
 #include "ui/BankView.h"
+#include "ui/DialogBankUpload.h"
 #include "ui/DlgProgramLocation.h"
 #include "ui/FrmLibrary.h"
+#include "ui/FrmMain.h"
 #include "ui/ILibraryHost.h"
 #include "ui/ProgramDataObject.h"
 #include "ui/ProgramDropTarget.h"
@@ -540,6 +547,102 @@ TEST_F(LibraryTest, ProgramDialogPresetsBankAndLocationAndOffersTheSafetyCopyOnl
     EXPECT_EQ(dialog.GetTitle(), c.kind == CDlgProgramLocation::kGet ? "Get Program from Drum"
                                                                      : "Send Program to Drum");
   }
+}
+
+}  // namespace
+
+namespace {
+
+using TamvexTest::ChooseFile;
+using TamvexTest::WhenModal;
+
+// The Library window of the main window itself, connected to the built-in
+// drum as the program connects: its runs go through the main window's
+// engine, and the main window's Get Bank is what it opens first.
+class LibraryOfMainWindowTest : public TamvexTest::GuiTest {
+protected:
+  void SetUpOnDisplay() override {
+    temp = std::make_unique<TamvexTest::CPrivateTempDir>();
+    TamvexTest::FreshRun();
+    ASSERT_TRUE(Emulator::InstallBuiltinDevice());
+    ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
+    Emulator::CDrum& drum = Emulator::GetBuiltinDrum();
+    drum.Configure(Emulator::SSettings());
+    Emulator::CMemory demo;
+    demo.LoadDemoContent();
+    drum.SetMemory(demo);
+    Ivra::MIDI::CStreamSpec(Emulator::kBuiltinDeviceName, Emulator::kBuiltinDeviceName, 8, 2048)
+        .ConfigWrite();
+    frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
+                         wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU);
+    wxTheApp->SetTopWindow(frame);
+    frame->PreRun();
+    frame->Show();
+    frame->Run();
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+        [&] { return frame->GetStatusLabel() == "Ready to roll"; }, 20s));
+  }
+  void TearDownOnDisplay() override {
+    delete frame;
+    frame = nullptr;
+    temp.reset();
+  }
+
+  bool Idle() { return frame->ILibraryHost_CanFetch(); }
+
+  TamvexTest::CScratchDir folder;
+  std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
+  CFrmMain* frame = nullptr;
+};
+
+TEST_F(LibraryOfMainWindowTest, RunsGoThroughTheMainWindowAndItsGetBankOpensFirst) {
+  Emulator::CDrum& drum = Emulator::GetBuiltinDrum();
+  // The main window's own Get Bank of bank 5.
+  const wxString mine = ToWx(folder.Path() / "Mine");
+  WhenModal<CDialogBankUpload>([&](CDialogBankUpload& dialog) {
+    dialog.SetBank(4);
+    wxTEST_DIALOG(TamvexTest::Click(dialog, "ID_BUTTON_UPLOAD"), ChooseFile(mine));
+  });
+  wxCommandEvent get(wxEVT_MENU, XRCID("ID_MENUITEM_BANK_UPLOAD"));
+  frame->ProcessWindowEvent(get);
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return Idle(); }, 30s));
+  EXPECT_EQ(frame->ILibraryHost_GetLastFetched(), mine + ".tvx_bank");
+  // One that is given up leaves it.
+  WhenModal<CDialogBankUpload>(
+      [](CDialogBankUpload& dialog) { TamvexTest::Click(dialog, "ID_BUTTON_CANCEL"); });
+  frame->ProcessWindowEvent(get);
+  EXPECT_EQ(frame->ILibraryHost_GetLastFetched(), mine + ".tvx_bank");
+
+  CFrmLibrary& library = frame->ShowLibrary();
+  CBankView& left = library.GetView(0);
+  CBankView& right = library.GetView(1);
+  EXPECT_EQ(left.GetHeading(), "Mine.tvx_bank");
+  for (unsigned location = 0; location < 50; ++location) {
+    EXPECT_EQ(left.GetBank().Get(location) != nullptr, drum.GetProgram(4, location).has_value())
+        << location;
+  }
+
+  // Get Bank of bank 3 into the right side, as the main window shows runs.
+  ASSERT_TRUE(right.FetchFromDrum(2));
+  EXPECT_FALSE(Idle());
+  EXPECT_FALSE(right.FetchFromDrum(2));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return Idle() && !right.IsFetching(); }, 30s));
+  EXPECT_EQ(right.GetHeading(), "Bank 3 from the drum");
+  EXPECT_EQ(frame->GetStatusLabel(), "Bank 3 saved to file Bank 3.");
+  ASSERT_TRUE(right.GetBank().Get(0));
+  EXPECT_EQ(OnDrum(drum, 2, 0).data, right.GetBank().Get(0)->GetData());
+
+  // Location 1 of bank 1 into row 50 of the right side, and sent from there
+  // into bank 2, location 4, after its safety copy.
+  ASSERT_TRUE(right.FetchProgram(0, 0, 49));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return Idle() && !right.IsFetching(); }, 30s));
+  ASSERT_TRUE(right.GetBank().Get(49));
+  EXPECT_EQ(OnDrum(drum, 0, 0).data, right.GetBank().Get(49)->GetData());
+  ASSERT_TRUE(drum.GetProgram(1, 3).has_value());
+  ASSERT_TRUE(right.SendProgram(49, 1, 3, true));
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return Idle(); }, 30s));
+  EXPECT_EQ(OnDrum(drum, 1, 3), OnDrum(drum, 0, 0));
+  EXPECT_EQ(frame->GetStatusLabel(), "Program sent to bank 2, location 4.");
 }
 
 }  // namespace
