@@ -646,3 +646,35 @@ TEST_F(LibraryOfMainWindowTest, RunsGoThroughTheMainWindowAndItsGetBankOpensFirs
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, SaveAsAddsTheBankExtensionAndReplacesAFileOnlyWhenTheUserAgrees) {
+  ASSERT_TRUE(View(0).OpenFile(WriteBank("Mine.tvx_bank", {0, 1})));
+  WriteBank("Taken.tvx_bank", {30});
+  const wxString typed = ToWx(folder.Path() / "Taken");
+  TamvexTest::SChooserSeen first;
+  SMessageSeen question;
+  // No shows the chooser again; Yes replaces.
+  wxTEST_DIALOG(EXPECT_TRUE(View(0).ChooseAndSave()), TamvexTest::ChooseFile(typed, &first),
+                AnswerMessage(wxID_NO, &question), TamvexTest::ChooseFile(typed),
+                AnswerMessage(wxID_YES));
+  EXPECT_EQ(first.filename, "Mine.tvx_bank");
+  EXPECT_EQ(question.caption, "File Exists");
+  EXPECT_NE(question.message.find("\"Taken.tvx_bank\" already exists."), wxString::npos)
+      << question.message;
+  EXPECT_EQ(View(0).GetHeading(), "Taken.tvx_bank");
+  CBank saved;
+  ASSERT_TRUE(saved.Load(ToWx(folder.Path() / "Taken.tvx_bank")));
+  EXPECT_TRUE(saved.Get(0) && saved.Get(1));
+  EXPECT_FALSE(saved.Get(30));
+  // A new name needs no question; an empty bank offers nothing to save.
+  ASSERT_TRUE(Drop(0, 0, 1, 0));
+  wxTEST_DIALOG(EXPECT_TRUE(View(1).ChooseAndSave()),
+                TamvexTest::ChooseFile(ToWx(folder.Path() / "Fresh")));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "Fresh.tvx_bank"));
+  View(1).NewBank();
+  wxTEST_DIALOG(EXPECT_FALSE(View(1).ChooseAndSave()), AnswerMessage(wxID_OK));
+}
+
+}  // namespace

@@ -454,9 +454,7 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
       Visit("send-program", send);
     }
     library.GetHistory().Reset();
-    while (right.GetBank().GetProgramCount() > 0) {
-      right.NewBank();
-    }
+    right.NewBank();
     library.Hide();
   }
 
