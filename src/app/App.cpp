@@ -15,6 +15,7 @@
 #include "connection/Connection.h"
 #include "ivra/filesystem/TempDir.h"
 #include "ivra/gui/InstanceSocket.h"
+#include "ivra/midi/MIDIService.h"
 #include "ui/FrmMain.h"
 
 namespace {
@@ -48,6 +49,8 @@ CApp::~CApp() = default;
 bool CApp::OnInit() {
   Ivra::CApplication::OnInit();
   Connection::SetUpMIDI();
+  // The name other programs' patchbays show for the window's ports.
+  (void)Ivra::MIDI::SetMIDIClientName("Tamvex Manager");
   if (!IsSingleInstance()) {
     // The running copy comes to the front first; the message says why
     // nothing else happens.

@@ -49,22 +49,19 @@ CBuiltinBackend::~CBuiltinBackend() {
   m_drum.SetOutput(nullptr);
 }
 
-bool CBuiltinBackend::GetSourceName(uint32_t index, std::string* name) {
-  if (index != 0) {
-    return false;
-  }
-  *name = kBuiltinDeviceName;
-  return true;
+void CBuiltinBackend::ListSources(std::vector<std::string>* names) {
+  *names = {kBuiltinDeviceName};
 }
 
-bool CBuiltinBackend::GetDestinationName(uint32_t index, std::string* name) {
-  return GetSourceName(index, name);
+void CBuiltinBackend::ListDestinations(std::vector<std::string>* names) {
+  *names = {kBuiltinDeviceName};
 }
 
-MIDIStatus CBuiltinBackend::OpenSource(uint32_t index, const std::string&, const std::string&,
-                                       IPacketSink& sink,
-                                       std::unique_ptr<ISourceConnection>* connection) {
-  if (index != 0) {
+MIDIStatus CBuiltinBackend::OpenSource(const std::string& name, const std::string&,
+                                       const std::string&, IPacketSink& sink,
+                                       std::unique_ptr<ISourceConnection>* connection,
+                                       std::string*) {
+  if (name != kBuiltinDeviceName) {
     return kMIDIStatusNoEndpoint;
   }
   {
@@ -75,9 +72,11 @@ MIDIStatus CBuiltinBackend::OpenSource(uint32_t index, const std::string&, const
   return kMIDIStatusOK;
 }
 
-MIDIStatus CBuiltinBackend::OpenDestination(uint32_t index, const std::string&, const std::string&,
-                                            std::unique_ptr<IDestinationConnection>* connection) {
-  if (index != 0) {
+MIDIStatus CBuiltinBackend::OpenDestination(const std::string& name, const std::string&,
+                                            const std::string&,
+                                            std::unique_ptr<IDestinationConnection>* connection,
+                                            std::string*) {
+  if (name != kBuiltinDeviceName) {
     return kMIDIStatusNoEndpoint;
   }
   *connection = std::make_unique<CDestination>(m_drum);

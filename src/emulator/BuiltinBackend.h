@@ -20,17 +20,17 @@ public:
 
   CDrum& GetDrum() { return m_drum; }
 
-  uint32_t GetSourceCount() override { return 1; }
-  uint32_t GetDestinationCount() override { return 1; }
-  bool GetSourceName(uint32_t index, std::string* name) override;
-  bool GetDestinationName(uint32_t index, std::string* name) override;
+  void ListSources(std::vector<std::string>* names) override;
+  void ListDestinations(std::vector<std::string>* names) override;
   Ivra::MIDI::MIDIStatus OpenSource(
-      uint32_t index, const std::string& clientName, const std::string& portName,
+      const std::string& name, const std::string& clientName, const std::string& portName,
       Ivra::MIDI::Service::IPacketSink& sink,
-      std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>* connection) override;
+      std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>* connection,
+      std::string* error) override;
   Ivra::MIDI::MIDIStatus OpenDestination(
-      uint32_t index, const std::string& clientName, const std::string& portName,
-      std::unique_ptr<Ivra::MIDI::Service::IDestinationConnection>* connection) override;
+      const std::string& name, const std::string& clientName, const std::string& portName,
+      std::unique_ptr<Ivra::MIDI::Service::IDestinationConnection>* connection,
+      std::string* error) override;
 
 private:
   class CSource;

@@ -10,6 +10,7 @@
 
 #include <wx/config.h>
 #include <wx/filename.h>
+#include <wx/tokenzr.h>
 
 #include "Version.h"
 #include "cli/Compose.h"
@@ -93,6 +94,14 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     return kExitOK;
   }
   Connection::SetUpMIDI();
+  // The name other programs' patchbays show for us.
+  (void)Ivra::MIDI::SetMIDIClientName("tamvex-cli");
+  // The built-in drum needs no other MIDI service: none is opened.
+  if (m_options.emulator && !m_options.api &&
+      !Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin)) {
+    PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
+    return kExitFailure;
+  }
   if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
@@ -253,6 +262,15 @@ int CCliApp::RunOnDrum() {
   m_progress = std::make_unique<CConsoleProgress>(stdout, ::isatty(STDOUT_FILENO) == 1,
                                                   [this] { CallAfter([this] { OnRunEnded(); }); });
   OpenPorts();
+  // A named port that does not open is the failure, said by name and
+  // reason, one line each; a run with one direction would only time out.
+  if (m_stream && !m_stream->GetOpenFailure().empty()) {
+    wxStringTokenizer lines(m_stream->GetOpenFailure(), "\n");
+    while (lines.HasMoreTokens()) {
+      PutLine(stderr, "tamvex-cli: " + lines.GetNextToken());
+    }
+    return kExitFailure;
+  }
   if (!m_stream || !m_stream->IsOpen()) {
     PutLine(stderr, Connection::kSelectPorts);
     return kExitFailure;
@@ -284,14 +302,6 @@ void CCliApp::OpenPorts() {
     if (m_options.out) {
       spec.SetOutputName(wxString::FromUTF8(*m_options.out));
     }
-  }
-  // A name that matches no device leaves that direction closed, as in the
-  // application; saying which one saves a search.
-  if (Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(spec.GetInputName().utf8_str(), nullptr) < 0) {
-    PutLine(stderr, "tamvex-cli: no MIDI input \"" + spec.GetInputName() + "\"");
-  }
-  if (Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(spec.GetOutputName().utf8_str(), nullptr) < 0) {
-    PutLine(stderr, "tamvex-cli: no MIDI output \"" + spec.GetOutputName() + "\"");
   }
   m_stream = Connection::OpenPortPair(spec, m_port);
 }

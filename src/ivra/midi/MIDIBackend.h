@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ivra/midi/MIDIService.h"
 
@@ -47,20 +48,44 @@ public:
   virtual MIDIStatus Send(const uint8_t* data, size_t length, TimePoint* done) = 0;
 };
 
+// What a transport tells the service of its ports changing. Called on a
+// thread of the transport, from its own notices (no polling); returns at
+// once and calls nothing of the transport.
+class IPortListener {
+public:
+  // Sources or destinations came or went: the service lists them again.
+  virtual void Ports_OnChanged() = 0;
+  // A port was renamed; both are display names.
+  virtual void Ports_OnRenamed(const std::string& oldName, const std::string& newName) = 0;
+
+protected:
+  ~IPortListener() = default;
+};
+
 class IBackend {
 public:
   virtual ~IBackend() = default;
-  virtual uint32_t GetSourceCount() = 0;
-  virtual uint32_t GetDestinationCount() = 0;
-  // The display name in UTF-8; false when the transport cannot give it.
-  virtual bool GetSourceName(uint32_t index, std::string* name) = 0;
-  virtual bool GetDestinationName(uint32_t index, std::string* name) = 0;
-  virtual MIDIStatus OpenSource(uint32_t index, const std::string& clientName,
+  // Every source (destination) now, by display name in UTF-8, from one
+  // reading of the transport. Any thread.
+  virtual void ListSources(std::vector<std::string>* names) = 0;
+  virtual void ListDestinations(std::vector<std::string>* names) = 0;
+  // Opens the first source (destination) of that display name as the
+  // transport lists it at this moment; the name is resolved here, in one
+  // step with the open. clientName and portName are what the service's
+  // client and port are called. On failure: kMIDIStatusNoEndpoint (no such
+  // port), kMIDIStatusBusy, kMIDIStatusPermissionDenied or
+  // kMIDIStatusOpenFailed, and *error may receive the transport's words.
+  virtual MIDIStatus OpenSource(const std::string& name, const std::string& clientName,
                                 const std::string& portName, IPacketSink& sink,
-                                std::unique_ptr<ISourceConnection>* connection) = 0;
-  virtual MIDIStatus OpenDestination(uint32_t index, const std::string& clientName,
+                                std::unique_ptr<ISourceConnection>* connection,
+                                std::string* error) = 0;
+  virtual MIDIStatus OpenDestination(const std::string& name, const std::string& clientName,
                                      const std::string& portName,
-                                     std::unique_ptr<IDestinationConnection>* connection) = 0;
+                                     std::unique_ptr<IDestinationConnection>* connection,
+                                     std::string* error) = 0;
+  // Who hears of ports coming, going and being renamed; null for nobody.
+  // Transports that never change keep the default.
+  virtual void SetPortListener(IPortListener*) {}
 };
 
 // The built-in device's transport, listed after the devices of the selected

@@ -17,7 +17,8 @@ MIDIStatus ClientCreate(MIDIClientRef* client) {
     return kMIDIStatusOK;
   }
   g_clientCount = 0;
-  const MIDIStatus status = MIDIClientCreate("MIDI Client", &OnMIDIMessage, nullptr, &g_client);
+  const MIDIStatus status =
+      MIDIClientCreate(GetMIDIClientName().c_str(), nullptr, nullptr, &g_client);
   if (status != kMIDIStatusOK) {
     g_client = nullptr;
     return status;
@@ -44,8 +45,6 @@ int ClientDispose() {
 int ClientGetCount() {
   return g_clientCount;
 }
-
-void OnMIDIMessage(const MIDINotification*, void*) {}
 
 }  // namespace MIDI
 }  // namespace Ivra

@@ -16,8 +16,6 @@ MIDIStatus ClientCreate(MIDIClientRef* client);
 int ClientDispose();
 // The holders now.
 int ClientGetCount();
-// A device that comes or goes changes nothing until the next listing.
-void OnMIDIMessage(const MIDINotification* message, void* refCon);
 
 }  // namespace MIDI
 }  // namespace Ivra

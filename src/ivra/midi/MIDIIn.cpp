@@ -6,7 +6,7 @@
 namespace Ivra {
 namespace MIDI {
 
-CMIDIIn::CMIDIIn(unsigned int index, IMIDIIn& listener)
+CMIDIIn::CMIDIIn(const char* name, IMIDIIn& listener)
     : m_client(nullptr),
       m_port(nullptr),
       m_source(0),
@@ -16,17 +16,17 @@ CMIDIIn::CMIDIIn(unsigned int index, IMIDIIn& listener)
     m_client = nullptr;
     throw XMMBase<CMIDIIn>(status);
   }
-  status = MIDIInputPortCreate(m_client, "Input Port", &CMIDIIn::OnMIDI, m_parser.get(), &m_port);
+  std::string error;
+  status = MIDIInputPortCreate(m_client, "in", &CMIDIIn::OnMIDI, m_parser.get(), &m_port);
   if (status == kMIDIStatusOK) {
-    const MIDIEndpointRef source = MIDIGetSource(index);
-    status = source ? MIDIPortConnectSource(m_port, source, nullptr) : kMIDIStatusNoEndpoint;
+    status = MIDIPortConnectSource(m_port, name, nullptr, &m_source, &error);
     if (status == kMIDIStatusOK) {
-      m_source = source;
       return;
     }
+    m_source = 0;
   }
   Close();
-  throw XMMBase<CMIDIIn>(status);
+  throw XMMBase<CMIDIIn>(status, error);
 }
 
 CMIDIIn::~CMIDIIn() {

@@ -14,9 +14,10 @@ namespace MIDI {
 // thread, from the end of construction to Close.
 class CMIDIIn {
 public:
+  // Opens the source of that display name, as the service lists it now.
   // Throws XMMBase<CMIDIIn> when the service refuses a step; what was
   // acquired until then is given back first.
-  CMIDIIn(unsigned int index, IMIDIIn& listener);
+  CMIDIIn(const char* name, IMIDIIn& listener);
   ~CMIDIIn();
   CMIDIIn(const CMIDIIn&) = delete;
   CMIDIIn& operator=(const CMIDIIn&) = delete;

@@ -6,24 +6,24 @@
 namespace Ivra {
 namespace MIDI {
 
-CMIDIOut::CMIDIOut(unsigned int index, IMIDIOut& listener)
+CMIDIOut::CMIDIOut(const char* name, IMIDIOut& listener)
     : m_listener(&listener), m_client(nullptr), m_port(nullptr), m_destination(0) {
   MIDIStatus status = ClientCreate(&m_client);
   if (status != kMIDIStatusOK) {
     m_client = nullptr;
     throw XMMBase<CMIDIOut>(status);
   }
-  status = MIDIOutputPortCreate(m_client, "Output Port", &m_port);
+  std::string error;
+  status = MIDIOutputPortCreate(m_client, "out", &m_port);
   if (status == kMIDIStatusOK) {
-    const MIDIEndpointRef destination = MIDIGetDestination(index);
-    status = destination ? MIDIPortConnectDestination(m_port, destination) : kMIDIStatusNoEndpoint;
+    status = MIDIPortConnectDestination(m_port, name, &m_destination, &error);
     if (status == kMIDIStatusOK) {
-      m_destination = destination;
       return;
     }
+    m_destination = 0;
   }
   Close();
-  throw XMMBase<CMIDIOut>(status);
+  throw XMMBase<CMIDIOut>(status, error);
 }
 
 CMIDIOut::~CMIDIOut() {

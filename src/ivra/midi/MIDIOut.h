@@ -11,9 +11,10 @@ namespace MIDI {
 // with a completion to the listener.
 class CMIDIOut {
 public:
-  // Throws XMMBase<CMIDIOut> when the service refuses a step; what was
+  // Opens the destination of that display name, as the service lists it
+  // now. Throws XMMBase<CMIDIOut> when the service refuses a step; what was
   // acquired until then is given back first.
-  CMIDIOut(unsigned int index, IMIDIOut& listener);
+  CMIDIOut(const char* name, IMIDIOut& listener);
   ~CMIDIOut();
   CMIDIOut(const CMIDIOut&) = delete;
   CMIDIOut& operator=(const CMIDIOut&) = delete;

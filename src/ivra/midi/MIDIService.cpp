@@ -1,10 +1,15 @@
 #include "ivra/midi/MIDIService.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "ivra/midi/MIDIBackend.h"
 #include "ivra/midi/RtMidiBackend.h"
@@ -32,6 +37,26 @@ using Service::CRtMidiBackend;
 using Service::IBackend;
 
 constexpr MIDIEndpointRef kDestinationFlag = 0x80000000u;
+// The endpoint a connection holds: never an index of a listing.
+constexpr MIDIEndpointRef kConnectionFlag = 0x40000000u;
+
+std::string DefaultClientName() {
+  const char* name = program_invocation_short_name;
+  return name && *name ? name : "tamvex";
+}
+
+// What is in after but not in before, one for one (a name may be listed
+// twice).
+std::vector<std::string> Missing(std::vector<std::string> from,
+                                 const std::vector<std::string>& in) {
+  for (const std::string& name : in) {
+    const auto it = std::find(from.begin(), from.end(), name);
+    if (it != from.end()) {
+      from.erase(it);
+    }
+  }
+  return from;
+}
 
 struct CInputPort : MIDIPort, Service::IPacketSink {
   CInputPort(MIDIClient* owner, const char* portName, MIDIReadProc proc, void* context)
@@ -60,7 +85,7 @@ struct COutputPort : MIDIPort {
 // refused rather than followed). Every operation takes the one lock, which
 // guards all of it; the transports call into the ports' sinks on their own
 // threads without it.
-class CService {
+class CService : private Service::IPortListener {
 public:
   static CService& Get() {
     static CService service;
@@ -73,6 +98,10 @@ public:
     auto* client = new MIDIClient{name ? name : "", notifyProc, notifyRefCon};
     m_clients.insert(client);
     *outClient = client;
+    if (notifyProc) {
+      // What is to be watched must be there.
+      Transport();
+    }
     return kMIDIStatusOK;
   }
 
@@ -121,21 +150,25 @@ public:
     return kMIDIStatusOK;
   }
 
-  MIDIStatus ConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
+  MIDIStatus ConnectSource(MIDIPortRef port, const std::string& name, void* connRefCon,
+                           MIDIEndpointRef* outSource, std::string* error) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CInputPort* input = nullptr;
-    IBackend* backend = nullptr;
-    uint32_t index = 0;
-    MIDIStatus status = Unconnected(port, source, true, &input, &backend, &index);
-    if (status != kMIDIStatusOK) {
-      return status;
+    auto* input = FindPort<CInputPort>(port);
+    if (!input) {
+      return kMIDIStatusInvalidPort;
+    }
+    if (input->connection) {
+      return kMIDIStatusOpenFailed;
     }
     // Packets may come before OpenSource returns.
     input->connRefCon = connRefCon;
-    status =
-        backend->OpenSource(index, input->client->name, input->name, *input, &input->connection);
+    IBackend* backend = Holder(name, true);
+    const MIDIStatus status = backend ? backend->OpenSource(name, input->client->name, input->name,
+                                                            *input, &input->connection, error)
+                                      : kMIDIStatusNoEndpoint;
     if (status == kMIDIStatusOK) {
-      input->source = source;
+      input->source = NextConnection(true);
+      *outSource = input->source;
     }
     return status;
   }
@@ -154,20 +187,25 @@ public:
     return kMIDIStatusOK;
   }
 
-  MIDIStatus ConnectDestination(MIDIPortRef port, MIDIEndpointRef destination) {
+  MIDIStatus ConnectDestination(MIDIPortRef port, const std::string& name,
+                                MIDIEndpointRef* outDestination, std::string* error) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    COutputPort* output = nullptr;
-    IBackend* backend = nullptr;
-    uint32_t index = 0;
-    MIDIStatus status = Unconnected(port, destination, false, &output, &backend, &index);
-    if (status != kMIDIStatusOK) {
-      return status;
+    auto* output = FindPort<COutputPort>(port);
+    if (!output) {
+      return kMIDIStatusInvalidPort;
     }
-    status =
-        backend->OpenDestination(index, output->client->name, output->name, &output->connection);
+    if (output->connection) {
+      return kMIDIStatusOpenFailed;
+    }
+    IBackend* backend = Holder(name, false);
+    const MIDIStatus status =
+        backend ? backend->OpenDestination(name, output->client->name, output->name,
+                                           &output->connection, error)
+                : kMIDIStatusNoEndpoint;
     if (status == kMIDIStatusOK) {
-      output->destination = destination;
+      output->destination = NextConnection(false);
       output->sender = std::make_unique<Service::CSenderThread>(*output->connection);
+      *outDestination = output->destination;
     }
     return status;
   }
@@ -177,10 +215,10 @@ public:
     return Count(sources);
   }
 
-  // The endpoint at index of the current listing; 0 past its end.
+  // The endpoint at index of the last listing; 0 past its end.
   MIDIEndpointRef Endpoint(uint32_t index, bool source) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (index >= Count(source)) {
+    if (index >= Listing(source).size()) {
       return 0;
     }
     return source ? index + 1 : (index + 1) | kDestinationFlag;
@@ -189,14 +227,13 @@ public:
   MIDIStatus DisplayName(MIDIEndpointRef endpoint, std::string* name) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const bool source = (endpoint & kDestinationFlag) == 0;
-    uint32_t index = 0;
-    IBackend* backend = Resolve(endpoint, source, &index);
-    if (!backend) {
+    const std::vector<std::string>& listing = Listing(source);
+    const uint32_t index = (endpoint & ~kDestinationFlag) - 1;
+    if (endpoint == 0 || (endpoint & kConnectionFlag) != 0 || index >= listing.size()) {
       return kMIDIStatusNoEndpoint;
     }
-    const bool found =
-        source ? backend->GetSourceName(index, name) : backend->GetDestinationName(index, name);
-    return found ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
+    *name = listing[index];
+    return kMIDIStatusOK;
   }
 
   MIDIStatus Send(MIDIPortRef port, MIDIEndpointRef destination, const MIDIPacketList& list) {
@@ -242,6 +279,8 @@ public:
     m_selected = api;
     m_selectedKnown = true;
     m_transport.reset();
+    m_knownSources.clear();
+    m_knownDestinations.clear();
     m_probed = false;
     return true;
   }
@@ -266,11 +305,33 @@ public:
     return m_builtin;
   }
 
+  bool SetClientName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_clients.empty() || m_transport || name.empty()) {
+      return false;
+    }
+    m_clientName = name;
+    return true;
+  }
+
+  std::string ClientName() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_clientName;
+  }
+
 private:
   CService() = default;
   // The ports first: their connections may call back into a transport,
   // which the service still holds then.
   ~CService() {
+    {
+      std::lock_guard<std::mutex> lock(m_notifyMutex);
+      m_notifyStop = true;
+    }
+    m_notifyWake.notify_all();
+    if (m_notifier.joinable()) {
+      m_notifier.join();
+    }
     for (MIDIPort* port : m_ports) {
       delete port;
     }
@@ -306,63 +367,162 @@ private:
     m_probed = true;
     m_lastProbe = now;
     if (api == EMIDIApi::kAuto) {
-      m_transport = CRtMidiBackend::Create(EMIDIApi::kAlsa);
+      m_transport = CRtMidiBackend::Create(EMIDIApi::kAlsa, m_clientName);
       if (!m_transport) {
-        m_transport = CRtMidiBackend::Create(EMIDIApi::kJack);
+        m_transport = CRtMidiBackend::Create(EMIDIApi::kJack, m_clientName);
       }
     } else {
-      m_transport = CRtMidiBackend::Create(api);
+      m_transport = CRtMidiBackend::Create(api, m_clientName);
+    }
+    if (m_transport) {
+      // Listened to before the first reading, so that nothing falls between.
+      m_transport->SetPortListener(this);
+      m_transport->ListSources(&m_knownSources);
+      m_transport->ListDestinations(&m_knownDestinations);
+      if (!m_notifier.joinable()) {
+        m_notifier = std::thread([this] { NotifyLoop(); });
+      }
     }
     return m_transport.get();
   }
 
-  static uint32_t CountOf(IBackend* backend, bool sources) {
-    if (!backend) {
-      return 0;
+  // IPortListener, called on a thread of the transport: wakes the
+  // notifier, nothing else (the transport may be inside a call of ours that
+  // holds m_mutex and waits for that very thread).
+  void Ports_OnChanged() override {
+    {
+      std::lock_guard<std::mutex> lock(m_notifyMutex);
+      m_notifyPending = true;
     }
-    return sources ? backend->GetSourceCount() : backend->GetDestinationCount();
+    m_notifyWake.notify_one();
   }
 
-  uint32_t Count(bool sources) {
-    return CountOf(Transport(), sources) + CountOf(m_builtin.get(), sources);
+  void Ports_OnRenamed(const std::string& oldName, const std::string& newName) override {
+    {
+      std::lock_guard<std::mutex> lock(m_notifyMutex);
+      m_renames.emplace_back(oldName, newName);
+      m_notifyPending = true;
+    }
+    m_notifyWake.notify_one();
   }
 
-  // The transport that holds the endpoint and the endpoint's index there.
-  IBackend* Resolve(MIDIEndpointRef endpoint, bool source, uint32_t* index) {
-    if (endpoint == 0 || ((endpoint & kDestinationFlag) != 0) == source) {
-      return nullptr;
-    }
-    uint32_t at = (endpoint & ~kDestinationFlag) - 1;
-    for (IBackend* backend : {static_cast<IBackend*>(Transport()), m_builtin.get()}) {
-      const uint32_t count = CountOf(backend, source);
-      if (at < count) {
-        *index = at;
-        return backend;
+  // The notifier's thread: sleeps until the transport tells of a change,
+  // then lists again and tells every client that listens what differs.
+  void NotifyLoop() {
+    std::unique_lock<std::mutex> wait(m_notifyMutex);
+    for (;;) {
+      m_notifyWake.wait(wait, [this] { return m_notifyStop || m_notifyPending; });
+      if (m_notifyStop) {
+        return;
       }
-      at -= count;
+      m_notifyPending = false;
+      std::vector<std::pair<std::string, std::string>> renames;
+      renames.swap(m_renames);
+      wait.unlock();
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Rewatch(renames);
+      }
+      wait.lock();
     }
-    return nullptr;
+  }
+
+  static void ListOf(IBackend* backend, bool sources, std::vector<std::string>* names) {
+    names->clear();
+    if (backend) {
+      sources ? backend->ListSources(names) : backend->ListDestinations(names);
+    }
+  }
+
+  std::vector<std::string>& Listing(bool sources) { return sources ? m_sources : m_destinations; }
+
+  // Lists the transport's endpoints and then the built-in device's, and
+  // keeps the listing for the endpoints handed out until the next count.
+  uint32_t Count(bool sources) {
+    std::vector<std::string>& listing = Listing(sources);
+    ListOf(Transport(), sources, &listing);
+    std::vector<std::string> builtin;
+    ListOf(m_builtin.get(), sources, &builtin);
+    listing.insert(listing.end(), builtin.begin(), builtin.end());
+    return static_cast<uint32_t>(listing.size());
+  }
+
+  // Where a port of that name is to be opened: the built-in device when it
+  // has one (so that choosing it touches no other MIDI service), else the
+  // transport, which resolves the name itself.
+  IBackend* Holder(const std::string& name, bool source) {
+    std::vector<std::string> builtin;
+    ListOf(m_builtin.get(), source, &builtin);
+    if (std::find(builtin.begin(), builtin.end(), name) != builtin.end()) {
+      return m_builtin.get();
+    }
+    return Transport();
+  }
+
+  MIDIEndpointRef NextConnection(bool source) {
+    m_connections = (m_connections + 1) & ~(kDestinationFlag | kConnectionFlag);
+    if (m_connections == 0) {
+      m_connections = 1;
+    }
+    return m_connections | kConnectionFlag | (source ? 0 : kDestinationFlag);
+  }
+
+  // Lists the transport again and tells the listening clients what came,
+  // went or was renamed since the last time. Renames first, so that a port
+  // renamed is not also told as gone and come.
+  void Rewatch(const std::vector<std::pair<std::string, std::string>>& renames) {
+    std::vector<std::string> sources;
+    std::vector<std::string> destinations;
+    if (m_transport) {
+      m_transport->ListSources(&sources);
+      m_transport->ListDestinations(&destinations);
+    }
+    Tell(kMIDIObjectType_Source, &m_knownSources, sources, renames);
+    Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, renames);
+  }
+
+  void Tell(MIDIObjectType type, std::vector<std::string>* known,
+            const std::vector<std::string>& now,
+            const std::vector<std::pair<std::string, std::string>>& renames) {
+    for (const auto& rename : renames) {
+      const auto it = std::find(known->begin(), known->end(), rename.first);
+      if (it == known->end() || std::count(now.begin(), now.end(), rename.second) <=
+                                    std::count(known->begin(), known->end(), rename.second)) {
+        continue;
+      }
+      *it = rename.second;
+      MIDIObjectPropertyChangeNotification message{
+          {kMIDIMsgPropertyChanged, sizeof(MIDIObjectPropertyChangeNotification)},
+          type,
+          kMIDIPropertyDisplayName,
+          rename.second.c_str(),
+          rename.first.c_str()};
+      Notify(message.header);
+    }
+    for (const std::string& name : Missing(*known, now)) {
+      MIDIObjectAddRemoveNotification message{
+          {kMIDIMsgObjectRemoved, sizeof(MIDIObjectAddRemoveNotification)}, type, name.c_str()};
+      Notify(message.header);
+    }
+    for (const std::string& name : Missing(now, *known)) {
+      MIDIObjectAddRemoveNotification message{
+          {kMIDIMsgObjectAdded, sizeof(MIDIObjectAddRemoveNotification)}, type, name.c_str()};
+      Notify(message.header);
+    }
+    *known = now;
+  }
+
+  void Notify(const MIDINotification& message) {
+    for (MIDIClient* client : m_clients) {
+      if (client->notifyProc) {
+        client->notifyProc(&message, client->notifyRefCon);
+      }
+    }
   }
 
   template <typename T>
   T* FindPort(MIDIPortRef port) {
     return m_ports.count(port) ? dynamic_cast<T*>(port) : nullptr;
-  }
-
-  // A port of that kind that is not connected yet, and the transport and
-  // index of the endpoint it is to be connected to.
-  template <typename T>
-  MIDIStatus Unconnected(MIDIPortRef port, MIDIEndpointRef endpoint, bool source, T** found,
-                         IBackend** backend, uint32_t* index) {
-    *found = FindPort<T>(port);
-    if (!*found) {
-      return kMIDIStatusInvalidPort;
-    }
-    if ((*found)->connection) {
-      return kMIDIStatusOpenFailed;
-    }
-    *backend = Resolve(endpoint, source, index);
-    return *backend ? kMIDIStatusOK : kMIDIStatusNoEndpoint;
   }
 
   // An output port connected to that destination.
@@ -382,11 +542,29 @@ private:
     delete port;
   }
 
+  // The notifier: woken by the transport's threads; its thread lives from
+  // the first transport to the service's end. Before the transport, which
+  // may call in while it closes.
+  std::mutex m_notifyMutex;
+  std::condition_variable m_notifyWake;
+  bool m_notifyPending = false;
+  bool m_notifyStop = false;
+  std::vector<std::pair<std::string, std::string>> m_renames;
+  std::thread m_notifier;
+
   std::mutex m_mutex;
   std::set<MIDIClient*> m_clients;
   std::set<MIDIPort*> m_ports;
   EMIDIApi m_selected = EMIDIApi::kAuto;
   bool m_selectedKnown = false;
+  std::string m_clientName = DefaultClientName();
+  // The last listings (transport, then built-in device) that endpoints
+  // index, and the transport's as the clients that listen last heard it.
+  std::vector<std::string> m_sources;
+  std::vector<std::string> m_destinations;
+  std::vector<std::string> m_knownSources;
+  std::vector<std::string> m_knownDestinations;
+  MIDIEndpointRef m_connections = 0;
   std::unique_ptr<CRtMidiBackend> m_transport;
   bool m_probed = false;
   std::chrono::steady_clock::time_point m_lastProbe;
@@ -431,16 +609,28 @@ MIDIStatus MIDIPortDispose(MIDIPortRef port) {
   return CService::Get().PortDispose(port);
 }
 
-MIDIStatus MIDIPortConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon) {
-  return CService::Get().ConnectSource(port, source, connRefCon);
+MIDIStatus MIDIPortConnectSource(MIDIPortRef port, const char* sourceName, void* connRefCon,
+                                 MIDIEndpointRef* outSource, std::string* error) {
+  if (!sourceName || !outSource) {
+    return kMIDIStatusInvalidArgument;
+  }
+  std::string ignored;
+  return CService::Get().ConnectSource(port, sourceName, connRefCon, outSource,
+                                       error ? error : &ignored);
 }
 
 MIDIStatus MIDIPortDisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
   return CService::Get().DisconnectSource(port, source);
 }
 
-MIDIStatus MIDIPortConnectDestination(MIDIPortRef port, MIDIEndpointRef destination) {
-  return CService::Get().ConnectDestination(port, destination);
+MIDIStatus MIDIPortConnectDestination(MIDIPortRef port, const char* destinationName,
+                                      MIDIEndpointRef* outDestination, std::string* error) {
+  if (!destinationName || !outDestination) {
+    return kMIDIStatusInvalidArgument;
+  }
+  std::string ignored;
+  return CService::Get().ConnectDestination(port, destinationName, outDestination,
+                                            error ? error : &ignored);
 }
 
 uint32_t MIDIGetNumberOfSources() {
@@ -486,6 +676,14 @@ MIDIStatus MIDIRestart() {
 
 int MIDIGetClientCount() {
   return CService::Get().ClientCount();
+}
+
+bool SetMIDIClientName(const std::string& name) {
+  return CService::Get().SetClientName(name);
+}
+
+std::string GetMIDIClientName() {
+  return CService::Get().ClientName();
 }
 
 const char* GetMIDIApiName(EMIDIApi api) {

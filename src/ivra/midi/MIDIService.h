@@ -29,11 +29,15 @@ enum : MIDIStatus {
   kMIDIStatusNotConnected = 5,
   kMIDIStatusSendFailed = 6,
   kMIDIStatusInvalidArgument = 7,
+  kMIDIStatusBusy = 8,              // the device is held by another program
+  kMIDIStatusPermissionDenied = 9,  // the transport refuses us (e.g. the ALSA sequencer)
 };
 
-// An endpoint is a source or destination by its place in the current listing;
-// 0 is no endpoint. The same index gives the same endpoint as long as no device
-// comes or goes.
+// An endpoint is a source or destination by its place in the listing that the
+// last MIDIGetNumberOfSources or MIDIGetNumberOfDestinations read; 0 is no
+// endpoint. It names what that listing held, for MIDIEndpointGetDisplayName;
+// ports are connected by display name, resolved by the transport when they
+// connect, so no index is ever used against a later listing.
 using MIDIEndpointRef = uint32_t;
 
 struct MIDIClient;
@@ -60,11 +64,46 @@ using MIDIReadProc = void (*)(const MIDIPacketList* list, void* readProcRefCon,
                               void* srcConnRefCon);
 using MIDICompletionProc = void (*)(MIDISysexSendRequest* request);
 
+// What a client's notification procedure is told. Every notification begins
+// with this header; messageID says which kind it is.
 struct MIDINotification {
   int32_t messageID;
   uint32_t messageSize;
 };
 using MIDINotifyProc = void (*)(const MIDINotification* message, void* refCon);
+
+enum : int32_t {
+  kMIDIMsgObjectAdded = 2,      // a MIDIObjectAddRemoveNotification
+  kMIDIMsgObjectRemoved = 3,    // a MIDIObjectAddRemoveNotification
+  kMIDIMsgPropertyChanged = 4,  // a MIDIObjectPropertyChangeNotification
+};
+
+enum MIDIObjectType : int32_t {
+  kMIDIObjectType_Source = 2,
+  kMIDIObjectType_Destination = 3,
+};
+
+// The property that a rename changes.
+inline constexpr const char* kMIDIPropertyDisplayName = "displayName";
+
+// A source or destination came or went; name is its display name. The
+// strings live only during the call.
+struct MIDIObjectAddRemoveNotification {
+  MIDINotification header;
+  MIDIObjectType childType;
+  const char* name;
+};
+
+// A source or destination was renamed (propertyName is
+// kMIDIPropertyDisplayName): name is the new display name, oldName the one
+// it had.
+struct MIDIObjectPropertyChangeNotification {
+  MIDINotification header;
+  MIDIObjectType objectType;
+  const char* propertyName;
+  const char* name;
+  const char* oldName;
+};
 
 // An asynchronous System Exclusive send. The request and the bytes it points to
 // stay the caller's and must live until the completion procedure has been
@@ -79,8 +118,14 @@ struct MIDISysexSendRequest {
   void* completionRefCon;
 };
 
-// Client. The notification procedure is kept; the service raises no
-// notifications (a device that comes or goes shows at the next listing).
+// Client. The notification procedure, when there is one, is told of every
+// source and destination of the selected transport that comes, goes or is
+// renamed, on a thread of the service, as the transport itself reports it
+// (JACK's registration and rename callbacks, the ALSA sequencer's announce
+// port; the built-in device never changes). Nothing is polled. A client with
+// a notification procedure makes the transport now, so that it is watched.
+// The procedure must return quickly and call nothing of the service; once
+// MIDIClientDispose has returned it is not called any more.
 MIDIStatus MIDIClientCreate(const char* name, MIDINotifyProc notifyProc, void* notifyRefCon,
                             MIDIClientRef* outClient);
 MIDIStatus MIDIClientDispose(MIDIClientRef client);
@@ -92,11 +137,21 @@ MIDIStatus MIDIInputPortCreate(MIDIClientRef client, const char* portName, MIDIR
                                void* refCon, MIDIPortRef* outPort);
 MIDIStatus MIDIOutputPortCreate(MIDIClientRef client, const char* portName, MIDIPortRef* outPort);
 MIDIStatus MIDIPortDispose(MIDIPortRef port);
-MIDIStatus MIDIPortConnectSource(MIDIPortRef port, MIDIEndpointRef source, void* connRefCon);
+// Connects the port to the source of that display name, as the transport
+// lists it at this moment (the built-in device is looked at first, so that
+// its name opens no other transport). *outSource is the endpoint the
+// connection holds, for MIDIPortDisconnectSource. On failure the status says
+// why (kMIDIStatusNoEndpoint: no such port; kMIDIStatusBusy;
+// kMIDIStatusPermissionDenied; else kMIDIStatusOpenFailed) and *error, when
+// given, receives the transport's own words, or stays empty.
+MIDIStatus MIDIPortConnectSource(MIDIPortRef port, const char* sourceName, void* connRefCon,
+                                 MIDIEndpointRef* outSource, std::string* error);
 MIDIStatus MIDIPortDisconnectSource(MIDIPortRef port, MIDIEndpointRef source);
 // Our transports are connection-oriented: an output port sends to the one
-// destination it was connected to.
-MIDIStatus MIDIPortConnectDestination(MIDIPortRef port, MIDIEndpointRef destination);
+// destination it was connected to, *outDestination, which MIDISend and the
+// requests of MIDISendSysex name. The same failures as for a source.
+MIDIStatus MIDIPortConnectDestination(MIDIPortRef port, const char* destinationName,
+                                      MIDIEndpointRef* outDestination, std::string* error);
 
 // Listing.
 uint32_t MIDIGetNumberOfSources();
@@ -115,6 +170,14 @@ MIDIStatus MIDIRestart();
 
 // The number of clients alive now.
 int MIDIGetClientCount();
+
+// The name other programs see this process by (a JACK client's name, the
+// ALSA sequencer client's), e.g. "Tamvex Manager"; the transport adds a
+// suffix when another client has it already. Until set, the program's file
+// name. Refused (false) while a client is alive or once a transport has been
+// made.
+[[nodiscard]] bool SetMIDIClientName(const std::string& name);
+std::string GetMIDIClientName();
 
 // Which transport lists its devices beside the built-in device.
 enum class EMIDIApi {

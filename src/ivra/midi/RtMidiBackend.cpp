@@ -106,22 +106,23 @@ std::string FreshJackName(const std::string& base) {
   return base + "-" + std::to_string(getpid()) + "-" + std::to_string(++count);
 }
 
-std::string ProgramName() {
-  const char* name = program_invocation_short_name;
-  return name && *name ? name : "tamvex";
-}
+// How long a connection is tried while the server does not know a port of
+// it yet: pipewire-jack resolves names in the connecting client's own cache
+// of the graph, which learns of a port only a moment after it is
+// registered, and refuses at once (EINVAL) until then. jackd knows at once.
+constexpr auto kConnectDeadline = std::chrono::seconds(2);
 
 }  // namespace
 
-// JACK: a port of the receiving client.
+// JACK: a port of ours that receives.
 class CRtMidiBackend::CJackSource : public ISourceConnection {
 public:
   CJackSource(CRtMidiBackend& backend, IPacketSink& sink) : m_backend(backend), m_relay(sink) {}
   ~CJackSource() override {
     // Out of the real-time thread's table before the port and the relay go.
     if (m_port) {
-      m_backend.Detach(m_backend.m_jackIn, m_backend.m_jackSources, this);
-      jack_port_unregister(m_backend.m_jackIn.client, m_port);
+      m_backend.Detach(m_backend.m_jackSources, this);
+      jack_port_unregister(m_backend.m_jack.client, m_port);
     }
     m_relay.Stop();
   }
@@ -145,7 +146,7 @@ public:
   jack_port_t* m_port = nullptr;
 };
 
-// JACK: a port of the sending client. Whole messages wait in a ring, each
+// JACK: a port of ours that sends. Whole messages wait in a ring, each
 // behind its length, until the next period takes them.
 class CRtMidiBackend::CJackDestination : public IDestinationConnection {
 public:
@@ -153,8 +154,8 @@ public:
       : m_backend(backend), m_ring(jack_ringbuffer_create(kRingBytes)) {}
   ~CJackDestination() override {
     if (m_port) {
-      m_backend.Detach(m_backend.m_jackOut, m_backend.m_jackDestinations, this);
-      jack_port_unregister(m_backend.m_jackOut.client, m_port);
+      m_backend.Detach(m_backend.m_jackDestinations, this);
+      jack_port_unregister(m_backend.m_jack.client, m_port);
     }
     if (m_ring) {
       jack_ringbuffer_free(m_ring);
@@ -231,7 +232,8 @@ bool CRtMidiBackend::IsUsable(EMIDIApi api) {
   return false;
 }
 
-std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
+std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api,
+                                                       const std::string& clientName) {
   SilenceLibraries();
   std::unique_ptr<RtMidiIn> in;
   std::unique_ptr<RtMidiOut> out;
@@ -240,8 +242,8 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
       return nullptr;
     }
     try {
-      in = std::make_unique<RtMidiIn>(ToRtMidi(api), "tamvex-list");
-      out = std::make_unique<RtMidiOut>(ToRtMidi(api), "tamvex-list");
+      in = std::make_unique<RtMidiIn>(ToRtMidi(api), clientName);
+      out = std::make_unique<RtMidiOut>(ToRtMidi(api), clientName);
     } catch (const RtMidiError&) {
       return nullptr;
     }
@@ -251,12 +253,8 @@ std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api) {
     out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {});
   }
   std::unique_ptr<CRtMidiBackend> backend(new CRtMidiBackend(api, std::move(in), std::move(out)));
-  // Opening the clients is the probe: without a server it fails quietly.
-  if (api == EMIDIApi::kJack &&
-      (!backend->OpenJackClient(backend->m_jackOut, ProgramName() + "-out",
-                                &CRtMidiBackend::OnJackSend) ||
-       !backend->OpenJackClient(backend->m_jackIn, ProgramName() + "-in",
-                                &CRtMidiBackend::OnJackReceive))) {
+  // Opening the client is the probe: without a server it fails quietly.
+  if (api == EMIDIApi::kJack && !backend->OpenJackClient(clientName)) {
     return nullptr;
   }
   return backend;
@@ -268,59 +266,68 @@ CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
 
 CRtMidiBackend::~CRtMidiBackend() {
   // Every connection has gone before the transport does (the service
-  // closes its ports first), so the real-time threads serve nothing now.
-  CloseJackClient(m_jackIn.client);
-  CloseJackClient(m_jackOut.client);
+  // closes its ports first), so the real-time thread serves nothing now.
+  CloseJackClient(m_jack.client);
 }
 
-bool CRtMidiBackend::OpenJackClient(SJackClient& side, const std::string& name,
-                                    int (*process)(uint32_t, void*)) {
+bool CRtMidiBackend::OpenJackClient(const std::string& name) {
   jack_status_t status;
-  side.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-  if (!side.client) {
+  // Without JackUseExactName the server gives a name with a suffix when
+  // another client has this one.
+  m_jack.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (!m_jack.client) {
     return false;
   }
-  side.name = jack_get_client_name(side.client);
-  jack_set_process_callback(side.client, process, this);
-  jack_on_shutdown(side.client, &CRtMidiBackend::OnJackShutdown, &side);
-  return jack_activate(side.client) == 0;
+  m_jack.name = jack_get_client_name(m_jack.client);
+  jack_set_process_callback(m_jack.client, &CRtMidiBackend::OnJackProcess, this);
+  jack_on_shutdown(m_jack.client, &CRtMidiBackend::OnJackShutdown, this);
+  jack_set_port_registration_callback(m_jack.client, &CRtMidiBackend::OnJackRegistration, this);
+  jack_set_port_rename_callback(m_jack.client, &CRtMidiBackend::OnJackRename, this);
+  return jack_activate(m_jack.client) == 0;
 }
 
-// Called on the sending client's real-time thread, once per period.
-int CRtMidiBackend::OnJackSend(uint32_t frames, void* self) {
+// Called on our client's real-time thread, once per period: what waits to
+// be sent goes out first, then what came in is taken.
+int CRtMidiBackend::OnJackProcess(uint32_t frames, void* self) {
   auto* backend = static_cast<CRtMidiBackend*>(self);
-  backend->m_jackOut.cycle.fetch_add(1);
+  backend->m_jack.cycle.fetch_add(1);
   for (auto& slot : backend->m_jackDestinations) {
     if (CJackDestination* destination = slot.load()) {
       destination->Process(frames);
     }
   }
-  backend->m_jackOut.cycle.fetch_add(1);
-  return 0;
-}
-
-// Called on the receiving client's real-time thread, once per period.
-int CRtMidiBackend::OnJackReceive(uint32_t frames, void* self) {
-  auto* backend = static_cast<CRtMidiBackend*>(self);
-  backend->m_jackIn.cycle.fetch_add(1);
   for (auto& slot : backend->m_jackSources) {
     if (CJackSource* source = slot.load()) {
       source->Process(frames);
     }
   }
-  backend->m_jackIn.cycle.fetch_add(1);
+  backend->m_jack.cycle.fetch_add(1);
   return 0;
 }
 
 // Called on a thread of JACK's: the server has dropped the client, and its
 // real-time thread runs no more periods.
-void CRtMidiBackend::OnJackShutdown(void* side) {
-  static_cast<SJackClient*>(side)->shutDown.store(true);
+void CRtMidiBackend::OnJackShutdown(void* self) {
+  static_cast<CRtMidiBackend*>(self)->m_jack.shutDown.store(true);
+}
+
+// Called on JACK's notification thread. Nothing of JACK's is called here:
+// the service lists again on a thread of its own.
+void CRtMidiBackend::OnJackRegistration(uint32_t, int, void* self) {
+  if (IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load()) {
+    listener->Ports_OnChanged();
+  }
+}
+
+void CRtMidiBackend::OnJackRename(uint32_t, const char* oldName, const char* newName, void* self) {
+  IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load();
+  if (listener && oldName && newName) {
+    listener->Ports_OnRenamed(oldName, newName);
+  }
 }
 
 template <typename TConnection>
-void CRtMidiBackend::Detach(SJackClient& side,
-                            std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                             TConnection* connection) {
   for (auto& slot : slots) {
     TConnection* expected = connection;
@@ -328,22 +335,24 @@ void CRtMidiBackend::Detach(SJackClient& side,
   }
   // A period that began before the slot was emptied may still be using the
   // connection: wait for it to end. A period lasts microseconds.
-  const uint64_t cycle = side.cycle.load();
+  const uint64_t cycle = m_jack.cycle.load();
   if (cycle % 2 == 1) {
-    while (side.cycle.load() == cycle && !side.shutDown.load()) {
+    while (m_jack.cycle.load() == cycle && !m_jack.shutDown.load()) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
 }
 
 void CRtMidiBackend::Settle() const {
-  jack_client_t* const jack = m_jackOut.client;
+  jack_client_t* const jack = m_jack.client;
   if (!jack) {
     return;
   }
   // JACK puts a new connection into effect at the start of a later process
   // cycle; what is written in the cycle running now is lost. The manager
   // sends its first query right after opening, so wait out two cycles.
+  // (With our one client in a loop with the drum, the reply may take one
+  // period more; the reply time-out covers that.)
   const jack_nframes_t rate = jack_get_sample_rate(jack);
   const jack_nframes_t frames = jack_get_buffer_size(jack);
   const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
@@ -375,24 +384,19 @@ std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   return name.substr(0, i - 1);
 }
 
-// A port of one of our own JACK clients, "<client>:<port>".
+// A port of our own JACK client, "<client>:<port>".
 bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
-  for (const SJackClient* side : {&m_jackOut, &m_jackIn}) {
-    const std::string& own = side->name;
-    if (side->client && name.size() > own.size() && name.compare(0, own.size(), own) == 0 &&
-        name[own.size()] == ':') {
-      return true;
-    }
-  }
-  return false;
+  const std::string& own = m_jack.name;
+  return m_jack.client && name.size() > own.size() && name.compare(0, own.size(), own) == 0 &&
+         name[own.size()] == ':';
 }
 
 void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   names->clear();
-  if (m_jackOut.client) {
+  if (m_jack.client) {
     // Every MIDI port that sends (sources) or receives (destinations), by
     // its full name, but our own.
-    const char** ports = jack_get_ports(m_jackOut.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+    const char** ports = jack_get_ports(m_jack.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
     for (const char** port = ports; port && *port; ++port) {
       if (!IsOwnPort(*port)) {
@@ -412,48 +416,51 @@ void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   }
 }
 
-uint32_t CRtMidiBackend::GetSourceCount() {
+void CRtMidiBackend::ListSources(std::vector<std::string>* names) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  List(true, &m_sources);
-  return static_cast<uint32_t>(m_sources.size());
+  List(true, names);
+  for (std::string& name : *names) {
+    name = DisplayName(m_api, name);
+  }
 }
 
-uint32_t CRtMidiBackend::GetDestinationCount() {
+void CRtMidiBackend::ListDestinations(std::vector<std::string>* names) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  List(false, &m_destinations);
-  return static_cast<uint32_t>(m_destinations.size());
+  List(false, names);
+  for (std::string& name : *names) {
+    name = DisplayName(m_api, name);
+  }
 }
 
-bool CRtMidiBackend::Listed(const std::vector<std::string>& names, uint32_t index,
-                            std::string* full) {
+bool CRtMidiBackend::Find(bool sources, const std::string& name, std::string* full) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (index >= names.size()) {
-    return false;
+  std::vector<std::string> names;
+  List(sources, &names);
+  for (const std::string& candidate : names) {
+    if (DisplayName(m_api, candidate) == name) {
+      *full = candidate;
+      return true;
+    }
   }
-  *full = names[index];
-  return true;
+  return false;
 }
 
-bool CRtMidiBackend::GetSourceName(uint32_t index, std::string* name) {
-  std::string full;
-  if (!Listed(m_sources, index, &full)) {
-    return false;
+int CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
+  const auto deadline = std::chrono::steady_clock::now() + kConnectDeadline;
+  for (;;) {
+    const int result = jack_connect(m_jack.client, from.c_str(), to.c_str());
+    if (result == 0 || result == EEXIST) {
+      return 0;
+    }
+    // Anything but a name the client has not seen yet is final; a port that
+    // went away meanwhile is not tried again for long either.
+    if (result != EINVAL || std::chrono::steady_clock::now() >= deadline ||
+        !jack_port_by_name(m_jack.client,
+                           (from.find(m_jack.name + ":") == 0 ? to : from).c_str())) {
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  *name = DisplayName(m_api, full);
-  return true;
-}
-
-bool CRtMidiBackend::GetDestinationName(uint32_t index, std::string* name) {
-  std::string full;
-  if (!Listed(m_destinations, index, &full)) {
-    return false;
-  }
-  *name = DisplayName(m_api, full);
-  return true;
-}
-
-bool CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
-  return jack_connect(m_jackOut.client, from.c_str(), to.c_str()) == 0;
 }
 
 MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
@@ -467,24 +474,24 @@ MIDIStatus CRtMidiBackend::OpenAlsaPort(RtMidi& midi, const SErrorRecord& error,
 }
 
 template <typename TConnection>
-MIDIStatus CRtMidiBackend::OpenJackPort(SJackClient& side,
-                                        std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                                         std::unique_ptr<TConnection> connection,
                                         const std::string& full, bool source,
-                                        std::unique_ptr<TConnection>* opened) {
+                                        std::unique_ptr<TConnection>* opened, std::string* error) {
   const char* const base = source ? "in" : "out";
   {
     // The first free name: a second stream open at the same time gets "in-2".
     std::lock_guard<std::mutex> lock(m_mutex);
     for (unsigned n = 1; n <= kJackPorts && !connection->m_port; ++n) {
       const std::string name = n == 1 ? base : std::string(base) + "-" + std::to_string(n);
-      if (!jack_port_by_name(side.client, (side.name + ":" + name).c_str())) {
-        connection->m_port = jack_port_register(side.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+      if (!jack_port_by_name(m_jack.client, (m_jack.name + ":" + name).c_str())) {
+        connection->m_port = jack_port_register(m_jack.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
                                                 source ? JackPortIsInput : JackPortIsOutput, 0);
       }
     }
   }
   if (!connection->m_port) {
+    *error = "JACK refused a port of our own";
     return kMIDIStatusOpenFailed;
   }
   bool placed = false;
@@ -495,28 +502,38 @@ MIDIStatus CRtMidiBackend::OpenJackPort(SJackClient& side,
       break;
     }
   }
+  if (!placed) {
+    *error = "too many ports open";
+    return kMIDIStatusOpenFailed;  // the connection's destructor undoes the rest
+  }
   // By name: an index could mean another port by now, with ports coming and
   // going.
   const std::string own = jack_port_name(connection->m_port);
-  if (!placed || !Connect(source ? full : own, source ? own : full)) {
-    return kMIDIStatusOpenFailed;  // the connection's destructor undoes the rest
+  const int result = Connect(source ? full : own, source ? own : full);
+  if (result != 0) {
+    if (!jack_port_by_name(m_jack.client, full.c_str())) {
+      return kMIDIStatusNoEndpoint;  // gone meanwhile
+    }
+    *error = "JACK refused the connection (error " + std::to_string(result) + ")";
+    return kMIDIStatusOpenFailed;
   }
   Settle();
   *opened = std::move(connection);
   return kMIDIStatusOK;
 }
 
-MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientName,
+MIDIStatus CRtMidiBackend::OpenSource(const std::string& name, const std::string& clientName,
                                       const std::string& portName, IPacketSink& sink,
-                                      std::unique_ptr<ISourceConnection>* connection) {
+                                      std::unique_ptr<ISourceConnection>* connection,
+                                      std::string* error) {
   std::string full;
-  if (!Listed(m_sources, index, &full)) {
+  if (!Find(true, name, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  if (m_jackIn.client) {
+  if (m_jack.client) {
     std::unique_ptr<CJackSource> opened;
     const MIDIStatus status = OpenJackPort(
-        m_jackIn, m_jackSources, std::make_unique<CJackSource>(*this, sink), full, true, &opened);
+        m_jackSources, std::make_unique<CJackSource>(*this, sink), full, true, &opened, error);
     if (status == kMIDIStatusOK) {
       *connection = std::move(opened);
     }
@@ -547,18 +564,18 @@ MIDIStatus CRtMidiBackend::OpenSource(uint32_t index, const std::string& clientN
   return kMIDIStatusOK;
 }
 
-MIDIStatus CRtMidiBackend::OpenDestination(uint32_t index, const std::string& clientName,
+MIDIStatus CRtMidiBackend::OpenDestination(const std::string& name, const std::string& clientName,
                                            const std::string& portName,
-                                           std::unique_ptr<IDestinationConnection>* connection) {
+                                           std::unique_ptr<IDestinationConnection>* connection,
+                                           std::string* error) {
   std::string full;
-  if (!Listed(m_destinations, index, &full)) {
+  if (!Find(false, name, &full)) {
     return kMIDIStatusNoEndpoint;
   }
-  if (m_jackOut.client) {
+  if (m_jack.client) {
     std::unique_ptr<CJackDestination> opened;
-    const MIDIStatus status =
-        OpenJackPort(m_jackOut, m_jackDestinations, std::make_unique<CJackDestination>(*this), full,
-                     false, &opened);
+    const MIDIStatus status = OpenJackPort(
+        m_jackDestinations, std::make_unique<CJackDestination>(*this), full, false, &opened, error);
     if (status == kMIDIStatusOK) {
       *connection = std::move(opened);
     }

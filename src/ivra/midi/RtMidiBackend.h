@@ -29,31 +29,37 @@ namespace Service {
 // JACK: RtMidi would make a JACK client per port, and every client that
 // comes or goes is a notification to every other one; closing a client
 // while such a notification is being handled is what libjack does not
-// survive (JackClient.h). So the process has two JACK clients of its own,
-// made with the transport and closed with it: one whose ports send and one
-// whose ports receive ("<program>-out:out", "<program>-in:in"), so that the
-// server can run the sending one before the drum and the receiving one after
-// it in the same period (one client with both would close a loop that the
-// server cuts, a period later one way round). A connection is a port of
-// one of them, registered and unregistered.
+// survive (JackClient.h). So the process has one JACK client of its own,
+// made with the transport and closed with it, named as the service's client
+// name says (the server adds a suffix when the name is taken), with a port
+// "in" and a port "out" ("in-2", ... while more connections are open). A
+// connection is a port of it, registered and unregistered. The graph the
+// drum and we make is a loop, which the server cuts: a reply may come one
+// period later than through two clients.
 class CRtMidiBackend : public IBackend {
 public:
   // Null when the transport cannot be used now. api is kAlsa or kJack.
-  static std::unique_ptr<CRtMidiBackend> Create(EMIDIApi api);
+  // clientName is what other programs see us by.
+  static std::unique_ptr<CRtMidiBackend> Create(EMIDIApi api, const std::string& clientName);
   // True when the ALSA sequencer opens, or a JACK server answers; prints nothing.
   static bool IsUsable(EMIDIApi api);
 
   ~CRtMidiBackend() override;
 
-  uint32_t GetSourceCount() override;
-  uint32_t GetDestinationCount() override;
-  bool GetSourceName(uint32_t index, std::string* name) override;
-  bool GetDestinationName(uint32_t index, std::string* name) override;
-  MIDIStatus OpenSource(uint32_t index, const std::string& clientName, const std::string& portName,
-                        IPacketSink& sink, std::unique_ptr<ISourceConnection>* connection) override;
-  MIDIStatus OpenDestination(uint32_t index, const std::string& clientName,
+  void ListSources(std::vector<std::string>* names) override;
+  void ListDestinations(std::vector<std::string>* names) override;
+  MIDIStatus OpenSource(const std::string& name, const std::string& clientName,
+                        const std::string& portName, IPacketSink& sink,
+                        std::unique_ptr<ISourceConnection>* connection,
+                        std::string* error) override;
+  MIDIStatus OpenDestination(const std::string& name, const std::string& clientName,
                              const std::string& portName,
-                             std::unique_ptr<IDestinationConnection>* connection) override;
+                             std::unique_ptr<IDestinationConnection>* connection,
+                             std::string* error) override;
+  void SetPortListener(IPortListener* listener) override { m_listener.store(listener); }
+
+  // JACK only: our client's name as the server gave it; empty otherwise.
+  std::string GetJackClientName() const { return m_jack.name; }
 
   EMIDIApi GetApi() const { return m_api; }
 
@@ -71,9 +77,9 @@ public:
 private:
   class CJackSource;
   class CJackDestination;
-  // JACK only: a client of ours, its name as the server gave it, and the
-  // state of its real-time thread: the cycle count is odd while the thread
-  // is inside a period, and stops once the server has dropped the client.
+  // JACK only: our client, its name as the server gave it, and the state of
+  // its real-time thread: the cycle count is odd while the thread is inside
+  // a period, and stops once the server has dropped the client.
   struct SJackClient {
     _jack_client* client = nullptr;
     std::string name;
@@ -85,50 +91,51 @@ private:
 
   CRtMidiBackend(EMIDIApi api, std::unique_ptr<RtMidiIn> listerIn,
                  std::unique_ptr<RtMidiOut> listerOut);
-  // Opens and starts one of the two JACK clients; false when the server
-  // refuses.
-  bool OpenJackClient(SJackClient& side, const std::string& name, int (*process)(uint32_t, void*));
+  // Opens and starts the JACK client; false when the server refuses.
+  bool OpenJackClient(const std::string& name);
   // Returns once a connection just made carries data.
   void Settle() const;
+  // The full names of the transport's ports; called with m_mutex held.
   void List(bool sources, std::vector<std::string>* names);
-  bool Listed(const std::vector<std::string>& names, uint32_t index, std::string* full);
+  // The full name of the first port listed now whose display name is name.
+  bool Find(bool sources, const std::string& name, std::string* full);
   bool IsOwnPort(const std::string& name) const;
-  bool Connect(const std::string& from, const std::string& to) const;
+  // Connects two ports by name, trying again within a deadline while the
+  // server says it does not know one of them yet; 0 or JACK's last error.
+  int Connect(const std::string& from, const std::string& to) const;
   // ALSA: opens midi's port to the port of that full name.
   MIDIStatus OpenAlsaPort(RtMidi& midi, const SErrorRecord& error, const std::string& full,
                           const std::string& portName);
-  // JACK: registers a port ("in", "in-2", ...) of the client of that side in
-  // a free slot of its real-time thread's table and connects it to the port
-  // of that full name.
+  // JACK: registers a port ("in", "in-2", ...) of our client in a free slot
+  // of its real-time thread's table and connects it to the port of that
+  // full name.
   template <typename TConnection>
-  MIDIStatus OpenJackPort(SJackClient& side,
-                          std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+  MIDIStatus OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                           std::unique_ptr<TConnection> connection, const std::string& full,
-                          bool source, std::unique_ptr<TConnection>* opened);
+                          bool source, std::unique_ptr<TConnection>* opened, std::string* error);
   // Takes a connection out of the real-time thread's table; when it returns,
   // that thread does not use it any more.
   template <typename TConnection>
-  void Detach(SJackClient& side, std::array<std::atomic<TConnection*>, kJackPorts>& slots,
-              TConnection* connection);
-  // Called on JACK's real-time threads, once per period.
-  static int OnJackSend(uint32_t frames, void* self);
-  static int OnJackReceive(uint32_t frames, void* self);
+  void Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots, TConnection* connection);
+  // Called on JACK's real-time thread, once per period.
+  static int OnJackProcess(uint32_t frames, void* self);
   // Called on a thread of JACK's when the server drops the client.
-  static void OnJackShutdown(void* side);
+  static void OnJackShutdown(void* self);
+  // Called on JACK's notification thread when any port comes, goes or is
+  // renamed.
+  static void OnJackRegistration(uint32_t port, int registered, void* self);
+  static void OnJackRename(uint32_t port, const char* oldName, const char* newName, void* self);
 
   EMIDIApi m_api;
-  std::mutex m_mutex;  // guards the listers, the listings and the port names
+  std::atomic<IPortListener*> m_listener{nullptr};
+  std::mutex m_mutex;  // guards the listers and the port names
   // ALSA only: RtMidi objects that list the ports.
   std::unique_ptr<RtMidiIn> m_listerIn;
   std::unique_ptr<RtMidiOut> m_listerOut;
-  // The full names as the last count listed them; an index means the same
-  // port from that count until the next.
-  std::vector<std::string> m_sources;
-  std::vector<std::string> m_destinations;
-  // The sending client also lists the ports and makes the connections.
-  SJackClient m_jackOut;
-  SJackClient m_jackIn;
-  // What the real-time threads serve; each reads a slot once per period.
+  // JACK only: our client, which also lists the ports and makes the
+  // connections.
+  SJackClient m_jack;
+  // What the real-time thread serves; it reads each slot once per period.
   std::array<std::atomic<CJackSource*>, kJackPorts> m_jackSources{};
   std::array<std::atomic<CJackDestination*>, kJackPorts> m_jackDestinations{};
 };

@@ -16,13 +16,29 @@ namespace MIDI {
 
 CStream::CStream(const CStreamSpec& spec, wxEvtHandler* handler, int id)
     : m_handler(handler ? handler : wxTheApp), m_id(id), m_closing(false) {
-  if (!spec.GetInputName().empty()) {
-    m_in.reset(CreateDevice<CMIDIIn, IMIDIIn>(spec.GetInputName().utf8_str(), this));
+  std::string reason;
+  if (CStreamSpec::IsPortName(spec.GetInputName())) {
+    m_in.reset(CreateDevice<CMIDIIn, IMIDIIn>(spec.GetInputName().utf8_str(), this, &reason));
+    if (!m_in) {
+      AddOpenFailure("input", spec.GetInputName(), reason);
+    }
   }
-  if (!spec.GetOutputName().empty()) {
+  if (CStreamSpec::IsPortName(spec.GetOutputName())) {
     m_out.reset(CreateDevice<CMIDIOut, IMIDIOut>(spec.GetOutputName().utf8_str(),
-                                                 static_cast<IMIDIOut*>(this)));
+                                                 static_cast<IMIDIOut*>(this), &reason));
+    if (!m_out) {
+      AddOpenFailure("output", spec.GetOutputName(), reason);
+    }
   }
+}
+
+void CStream::AddOpenFailure(const char* direction, const wxString& name,
+                             const std::string& reason) {
+  if (!m_openFailure.empty()) {
+    m_openFailure += "\n";
+  }
+  m_openFailure += wxString::Format("MIDI %s \"%s\" cannot be opened: %s", direction, name,
+                                    wxString::FromUTF8(reason.c_str()));
 }
 
 CStream::~CStream() {

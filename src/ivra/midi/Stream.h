@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include <wx/event.h>
 
@@ -23,7 +24,7 @@ namespace MIDI {
 class CStream : public IMIDIIn, public IMIDIOut {
 public:
   // A name that matches no device, or a device that does not open, leaves that
-  // direction closed. A null handler means the application object.
+  // direction closed, and GetOpenFailure says why. A null handler means the application object.
   CStream(const CStreamSpec& spec, wxEvtHandler* handler, int id);
   // Nothing is posted for System Exclusive arriving, or sends completing,
   // while the devices close; every pending send is given back before this
@@ -33,8 +34,11 @@ public:
   CStream& operator=(const CStream&) = delete;
 
   bool IsOpen() const { return m_in || m_out; }
-  // Why a port the spec names did not open, naming the port, for the user;
-  // empty when every named port opened.
+  // Why a port the spec names did not open, naming the port, for the user,
+  // one line a port: 'MIDI input "tamvex-drum:out" cannot be opened: no such
+  // port' (or "the port is busy", "permission denied on the ALSA
+  // sequencer", the transport's own words); empty when every named port
+  // opened.
   const wxString& GetOpenFailure() const { return m_openFailure; }
 
   // Stamps the stream's identifier on the event and posts it; any thread.
@@ -72,6 +76,7 @@ public:
   void Send_PitchBend(unsigned char channel, short bend);
 
 private:
+  void AddOpenFailure(const char* direction, const wxString& name, const std::string& reason);
   void SendChannel(unsigned char kind, unsigned char channel, unsigned char data1,
                    unsigned char data2);
 

@@ -24,6 +24,10 @@ private:
 
 }  // namespace
 
+bool CStreamSpec::IsPortName(const wxString& name) {
+  return !name.empty() && name != kNoName && name != "<Disabled>";
+}
+
 void CStreamSpec::ConfigRead() {
   *this = CStreamSpec();
   m_inputName = kNoName;

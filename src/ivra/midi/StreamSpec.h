@@ -21,6 +21,9 @@ public:
   const wxString& GetOutputName() const { return m_outputName; }
   int GetBufferCount() const { return m_bufferCount; }
   int GetBufferSize() const { return m_bufferSize; }
+  // False for a direction left closed: no name, the stored "<no name>" or
+  // the port dialog's "<Disabled>".
+  static bool IsPortName(const wxString& name);
   void SetInputName(const wxString& name) { m_inputName = name; }
   void SetOutputName(const wxString& name) { m_outputName = name; }
   // The names themselves, for what edits them in place: the port dialog's

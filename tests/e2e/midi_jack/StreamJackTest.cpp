@@ -153,21 +153,23 @@ TEST_F(CJackStream, JackPortsAreListedByTheirJackNames) {
             Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(Emulator::kBuiltinDeviceName, nullptr));
 }
 
-// The process's two JACK clients carry a port per stream: a second stream at
-// the same time gets ports of its own, and when it closes they go and the
-// first stream goes on.
+// The process's one JACK client, named after the program, carries a port
+// per stream and direction: a second stream at the same time gets ports of
+// its own, and when it closes they go and the first stream goes on.
 TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
   const std::string program = program_invocation_short_name;
-  const auto ours = [&](const char* side) { return m_watch.Ports("^" + program + side + ":"); };
-  EXPECT_EQ(ours("-in"), (std::vector<std::string>{program + "-in:in"}));
-  EXPECT_EQ(ours("-out"), (std::vector<std::string>{program + "-out:out"}));
+  const auto ours = [&](const char* side) {
+    return m_watch.Ports("^" + program + ":" + side + "(-[0-9]+)?$");
+  };
+  EXPECT_EQ(m_watch.Ports("^" + program + ":"),
+            (std::vector<std::string>{program + ":in", program + ":out"}));
   {
     CEventRecorder recorder;
     CStream second(CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048),
                    &recorder, 4);
     ASSERT_TRUE(second.IsOpen());
-    EXPECT_EQ(ours("-in"), (std::vector<std::string>{program + "-in:in", program + "-in:in-2"}));
-    EXPECT_EQ(ours("-out").size(), 2u);
+    EXPECT_EQ(ours("in"), (std::vector<std::string>{program + ":in", program + ":in-2"}));
+    EXPECT_EQ(ours("out"), (std::vector<std::string>{program + ":out", program + ":out-2"}));
     std::vector<Bytes> got;
     Exchange([&] {
       m_peer->Clear();
@@ -184,8 +186,8 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
           [&] { return !recorder.shortMessages.empty() && !m_recorder.shortMessages.empty(); }, 5s);
     });
   }
-  EXPECT_EQ(ours("-in").size(), 1u);
-  EXPECT_EQ(ours("-out").size(), 1u);
+  EXPECT_EQ(ours("in").size(), 1u);
+  EXPECT_EQ(ours("out").size(), 1u);
   Exchange([&] {
     m_peer->Clear();
     m_stream->SendMsg(0x80, 0x03, 0x00);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -674,13 +675,18 @@ TEST_F(CDrumTest, RealTimeBytesGoInsideTheReplyWhereTheyFallDue) {
     settings.wireRate = wireRate;
     m_drum.Configure(settings);
     m_drum.Receive(query.data(), query.size());
+    // The clock goes on after the reply: its bytes may come behind it
+    // before this looks.
+    const auto isReply = [](const Bytes& message) { return message.size() > 1; };
     ASSERT_TRUE(m_replies.WaitFor(
-        [](const std::vector<Bytes>& sent) { return !sent.empty() && sent.back().size() > 1; },
+        [&](const std::vector<Bytes>& sent) {
+          return std::any_of(sent.begin(), sent.end(), isReply);
+        },
         5s));
     m_drum.Configure(SSettings());
     ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
     const std::vector<Bytes> sent = m_replies.Take();
-    const Bytes& reply = sent.back();
+    const Bytes& reply = *std::find_if(sent.begin(), sent.end(), isReply);
     const SCarried carried = Carried(reply, 0xF8);
     EXPECT_EQ(plain, carried.reply);
     EXPECT_EQ(carried.at.size(), carried.realTime);

@@ -99,24 +99,17 @@ TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
 class CNamedBackend : public Ivra::MIDI::Service::IBackend {
 public:
   explicit CNamedBackend(const char* name) : m_name(name) {}
-  uint32_t GetSourceCount() override { return 1; }
-  uint32_t GetDestinationCount() override { return 1; }
-  bool GetSourceName(uint32_t index, std::string* name) override {
-    *name = m_name + " in";
-    return index == 0;
-  }
-  bool GetDestinationName(uint32_t index, std::string* name) override {
-    *name = m_name + " out";
-    return index == 0;
-  }
-  Ivra::MIDI::MIDIStatus OpenSource(
-      uint32_t, const std::string&, const std::string&, Ivra::MIDI::Service::IPacketSink&,
-      std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>*) override {
+  void ListSources(std::vector<std::string>* names) override { *names = {m_name + " in"}; }
+  void ListDestinations(std::vector<std::string>* names) override { *names = {m_name + " out"}; }
+  Ivra::MIDI::MIDIStatus OpenSource(const std::string&, const std::string&, const std::string&,
+                                    Ivra::MIDI::Service::IPacketSink&,
+                                    std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>*,
+                                    std::string*) override {
     return Ivra::MIDI::kMIDIStatusOpenFailed;
   }
   Ivra::MIDI::MIDIStatus OpenDestination(
-      uint32_t, const std::string&, const std::string&,
-      std::unique_ptr<Ivra::MIDI::Service::IDestinationConnection>*) override {
+      const std::string&, const std::string&, const std::string&,
+      std::unique_ptr<Ivra::MIDI::Service::IDestinationConnection>*, std::string*) override {
     return Ivra::MIDI::kMIDIStatusOpenFailed;
   }
 
