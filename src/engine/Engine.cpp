@@ -64,7 +64,17 @@ void CEngine::BankUpload() {
   }
   m_workingDir = choice.path;
   m_bank = choice.bank;
+  m_uploadFile = choice.file;
   m_manager->BankUpload(static_cast<unsigned>(m_bank), choice.file, choice.replace);
+}
+
+bool CEngine::BankUploadInto(unsigned bank, const wxString& file) {
+  if (!m_manager || bank >= static_cast<unsigned>(Connection::kBanks)) {
+    return false;
+  }
+  m_uploadFile = file;
+  m_manager->BankUpload(bank, file, false);
+  return true;
 }
 
 void CEngine::BankDownload() {
@@ -83,6 +93,26 @@ void CEngine::BankDownload(const wxString& file) {
   m_bank = choice.bank;
   m_manager->BankDownload(choice.file, static_cast<unsigned>(m_bank),
                           choice.safetyCopy ? GetBackupsFolder() : wxString());
+}
+
+bool CEngine::ProgramUploadInto(unsigned bank, unsigned location, const wxString& file) {
+  if (!m_manager || bank >= static_cast<unsigned>(Connection::kBanks) ||
+      location >= CManager::kPrograms) {
+    return false;
+  }
+  m_manager->ProgramUpload(bank, location, file, false);
+  return true;
+}
+
+bool CEngine::ProgramDownloadFrom(const wxString& file, unsigned from, unsigned bank,
+                                  unsigned location, bool safetyCopy) {
+  if (!m_manager || bank >= static_cast<unsigned>(Connection::kBanks) ||
+      location >= CManager::kPrograms || from >= CManager::kPrograms) {
+    return false;
+  }
+  m_manager->ProgramDownload(file, from, bank, location,
+                             safetyCopy ? GetBackupsFolder() : wxString());
+  return true;
 }
 
 void CEngine::DrumBackup() {

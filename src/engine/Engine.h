@@ -52,6 +52,20 @@ public:
   void BankDownload();
   // A non-empty file is preset in the dialog (a dropped file).
   void BankDownload(const wxString& file);
+  // Get Bank without its dialog: bank (0 is Bank 1) into file, where nothing
+  // may be yet (the Library window's own work file). False while the drum is
+  // not connected; the run ends later, as the dialog's does.
+  bool BankUploadInto(unsigned bank, const wxString& file);
+  // A single program without a dialog: Get Program of location of bank into
+  // file (where nothing may be yet), and Send Program of the program for
+  // location from of file into location of bank, with a safety copy of that
+  // location first when safetyCopy is set. False while the drum is not
+  // connected.
+  bool ProgramUploadInto(unsigned bank, unsigned location, const wxString& file);
+  bool ProgramDownloadFrom(const wxString& file, unsigned from, unsigned bank, unsigned location,
+                           bool safetyCopy);
+  // The bank file of the last Get Bank this engine started; empty when none.
+  wxString GetUploadFile() const { return m_uploadFile; }
   // The whole drum: all eight banks into a folder, and back.
   void DrumBackup();
   void DrumRestore();
@@ -83,6 +97,7 @@ private:
   std::unique_ptr<CManager> m_manager;
   wxString m_workingDir;
   int m_bank;
+  wxString m_uploadFile;
   // Where the bank flows' dialogs come from, and what the clients are made
   // with.
   IBankDialogs& m_dialogs;

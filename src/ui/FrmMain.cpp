@@ -8,6 +8,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/filename.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -27,6 +28,7 @@
 #include "protocol/TransmitBase.h"
 #include "ui/DlgMessages.h"
 #include "ui/DropTarget.h"
+#include "ui/FrmLibrary.h"
 #include "ui/IAppContext.h"
 #include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
@@ -112,6 +114,7 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_MENU(XRCID("ID_MENUITEM_MIDI_PORTS"), CFrmMain::OnSelectMIDIPorts)
   EVT_MENU(XRCID("ID_MENUITEM_MIDI_TEST"), CFrmMain::OnTestMIDIConnection)
   EVT_MENU(XRCID("ID_MENUITEM_VIEW_MESSAGES"), CFrmMain::OnViewMessages)
+  EVT_MENU(XRCID("ID_MENUITEM_VIEW_LIBRARY"), CFrmMain::OnViewLibrary)
   EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
   EVT_MENU(wxID_EXIT, CFrmMain::OnMenuExit)
   EVT_PAINT(CFrmMain::OnPaint)
@@ -311,6 +314,20 @@ void CFrmMain::OnReady() {
   m_buttonCancel->Disable();
   m_gauge->SetValue(0);
   m_menuHandler->OnReady();
+  if (!m_getBankFile.empty()) {
+    // The run wrote the file only when it worked.
+    const wxFileName written(m_getBankFile);
+    if (written.FileExists() &&
+        (!m_getBankFileTime.IsValid() || written.GetModificationTime() != m_getBankFileTime)) {
+      m_lastFetched = m_getBankFile;
+    }
+    m_getBankFile.clear();
+  }
+  if (m_fetchDone) {
+    // After the manager has finished with this call.
+    CallAfter(std::move(m_fetchDone));
+    m_fetchDone = nullptr;
+  }
   // Called from inside the transfer manager: the window, and the engine
   // with it, goes once this call has returned.
   if (m_quitWhenReady) {
@@ -319,6 +336,9 @@ void CFrmMain::OnReady() {
 }
 
 bool CFrmMain::MayQuitNow() {
+  if (m_library && !m_library->MayClose()) {
+    return false;
+  }
   if (!m_busy) {
     return true;
   }
@@ -491,9 +511,62 @@ wxAboutDialogInfo CFrmMain::GetAboutInfo() const {
 
 void CFrmMain::OnBankUpload(wxCommandEvent&) {
   if (m_engine) {
+    const wxString before = m_engine->GetUploadFile();
+    // What the chosen file was is known only once the dialog has closed
+    // and the run has started; it is looked at before anything arrives.
     m_engine->BankUpload();
     RememberChoices();
+    const wxString file = m_engine ? m_engine->GetUploadFile() : wxString();
+    if (m_busy && !file.empty() && file != before) {
+      m_getBankFile = file;
+      const wxFileName name(file);
+      m_getBankFileTime = name.FileExists() ? name.GetModificationTime() : wxDateTime();
+    }
   }
+}
+
+CFrmLibrary& CFrmMain::ShowLibrary() {
+  if (!m_library) {
+    m_library = new CFrmLibrary(this, *this);
+  }
+  m_library->Show();
+  m_library->Raise();
+  return *m_library;
+}
+
+bool CFrmMain::ILibraryHost_CanFetch() const {
+  return m_connected && !m_busy && m_engine;
+}
+
+bool CFrmMain::StartLibraryRun(std::function<void()> done, const std::function<bool()>& start) {
+  if (!ILibraryHost_CanFetch() || m_fetchDone) {
+    return false;
+  }
+  m_fetchDone = std::move(done);
+  if (!start()) {
+    m_fetchDone = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool CFrmMain::ILibraryHost_FetchBank(unsigned bank, const wxString& file,
+                                      std::function<void()> done) {
+  return StartLibraryRun(std::move(done), [&] { return m_engine->BankUploadInto(bank, file); });
+}
+
+bool CFrmMain::ILibraryHost_FetchProgram(unsigned bank, unsigned location, const wxString& file,
+                                         std::function<void()> done) {
+  return StartLibraryRun(std::move(done),
+                         [&] { return m_engine->ProgramUploadInto(bank, location, file); });
+}
+
+bool CFrmMain::ILibraryHost_SendProgram(const wxString& file, unsigned from, unsigned bank,
+                                        unsigned location, bool safetyCopy,
+                                        std::function<void()> done) {
+  return StartLibraryRun(std::move(done), [&] {
+    return m_engine->ProgramDownloadFrom(file, from, bank, location, safetyCopy);
+  });
 }
 
 void CFrmMain::OnBankDownload(wxCommandEvent&) {
@@ -532,6 +605,10 @@ void CFrmMain::OnTestMIDIConnection(wxCommandEvent&) {
 
 void CFrmMain::OnViewMessages(wxCommandEvent&) {
   ShowMessages();
+}
+
+void CFrmMain::OnViewLibrary(wxCommandEvent&) {
+  ShowLibrary();
 }
 
 void CFrmMain::OnAbout(wxCommandEvent&) {

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
 
 #include "transfer/IProgress.h"
 #include "ui/BankDialogs.h"
 #include "ui/IEngine.h"
+#include "ui/ILibraryHost.h"
 #include "ui/StartOptions.h"
 
 class wxAboutDialogInfo;
@@ -17,6 +20,7 @@ class wxStaticBitmap;
 class wxStaticText;
 class CDlgMessages;
 class CEngine;
+class CFrmLibrary;
 class CMenuHandler;
 class CMessageLog;
 class CMIDIHandler;
@@ -30,7 +34,7 @@ class IAppContext;
 // file dropped anywhere on it, and is where the rest of the system reports to
 // the user. Everything it shows on the status line or in an error box also
 // goes to the message log (View > Messages).
-class CFrmMain : public wxFrame, public IProgress, public IEngine {
+class CFrmMain : public wxFrame, public IProgress, public IEngine, public ILibraryHost {
 public:
   // The application (app) outlives the window.
   CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
@@ -85,6 +89,20 @@ public:
   void AssignDropTarget(wxWindow* window);
   void Dispose();
 
+  // The Library window (View > Library), made on first use and raised when
+  // asked again; one per run, a child of this window.
+  CFrmLibrary& ShowLibrary();
+  // Connected and idle.
+  bool ILibraryHost_CanFetch() const override;
+  bool ILibraryHost_FetchBank(unsigned bank, const wxString& file,
+                              std::function<void()> done) override;
+  bool ILibraryHost_FetchProgram(unsigned bank, unsigned location, const wxString& file,
+                                 std::function<void()> done) override;
+  bool ILibraryHost_SendProgram(const wxString& file, unsigned from, unsigned bank,
+                                unsigned location, bool safetyCopy,
+                                std::function<void()> done) override;
+  wxString ILibraryHost_GetLastFetched() const override { return m_lastFetched; }
+
   // The whole text the status line stands for (the label itself may show it
   // wrapped or shortened).
   [[nodiscard]] const wxString& GetStatusLabel() const { return m_statusText; }
@@ -104,6 +122,9 @@ private:
   // Keeps the engine's folder and bank for the next engine, and in the store
   // (at once) when they changed.
   void RememberChoices();
+  // A run of the Library window: start() starts it on the engine; done is
+  // called when it has ended.
+  bool StartLibraryRun(std::function<void()> done, const std::function<bool()>& start);
 
   void OnBankUpload(wxCommandEvent& event);
   void OnBankDownload(wxCommandEvent& event);
@@ -113,6 +134,7 @@ private:
   void OnSelectMIDIPorts(wxCommandEvent& event);
   void OnTestMIDIConnection(wxCommandEvent& event);
   void OnViewMessages(wxCommandEvent& event);
+  void OnViewLibrary(wxCommandEvent& event);
   void OnAbout(wxCommandEvent& event);
   void OnMenuExit(wxCommandEvent& event);
   void OnPaint(wxPaintEvent& event);
@@ -145,6 +167,15 @@ private:
   std::unique_ptr<CMessageLog> m_messageLog;
   // A child window, made on first use; gone when it is.
   wxWeakRef<CDlgMessages> m_messages;
+  wxWeakRef<CFrmLibrary> m_library;
+  // The Library window's Get Bank that runs: called when it has ended.
+  std::function<void()> m_fetchDone;
+  // The file of the main window's own Get Bank that runs, and when it was
+  // last written before (invalid: it was not there), to know whether the
+  // run wrote it.
+  wxString m_getBankFile;
+  wxDateTime m_getBankFileTime;
+  wxString m_lastFetched;
   // The bank dialogs' folder and bank as last chosen, handed from engine to
   // engine.
   wxString m_workingDir;

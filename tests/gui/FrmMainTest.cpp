@@ -27,12 +27,16 @@
 #include "Version.h"
 #include "app/App.h"
 #include "app/CmdLine.h"
+#include "library/History.h"
 #include "support/ChildProcess.h"
 #include "support/Environment.h"
 #include "support/GuiTest.h"
 #include "support/ScratchDir.h"
+#include "support/library/Programs.h"
+#include "ui/BankView.h"
 #include "ui/DlgMessages.h"
 #include "ui/DropTarget.h"
+#include "ui/FrmLibrary.h"
 #include "ui/FrmMain.h"
 #include "ui/MenuHandler.h"
 #include "ui/MessageLog.h"
@@ -290,6 +294,31 @@ TEST_F(FrmMainTest, ClosingOrExitWhileIdleAsksNothing) {
 TEST_F(FrmMainTest, ExitCommandDestroysTheWindow) {
   wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
   WithoutDialogs([&] { frame->ProcessWindowEvent(exit); });
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+// View > Library opens one Library window, raised when asked again; with
+// unsaved changes in it, Exit asks first.
+TEST_F(FrmMainTest, LibraryIsOneWindowAndItsUnsavedChangesAreAskedAboutOnExit) {
+  ShowAndWait();
+  wxCommandEvent open(wxEVT_MENU, XRCID("ID_MENUITEM_VIEW_LIBRARY"));
+  frame->ProcessWindowEvent(open);
+  CFrmLibrary& library = frame->ShowLibrary();
+  EXPECT_EQ(library.GetParent(), frame);
+  frame->ProcessWindowEvent(open);
+  EXPECT_EQ(&frame->ShowLibrary(), &library);
+  EXPECT_TRUE(library.IsShown());
+  // Nothing to fetch from while disconnected.
+  EXPECT_FALSE(frame->ILibraryHost_CanFetch());
+  EXPECT_FALSE(library.GetView(0).FetchFromDrum(0));
+
+  Library::CBank& bank = library.GetView(1).GetBank();
+  ASSERT_TRUE(library.GetHistory().Replace(bank, 0, TamvexTest::ModelProgram(0)) ==
+              Library::CHistory::kDone);
+  wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+  wxTEST_DIALOG(frame->ProcessWindowEvent(exit), TamvexTest::AnswerMessage(wxID_CANCEL));
+  EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
+  wxTEST_DIALOG(frame->ProcessWindowEvent(exit), TamvexTest::AnswerMessage(wxID_NO));
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
 }
 

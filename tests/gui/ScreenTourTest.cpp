@@ -2,7 +2,8 @@
 // display scale this process runs at (ctest runs it at GDK_SCALE 1 and 2):
 // the main window idle, during a transfer and with a status text too long for
 // it, the port dialog, the two bank dialogs, the File Exists question, the
-// About box, the message log and an error box. In each window the toolkit
+// About box, the message log, the Library window with the dialog of a single
+// program's send, and an error box. In each window the toolkit
 // made, every control shows its text whole (or shortened by the program, with
 // the whole text as tool tip), lies inside its parent and overlaps none of its
 // neighbours; GTK warns of nothing on the way.
@@ -39,13 +40,17 @@
 #include "ivra/gui/DlgMIDI.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
+#include "library/History.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
+#include "ui/BankView.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
 #include "ui/DlgMessages.h"
+#include "ui/DlgProgramLocation.h"
+#include "ui/FrmLibrary.h"
 #include "ui/FrmMain.h"
 #include "ui/TextFit.h"
 
@@ -413,6 +418,44 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
     CDlgMessages& messages = frame->ShowMessages();
     Visit("messages", messages);
     messages.Hide();
+  }
+
+  // The Library window: bank 1 as the drum has it on the left, a new bank
+  // of some of its programs, labelled, on the right; then the dialog of a
+  // single program's send.
+  {
+    CFrmLibrary& library = frame->ShowLibrary();
+    Settle(library);
+    CBankView& left = library.GetView(0);
+    CBankView& right = library.GetView(1);
+    ASSERT_TRUE(left.FetchFromDrum(0));
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+        [&] { return !left.IsFetching() && frame->ILibraryHost_CanFetch(); }, 30s));
+    ASSERT_FALSE(left.GetBank().IsEmpty());
+    const struct {
+      unsigned from;
+      unsigned to;
+      const char* label;
+    } picks[] = {{0, 0, "Deep kick"}, {3, 1, "Tight snare"}, {8, 2, "Open hat, long decay"}};
+    for (const auto& pick : picks) {
+      ASSERT_EQ(library.GetHistory().Copy(left.GetBank(), pick.from, right.GetBank(), pick.to),
+                Library::CHistory::kDone);
+      ASSERT_TRUE(library.SetProgramLabel(1, pick.to, pick.label));
+    }
+    right.Select(1);
+    library.SetActiveView(1);
+    Visit("library", library);
+    {
+      CDlgProgramLocation send(&library, CDlgProgramLocation::kSend,
+                               "Send the program at location 2 of the right bank to the drum.\n"
+                               "What the location holds is replaced.",
+                               3, 1);
+      send.Show();
+      Visit("send-program", send);
+    }
+    library.GetHistory().Reset();
+    right.NewBank();
+    library.Hide();
   }
 
   // An error box, as a failed transfer shows it.
