@@ -503,7 +503,7 @@ TEST_F(FrmMainTest, StatusLineShowsTwoLinesAndShortensTheMiddleOnlyWhenItMust) {
   } cases[] = {
       {"Ready to roll", true},
       {"No reply from drum. Please check MIDI setup.", true},
-      // The text: whole, on two lines.
+      // A sent bank's whole text, on two lines.
       {kit, true},
       {broken, false},
   };

@@ -34,7 +34,7 @@ public:
   CStream& operator=(const CStream&) = delete;
 
   bool IsOpen() const { return m_in || m_out; }
-  // Why a port the spec names did not open, naming the port, for the user,
+  // Why a port the stream spec names did not open, naming the port, for the user,
   // one line a port: 'MIDI input "tamvex-drum:out" cannot be opened: no such
   // port' (or "the port is busy", "permission denied on the ALSA
   // sequencer", the transport's own words); empty when every named port

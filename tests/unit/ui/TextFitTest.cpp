@@ -34,7 +34,7 @@ TEST(TextFit, TextsFitTheirLabelWholeWrappedOrShortenedInTheMiddle) {
       {"empty", "", 10, 2, "", false},
       {"wraps at the last space that fits", "File My favourite kit sent to Bank 1.", 22, 2,
        "File My favourite kit\nsent to Bank 1.", false},
-      {"the status line's worst case of the issue, whole on two lines",
+      {"a sent bank's long text, whole on two lines",
        "File My favourite kit for the Saturday night gig sent to Bank 1.", 34, 2,
        "File My favourite kit for the\nSaturday night gig sent to Bank 1.", false},
       {"too long for two lines: the middle goes, head and end stay",
