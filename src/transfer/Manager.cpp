@@ -187,13 +187,13 @@ void CManager::ProgramSend(const wxString& file, int from, unsigned bank, unsign
   if (!TempDirCreate()) {
     return;
   }
-  // The whole file is checked as Send Bank checks it: a file that would not
-  // send whole sends no part either.
   // A run refused before it began leaves no work folder behind.
   const auto refuse = [this](const wxString& text) {
     TempDirDelete();
     ShowError(kSendProgram, text);
   };
+  // The whole file is checked as Send Bank checks it: a file that would not
+  // send whole sends no part either.
   CBankCheck check;
   if (!check.Check(file, m_tempDir->GetDir())) {
     refuse(check.GetErrorString());

@@ -167,7 +167,7 @@ bool CCliApp::PrepareFile(int* exit) {
   wxFileName file(wxString::FromUTF8(m_options.file));
   file.MakeAbsolute();
   m_file = file.GetFullPath();
-  if (m_options.command == ECommand::kSendBank) {
+  if (m_options.command == ECommand::kSendBank || m_options.command == ECommand::kSendProgram) {
     // Before the handshake, in the words Send Bank itself would use.
     wxString problem;
     if (!CBankCheck::CheckReadable(m_file, problem)) {
@@ -176,7 +176,7 @@ bool CCliApp::PrepareFile(int* exit) {
     }
     return true;
   }
-  if (m_options.command == ECommand::kGetBank) {
+  if (m_options.command == ECommand::kGetBank || m_options.command == ECommand::kGetProgram) {
     m_file = Connection::WithBankExtension(m_file);
     if (Connection::ReplacesAFile(m_file) && !m_options.force) {
       PutLine(stderr, Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
@@ -344,6 +344,13 @@ void CCliApp::StartTransfer() {
       // during the transfer.
       m_manager->BankUpload(bank, m_file, m_options.force);
       break;
+    case ECommand::kGetProgram:
+      m_manager->ProgramUpload(bank, m_options.location, m_file, m_options.force);
+      break;
+    case ECommand::kSendProgram:
+      m_manager->ProgramDownload(m_file, bank, m_options.location,
+                                 m_options.noBackup ? wxString() : BackupsFolder());
+      break;
     case ECommand::kBackup:
       m_manager->DrumBackup(m_file, m_options.force);
       break;
@@ -351,18 +358,11 @@ void CCliApp::StartTransfer() {
       m_manager->DrumRestore(m_file,
                              m_options.noBackup ? wxString() : Connection::GetBackupsFolder());
       break;
-    default: {
-      wxString backups;
-      if (m_options.backupDir) {
-        wxFileName folder = wxFileName::DirName(wxString::FromUTF8(*m_options.backupDir));
-        folder.MakeAbsolute();
-        backups = folder.GetPath();
-      } else if (m_options.backup) {
-        backups = Connection::GetBackupsFolder();
-      }
-      m_manager->BankDownload(m_file, bank, backups);
+    default:
+      // --backup-dir alone asks for the copy too.
+      m_manager->BankDownload(
+          m_file, bank, m_options.backup || m_options.backupDir ? BackupsFolder() : wxString());
       break;
-    }
   }
   if (!m_progress->IsBusy()) {
     // Refused before the run began; the reason is on the status line.
@@ -413,12 +413,25 @@ void CCliApp::OnInterrupt(int signal) {
   Finish(kExitSignal + m_signal);
 }
 
+wxString CCliApp::BackupsFolder() const {
+  if (!m_options.backupDir) {
+    return Connection::GetBackupsFolder();
+  }
+  wxFileName folder = wxFileName::DirName(wxString::FromUTF8(*m_options.backupDir));
+  folder.MakeAbsolute();
+  return folder.GetPath();
+}
+
 wxString CCliApp::Title() const {
   switch (m_options.command) {
     case ECommand::kGetBank:
       return "Get Bank";
     case ECommand::kSendBank:
       return "Send Bank";
+    case ECommand::kGetProgram:
+      return "Get Program";
+    case ECommand::kSendProgram:
+      return "Send Program";
     case ECommand::kBackup:
       return "Back Up Drum";
     case ECommand::kRestore:

@@ -72,6 +72,8 @@ private:
   void Finish(int exit);
   void Release();
   wxString Title() const;
+  // Where a send's safety copy goes: --backup-dir, else the backups folder.
+  wxString BackupsFolder() const;
 
   SOptions m_options;
   wxString m_file;

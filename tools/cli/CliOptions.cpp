@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 
@@ -32,31 +33,40 @@ struct SCommand {
   EBank bank;  // --bank
   EOperands operands;
   bool force;
-  bool backup;    // --backup, --backup-dir
-  bool noBackup;  // --no-backup
+  bool backup;     // --backup
+  bool backupDir;  // --backup-dir
+  bool noBackup;   // --no-backup
+  bool location;   // --location L, required
 };
 
 const SCommand kCommands[] = {
     {ECommand::kPorts, "ports", "list the MIDI inputs and outputs", false, EBank::kNone,
-     EOperands::kNone, false, false, false},
+     EOperands::kNone, false, false, false, false, false},
     {ECommand::kTest, "test", "handshake with the drum", true, EBank::kNone, EOperands::kNone,
-     false, false, false},
+     false, false, false, false, false},
     {ECommand::kGetBank, "get-bank", "save bank N of the drum to FILE", true, EBank::kRequired,
-     EOperands::kFile, true, false, false},
+     EOperands::kFile, true, false, false, false, false},
     {ECommand::kSendBank, "send-bank", "write the bank file FILE into bank N", true,
-     EBank::kRequired, EOperands::kFile, false, true, false},
+     EBank::kRequired, EOperands::kFile, false, true, true, false, false},
+    {ECommand::kGetProgram, "get-program",
+     "save the program at location L of bank N to FILE,\na bank file of that one program", true,
+     EBank::kRequired, EOperands::kFile, true, false, false, false, true},
+    {ECommand::kSendProgram, "send-program",
+     "write one program of the bank file FILE into\nlocation L of bank N: its only program, "
+     "else\nthe one for L",
+     true, EBank::kRequired, EOperands::kFile, false, false, true, true, true},
     {ECommand::kInspect, "inspect", "list and check the programs of a bank file", false,
-     EBank::kNone, EOperands::kFile, false, false, false},
+     EBank::kNone, EOperands::kFile, false, false, false, false, false},
     {ECommand::kBackup, "backup", "save all eight banks into the folder DIR", true, EBank::kNone,
-     EOperands::kDir, true, false, false},
+     EOperands::kDir, true, false, false, false, false},
     {ECommand::kRestore, "restore", "send the bank files of a backup in DIR to their banks", true,
-     EBank::kNone, EOperands::kDir, false, false, true},
+     EBank::kNone, EOperands::kDir, false, false, false, true, false},
     {ECommand::kCompose, "compose",
      "make the bank file OUT of programs of bank files:\nlocation L of SRC goes to L2 (or L)",
-     false, EBank::kOptional, EOperands::kCompose, true, false, false},
+     false, EBank::kOptional, EOperands::kCompose, true, false, false, false, false},
     {ECommand::kLabel, "label",
      "label the program at location L of FILE\n(an empty TEXT removes the label)", false,
-     EBank::kNone, EOperands::kLabel, false, false, false},
+     EBank::kNone, EOperands::kLabel, false, false, false, false, false},
 };
 
 // The names CLI11 knows the operands by, and how the help shows them.
@@ -77,6 +87,20 @@ bool ParseUserLocation(const std::string& text, unsigned* location, std::string*
   }
   *location = value - 1;
   return true;
+}
+
+// --location as ParseUserLocation reads it.
+CLI::Validator LocationCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        unsigned location = 0;
+        std::string error;
+        if (ParseUserLocation(text, &location, &error)) {
+          return {};
+        }
+        return "must be 1 to 50, not '" + text + "'";
+      },
+      "");
 }
 
 const std::vector<Ivra::MIDI::EMIDIApi> kApis(std::begin(Ivra::MIDI::kMIDIApis),
@@ -167,6 +191,12 @@ public:
           bank->required();
         }
       }
+      if (command.location) {
+        sub->add_option("--location", m_locationText, "the location in the bank, 1 to 50")
+            ->check(LocationCheck())
+            ->type_name("L")
+            ->required();
+      }
       switch (command.operands) {
         case EOperands::kNone:
           break;
@@ -193,12 +223,15 @@ public:
         sub->add_flag("--backup", options->backup,
                       "first save the bank as the drum holds it: a safety copy\n"
                       "in $XDG_DATA_HOME/Tamvex Manager/Backups");
+      }
+      if (command.backupDir) {
         sub->add_option("--backup-dir", m_backupDir, "the safety copy goes into DIR instead")
             ->type_name("DIR");
       }
       if (command.noBackup) {
         sub->add_flag("--no-backup", options->noBackup,
-                      "no safety copy of each bank first (made by default)");
+                      "no safety copy of each bank first (restore) or of\n"
+                      "location L (send-program); made by default");
       }
       m_commands.push_back(sub);
     }
@@ -295,6 +328,17 @@ public:
         m_options->backupDir = m_backupDir;
       }
     }
+    if (command->noBackup && m_options->noBackup && m_options->backupDir) {
+      *error = "--no-backup and --backup-dir do not go together";
+      return false;
+    }
+    if (command->location) {
+      std::string why;
+      if (!ParseUserLocation(m_locationText, &m_options->location, &why)) {
+        *error = "--location: " + why;
+        return false;
+      }
+    }
     if (m_in->count() > 0) {
       m_options->in = m_inName;
     }
@@ -316,7 +360,8 @@ public:
     for (size_t i = 0; i < m_commands.size(); ++i) {
       const CLI::App* sub = m_commands[i];
       std::string synopsis = sub->get_name();
-      synopsis.resize(10, ' ');
+      // The longer names are never cut.
+      synopsis.resize(std::max<size_t>(synopsis.size() + 1, 10), ' ');
       if (kCommands[i].ports) {
         synopsis += ports + " ";
       }
@@ -349,8 +394,10 @@ public:
     help +=
         "\n"
         "The common options may come before or after the command; a command's own\n"
-        "options come after it. FILE of get-bank and OUT of compose get the extension\n"
-        ".tvx_bank unless they have it. Locations L are 1 to 50. A backup holds\n"
+        "options come after it. FILE of get-bank and get-program and OUT of compose\n"
+        "get the extension .tvx_bank unless they have it. Locations L are 1 to 50.\n"
+        "send-program and restore first save what they replace as a safety copy in\n"
+        "$XDG_DATA_HOME/Tamvex Manager/Backups, unless told otherwise. A backup holds\n"
         "Bank 1.tvx_bank to Bank 8.tvx_bank (none for an empty bank); backup makes\n"
         "DIR when its parent folder is there.\n"
         "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
@@ -462,6 +509,7 @@ private:
   std::vector<std::string> m_items;
   std::string m_target;
   std::string m_backupDir;
+  std::string m_locationText;
   std::string m_inName;
   std::string m_outName;
   std::string m_apiName;

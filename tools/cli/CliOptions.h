@@ -14,6 +14,8 @@ enum class ECommand {
   kTest,
   kGetBank,
   kSendBank,
+  kGetProgram,
+  kSendProgram,
   kInspect,
   kCompose,
   kLabel,
@@ -54,13 +56,14 @@ struct SOptions {
   // compose: file is OUT.
   std::vector<SComposeItem> items;
   // label: file and location are FILE:L; an empty text removes the label.
+  // get-program and send-program: location is --location.
   unsigned location = 0;
   std::string text;
   // send-bank: a safety copy of the bank first, in the backups folder or in
-  // backupDir.
+  // backupDir; send-program: its copy goes into backupDir.
   bool backup = false;
   std::optional<std::string> backupDir;
-  // restore: no safety copies first.
+  // restore and send-program: no safety copies first.
   bool noBackup = false;
   std::optional<Ivra::MIDI::EMIDIApi> api;
   bool help = false;

@@ -19,6 +19,7 @@
 #include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
 #include "support/cli/InspectLines.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/FullBank.h"
 
@@ -414,6 +415,106 @@ TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
     ExpectNoTemporaryFolder();
   }
   m_drum.Stop();
+}
+
+// One program sent to one location of a drum that keeps it: every other
+// location of the bank as before, the safety copy holds the old program,
+// and sent back it undoes the send. An empty location gets no copy.
+TEST_F(CliOverJack, SendProgramChangesOnlyItsLocation) {
+  ASSERT_TRUE(StartDrum({}));
+  const auto ok = [](const Outcome& o) { return o.exit == 0; };
+  Outcome r = CliUntil(With({"get-bank", "--bank", "3", File("before")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  r = CliUntil(With({"get-program", "--bank", "1", "--location", "2", File("kick")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(), "Program 2 of bank 1 saved to file kick.");
+  Emulator::SProgram kick;
+  ASSERT_TRUE(Emulator::CMemory::MakeDemoProgram(0, 1, &kick));
+  const auto got = TamvexTest::ReadBank(File("kick.tvx_bank"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got.begin()->first, TamvexTest::ProgramEntryName(1));
+  EXPECT_EQ(got.begin()->second.data, kick.data);
+  EXPECT_EQ(got.begin()->second.extra, kick.extra);
+
+  r = CliUntil(With({"send-program", "--bank", "3", "--location", "8", File("kick.tvx_bank")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(), "Program sent to bank 3, location 8.");
+  r = CliUntil(With({"get-bank", "--bank", "3", File("after")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  const auto before = TamvexTest::ReadBank(File("before.tvx_bank"));
+  auto expected = before;
+  expected[TamvexTest::ProgramEntryName(7)] = got.begin()->second;
+  const auto after = TamvexTest::ReadBank(File("after.tvx_bank"));
+  ASSERT_EQ(after.size(), expected.size());
+  for (const auto& [entry, program] : expected) {
+    ASSERT_EQ(after.count(entry), 1u) << entry;
+    EXPECT_EQ(after.at(entry).data, program.data) << entry;
+    EXPECT_EQ(after.at(entry).extra, program.extra) << entry;
+  }
+
+  // The copy holds location 8 as it was.
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  const fs::directory_iterator listing(backups);
+  const std::vector<fs::path> copies(begin(listing), end(listing));
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].filename().string().rfind("Bank 3 location 8 before send ", 0), 0u);
+  const auto copy = TamvexTest::ReadBank(copies[0]);
+  ASSERT_EQ(copy.size(), 1u);
+  EXPECT_EQ(copy.begin()->first, TamvexTest::ProgramEntryName(7));
+  EXPECT_EQ(copy.begin()->second.data, before.at(TamvexTest::ProgramEntryName(7)).data);
+  r = CliUntil(
+      With({"send-program", "--bank", "3", "--location", "8", copies[0].string(), "--no-backup"}),
+      ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  r = CliUntil(With({"get-bank", "--bank", "3", File("undone")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  const auto undone = TamvexTest::ReadBank(File("undone.tvx_bank"));
+  ASSERT_EQ(undone.size(), before.size());
+  for (const auto& [entry, program] : before) {
+    ASSERT_EQ(undone.count(entry), 1u) << entry;
+    EXPECT_EQ(undone.at(entry).data, program.data) << entry;
+  }
+
+  // Bank 8 is empty: nothing to keep, no copy.
+  r = CliUntil(With({"send-program", "--bank", "8", "--location", "1", File("kick.tvx_bank")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(Lines(r.out).back(), "Program sent to bank 8, location 1.");
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 1);
+  r = CliUntil(With({"get-program", "--bank", "8", "--location", "1", File("back")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  EXPECT_EQ(TamvexTest::ReadBank(File("back.tvx_bank")).begin()->second.data, kick.data);
+  ExpectNoTemporaryFolder();
+  EXPECT_EQ(m_drum.Stop(), 0);
+}
+
+// A signal stops get-program before its file is written and send-program
+// before its program goes: exit 128 + N, no file, no work folder, the drum's
+// location as it was.
+TEST_F(CliOverJack, ASignalStopsASingleProgramRunWithNothingLeft) {
+  ASSERT_TRUE(StartDrum({"--latency", "300"}));
+  Outcome r = InterruptAt({"get-program", "--bank", "1", "--location", "2", File("Stopped")},
+                          "Getting program 2 of bank 1 ");
+  EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
+  EXPECT_EQ(r.err, "Get Program cancelled\n");
+  EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
+  ExpectNoTemporaryFolder();
+
+  const auto ok = [](const Outcome& o) { return o.exit == 0; };
+  r = CliUntil(With({"get-program", "--bank", "1", "--location", "2", File("kick")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  r = InterruptAt({"send-program", "--bank", "2", "--location", "4", File("kick.tvx_bank")},
+                  "Making a safety copy of program 4 of bank 2 ", SIGTERM);
+  EXPECT_EQ(r.exit, 143) << r.err << m_watch.History();
+  EXPECT_EQ(r.err,
+            "Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
+  EXPECT_EQ(CountStartingWith(r.out, "Sending program to "), 0u);
+  ExpectNoTemporaryFolder();
+  r = CliUntil(With({"get-program", "--bank", "2", "--location", "4", File("still")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  Emulator::SProgram demo;
+  ASSERT_TRUE(Emulator::CMemory::MakeDemoProgram(1, 3, &demo));
+  EXPECT_EQ(TamvexTest::ReadBank(File("still.tvx_bank")).begin()->second.data, demo.data);
+  EXPECT_EQ(m_drum.Stop(), 0);
 }
 
 // The librarian's whole road on one drum that keeps what it is sent: three

@@ -145,6 +145,38 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
                 o->file = "b";
                 o->backupDir = "my copies";
               })},
+      {{"get-program", "--bank", "2", "--location", "50", "p", "--force"},
+       Expect(ECommand::kGetProgram,
+              [](SOptions* o) {
+                o->bank = 2;
+                o->location = 49;
+                o->file = "p";
+                o->force = true;
+              })},
+      {{"send-program", "--emulator", "--location=1", "--bank", "8", "p"},
+       Expect(ECommand::kSendProgram,
+              [](SOptions* o) {
+                o->emulator = true;
+                o->bank = 8;
+                o->location = 0;
+                o->file = "p";
+              })},
+      {{"send-program", "--bank", "1", "--location", "7", "p", "--no-backup"},
+       Expect(ECommand::kSendProgram,
+              [](SOptions* o) {
+                o->bank = 1;
+                o->location = 6;
+                o->file = "p";
+                o->noBackup = true;
+              })},
+      {{"send-program", "--bank", "1", "--location", "7", "p", "--backup-dir", "d"},
+       Expect(ECommand::kSendProgram,
+              [](SOptions* o) {
+                o->bank = 1;
+                o->location = 6;
+                o->file = "p";
+                o->backupDir = "d";
+              })},
       {{"--emulator", "backup", "drum", "--force"},
        Expect(ECommand::kBackup,
               [](SOptions* o) {
@@ -226,7 +258,31 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"get-bank", "--bank", "1", "a", "b"}, {"get-bank takes one FILE"}},
       {{"--bank", "1", "get-bank", "b"}, {"--bank belongs after get-bank"}},
       {{"--force", "ports"}, {"ports takes no --force"}},
-      {{"--bank", "1"}, {"--bank belongs after its command (get-bank, send-bank or compose)"}},
+      {{"--bank", "1"},
+       {"--bank belongs after its command (get-bank, send-bank, get-program, send-program or "
+        "compose)"}},
+      {{"--location", "1"}, {"--location belongs after its command (get-program or send-program)"}},
+      {{"get-program", "--bank", "1", "p"}, {"--location", "required"}},
+      {{"send-program", "--location", "1", "p"}, {"--bank", "required"}},
+      {{"get-program", "--bank", "1", "--location", "0", "p"},
+       {"--location", "must be 1 to 50, not '0'"}},
+      {{"get-program", "--bank", "1", "--location", "51", "p"},
+       {"--location", "must be 1 to 50, not '51'"}},
+      {{"send-program", "--bank", "1", "--location", "07", "p"},
+       {"--location", "must be 1 to 50, not '07'"}},
+      {{"send-program", "--bank", "1", "--location", "+7", "p"},
+       {"--location", "must be 1 to 50, not '+7'"}},
+      {{"send-program", "--bank", "1", "--location", "", "p"},
+       {"--location", "must be 1 to 50, not ''"}},
+      {{"get-program", "--bank", "1", "--location", "2", ""},
+       {"FILE is empty: give the name of a bank file"}},
+      {{"get-program", "--bank", "1", "--location", "2", "p", "--backup-dir", "d"},
+       {"get-program takes no --backup-dir"}},
+      {{"send-program", "--bank", "1", "--location", "2", "p", "--backup"},
+       {"send-program takes no --backup"}},
+      {{"send-program", "--bank", "1", "--location", "2", "p", "--no-backup", "--backup-dir", "d"},
+       {"--no-backup and --backup-dir do not go together"}},
+      {{"send-bank", "--bank", "1", "--location", "2", "b"}, {"send-bank takes no --location"}},
       {{"get-bank", "b", "--bank"}, {"--bank", "missing"}},
       {{"get-bank", "--bank", "0", "b"}, {"--bank", "must be 1 to 8, not '0'"}},
       {{"get-bank", "--bank", "9", "b"}, {"--bank", "must be 1 to 8, not '9'"}},
@@ -309,6 +365,10 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
            "FILE\n",
            "  send-bank [--in NAME] [--out NAME] --bank N FILE [--backup] [--backup-dir DIR]\n",
            "  backup    [--in NAME] [--out NAME] DIR [--force]\n",
+           "  get-program [--in NAME] [--out NAME] --bank N --location L FILE [--force]\n",
+           "  send-program [--in NAME] [--out NAME] --bank N --location L FILE [--backup-dir DIR] "
+           "[--no-backup]\n",
+           "  --location L            the location in the bank, 1 to 50\n",
            "  restore   [--in NAME] [--out NAME] DIR [--no-backup]\n",
            "  --backup                first save the bank as the drum holds it",
            "  --backup-dir DIR        the safety copy goes into DIR instead\n",

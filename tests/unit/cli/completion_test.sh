@@ -83,8 +83,9 @@ check() {
   fi
 }
 
-check "commands" "tamvex-cli " ports test get-bank send-bank inspect backup restore compose label
-check "command by its start" "tamvex-cli get" get-bank
+check "commands" "tamvex-cli " ports test get-bank send-bank get-program send-program inspect \
+  backup restore compose label
+check "command by its start" "tamvex-cli get" get-bank get-program
 check "options before the command" "tamvex-cli --e" --emulator
 check "options of get-bank" "tamvex-cli get-bank --" \
   --in --out --emulator --bank --force --midi-api --help --version
@@ -95,6 +96,17 @@ check "options of backup" "tamvex-cli backup --" \
   --in --out --emulator --force --midi-api --help --version
 check "options of restore" "tamvex-cli restore --" \
   --in --out --emulator --no-backup --midi-api --help --version
+check "options of get-program" "tamvex-cli get-program --" \
+  --in --out --emulator --bank --location --force --midi-api --help --version
+check "options of send-program" "tamvex-cli send-program --" \
+  --in --out --emulator --bank --location --backup-dir --no-backup --midi-api --help --version
+check "locations 1 to 50" "tamvex-cli get-program --location 4" 4 40 41 42 43 44 45 46 47 48 49
+check "location in --location=L form" "tamvex-cli send-program --location=5" 5 50
+check "any file for get-program" "tamvex-cli get-program --bank 1 --location 2 " \
+  a.tvx_bank banks notes.txt
+check "a bank file for send-program" "tamvex-cli send-program --location 2 --bank 1 " \
+  a.tvx_bank banks
+check "a folder for send-program's --backup-dir" "tamvex-cli send-program --backup-dir " banks
 check "a folder for backup" "tamvex-cli backup " banks
 check "a folder for restore" "tamvex-cli --emulator restore b" banks
 check "a folder for --backup-dir" "tamvex-cli send-bank --backup-dir " banks
