@@ -42,6 +42,12 @@ public:
 
   // Nothing to stop: deleting the engine ends what it does.
   void Abort();
+  // Ends a bank transfer in progress now, also while a request waits for the
+  // drum: an empty reason is a Cancel, any other the run's failure (see
+  // CManager::Stop). Nothing while none runs.
+  void StopRun(const wxString& reason);
+  // Whether a bank transfer is in progress.
+  [[nodiscard]] bool IsRunning() const;
 
   // The handshake's end, from the control client.
   void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
