@@ -46,6 +46,7 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   if (m_state != kStateHandshake) {
     return;
   }
+  m_waiting = false;
   const Connection::SVerdict verdict = Connection::Judge(result, *m_ctrl);
   if (!verdict.answered) {
     // The window stays as it was: disconnected.

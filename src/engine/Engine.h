@@ -48,6 +48,9 @@ public:
   void StopRun(const wxString& reason);
   // Whether a bank transfer is in progress.
   [[nodiscard]] bool IsRunning() const;
+  // Whether the handshake waits for the drum.
+  // (A reply later than the time-out may still end it, as it ends it then.)
+  [[nodiscard]] bool IsHandshaking() const { return m_waiting; }
 
   // The handshake's end, from the control client.
   void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
@@ -81,6 +84,8 @@ private:
   };
 
   int m_state;
+  // From the first query until the handshake's first outcome.
+  bool m_waiting = true;
   // The main window; kept, not otherwise used.
   [[maybe_unused]] wxWindow* m_parent;
   Ivra::Port::CPortMIDI& m_port;

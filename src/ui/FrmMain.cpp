@@ -569,6 +569,11 @@ void CFrmMain::HandlePorts(const Ivra::MIDI::CEventPorts& event) {
 }
 
 void CFrmMain::OnChosenPortGone(const wxString& text) {
+  // The other port of a pair that has gone already: the first one's text
+  // stays.
+  if (!m_portGone.empty() && !m_engine) {
+    return;
+  }
   const bool running = m_engine && m_engine->IsRunning();
   OnConnect(false);
   if (running) {
@@ -586,7 +591,10 @@ void CFrmMain::OnChosenPortGone(const wxString& text) {
 }
 
 void CFrmMain::OnChosenPortCame() {
-  if (m_connected || m_busy || !m_midiHandler->IsPairListed()) {
+  // A drum's two ports come one after the other: the first that finds both
+  // listed starts the handshake, the second finds it waiting.
+  if (m_connected || m_busy || (m_engine && m_engine->IsHandshaking()) ||
+      !m_midiHandler->IsPairListed()) {
     return;
   }
   m_midiHandler->Reopen();

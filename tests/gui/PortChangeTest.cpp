@@ -168,6 +168,18 @@ TEST_F(PortChangeTest, AChosenPortThatGoesTurnsTheLampRedAndItsReturnReconnects)
     EXPECT_EQ(PanelTip(), wxString("Drum software: 291 (build 1110)\n") + kPairTip);
   }
 
+  // A drum stopped and started: both its ports go, then both come. The
+  // first to go is the one named; one handshake follows.
+  Post(EPortChange::kRemoved, true, kEmulator);
+  Post(EPortChange::kRemoved, false, kEmulator);
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !Green(); }, 5s));
+  EXPECT_FALSE(TamvexTest::RunEventLoopUntil([&] { return Status() != kInputGone; }, 300ms));
+  Emulator::GetBuiltinDrum().ResetRequestCount();
+  Post(EPortChange::kAdded, true, kEmulator);
+  Post(EPortChange::kAdded, false, kEmulator);
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+  EXPECT_EQ(Emulator::GetBuiltinDrum().GetRequestCount(), 2u) << "one handshake, two queries";
+
   // Coming again while connected starts no new handshake.
   Emulator::GetBuiltinDrum().ResetRequestCount();
   Post(EPortChange::kAdded, true, kEmulator);
