@@ -60,7 +60,10 @@ SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl) {
   } else {
     verdict.answered = true;
     verdict.fit = ctrl.ProgDump_IsSupported() && ctrl.ProgDump_GetVersion() == kProgDumpVersion;
-    verdict.text = verdict.fit ? kReady : kTooOld;
+    // Only a drum that names a later protocol has the newer software; one
+    // that names none, or an earlier one, is behind.
+    const bool newer = ctrl.ProgDump_IsSupported() && ctrl.ProgDump_GetVersion() > kProgDumpVersion;
+    verdict.text = verdict.fit ? kReady : newer ? kTooNew : kTooOld;
   }
   return verdict;
 }
@@ -77,6 +80,31 @@ wxString GetDrumSoftwareText(const Protocol::CCtrl& ctrl) {
   }
   return wxString::Format("%d (build %d)", static_cast<int>(ctrl.GetVersion()),
                           static_cast<int>(ctrl.GetBuild()));
+}
+
+wxString GetOpenProblem(const Ivra::MIDI::CStream* stream) {
+  if (stream && !stream->GetOpenFailure().empty()) {
+    return stream->GetOpenFailure();
+  }
+  if (!stream || !stream->IsOpen()) {
+    return kSelectPorts;
+  }
+  return wxString();
+}
+
+wxString GetPortGoneText(bool source, const wxString& name) {
+  return wxString::Format(source ? "MIDI input \"%s\" is gone." : "MIDI output \"%s\" is gone.",
+                          name);
+}
+
+wxString DescribeConnection(const wxString& software, const Ivra::MIDI::CStreamSpec& spec) {
+  wxString text;
+  if (!software.empty()) {
+    text = "Drum software: " + software + "\n";
+  }
+  const auto name = [](const wxString& port) { return port.empty() ? wxString("none") : port; };
+  text += "MIDI in: " + name(spec.GetInputName()) + "\nMIDI out: " + name(spec.GetOutputName());
+  return text;
 }
 
 std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,

@@ -31,7 +31,8 @@ class CCtrl;
 namespace Connection {
 
 // The program-dump version this program speaks; a drum with another one,
-// newer included, cannot be served.
+// newer included, cannot be served (a newer one is told that this program
+// needs the update).
 inline constexpr int kProgDumpVersion = 3;
 // The drum's banks: 0 to 7 inside the program, Bank 1 to Bank 8 for the user.
 inline constexpr int kBanks = 8;
@@ -84,6 +85,22 @@ SVerdict Judge(Protocol::ICtrl::EResult result, const Protocol::CCtrl& ctrl);
 // "291 (build 1110)"; "unknown" when the drum named none, empty before the
 // version reply came.
 wxString GetDrumSoftwareText(const Protocol::CCtrl& ctrl);
+
+// What keeps the stream from serving as a port pair, for the status line:
+// why a port it names did not open (naming the port), or "Please select
+// MIDI ports to get started" when neither direction is open; empty when the
+// pair is open.
+wxString GetOpenProblem(const Ivra::MIDI::CStream* stream);
+
+// A chosen port that went away, for the status line and as the reason a run
+// ended: "MIDI input "tamvex-drum:out" is gone." (source: an input of ours).
+wxString GetPortGoneText(bool source, const wxString& name);
+
+// The connection as its panel's tool tip tells it: the drum's software as
+// GetDrumSoftwareText words it (no line when empty), then the port pair.
+// "Drum software: 291 (build 1110)\nMIDI in: tamvex-drum:out\nMIDI out:
+// tamvex-drum:in"; a direction without a port reads "none".
+wxString DescribeConnection(const wxString& software, const Ivra::MIDI::CStreamSpec& spec);
 
 // The transfer manager for a drum found fit.
 std::unique_ptr<CManager> CreateManager(Ivra::Port::CPortMIDI& port, IProgress& progress,

@@ -32,10 +32,21 @@ CEngine::~CEngine() {
 
 void CEngine::Abort() {}
 
+void CEngine::StopRun(const wxString& reason) {
+  if (m_manager) {
+    m_manager->Stop(reason);
+  }
+}
+
+bool CEngine::IsRunning() const {
+  return m_manager && m_manager->IsRunning();
+}
+
 void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   if (m_state != kStateHandshake) {
     return;
   }
+  m_waiting = false;
   const Connection::SVerdict verdict = Connection::Judge(result, *m_ctrl);
   if (!verdict.answered) {
     // The window stays as it was: disconnected.

@@ -42,6 +42,15 @@ public:
 
   // Nothing to stop: deleting the engine ends what it does.
   void Abort();
+  // Ends a bank transfer in progress now, also while a request waits for the
+  // drum: an empty reason is a Cancel, any other the run's failure (see
+  // CManager::Stop). Nothing while none runs.
+  void StopRun(const wxString& reason);
+  // Whether a bank transfer is in progress.
+  [[nodiscard]] bool IsRunning() const;
+  // Whether the handshake waits for the drum.
+  // (A reply later than the time-out may still end it, as it ends it then.)
+  [[nodiscard]] bool IsHandshaking() const { return m_waiting; }
 
   // The handshake's end, from the control client.
   void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
@@ -89,6 +98,8 @@ private:
   };
 
   int m_state;
+  // From the first query until the handshake's first outcome.
+  bool m_waiting = true;
   // The main window; kept, not otherwise used.
   [[maybe_unused]] wxWindow* m_parent;
   Ivra::Port::CPortMIDI& m_port;

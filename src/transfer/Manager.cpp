@@ -354,7 +354,7 @@ void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result,
       QueueProcess();
       return;
     case Protocol::ProgDump::NoReply:
-      QueueCompleted(Interrupted(m_title + " failed: No reply from drum"), Failed);
+      QueueLost(Interrupted(m_title + " failed: No reply from drum"));
       return;
     default:
       QueueCompleted(Interrupted(m_title + " failed: " + m_queue->GetExecuteResultString()),
@@ -379,8 +379,31 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result) {
       send.unanswered = -1;
     }
   }
-  QueueCompleted(Interrupted(m_title + " failed: " + m_progDump->GetDetailedResultString()),
-                 Failed);
+  const wxString text = Interrupted(m_title + " failed: " + m_progDump->GetDetailedResultString());
+  if (result == Protocol::ProgDump::NoReply) {
+    QueueLost(text);
+  } else {
+    QueueCompleted(text, Failed);
+  }
+}
+
+void CManager::Stop(const wxString& reason) {
+  if (!m_queue) {
+    return;
+  }
+  const unsigned repeats = m_progDump->GetRepeatCount();
+  const unsigned timeout = m_progDump->GetReplyTimeout();
+  // The jobs hold the client: they go first. Then the client with its
+  // pending request and reply timer; the fresh one waits for nothing, so a
+  // late reply finds no request it answers.
+  QueueDelete();
+  m_progDump.reset();
+  m_progDump = std::make_unique<Protocol::ProgDump::CProgDump>(m_port, *this, timeout);
+  if (reason.empty()) {
+    EndRun(Interrupted(m_title + " cancelled"), Completed, false, false, repeats);
+  } else {
+    EndRun(Interrupted(m_title + " failed: " + reason), Failed, false, false, repeats);
+  }
 }
 
 void CManager::QueueCreate(const wxString& title, const wxString& completionText) {
@@ -430,9 +453,21 @@ void CManager::QueueProcess() {
 }
 
 void CManager::QueueCompleted(const wxString& text, EQueueResult how, bool summary) {
+  EndRun(text, how, summary, false, m_progDump->GetRepeatCount());
+}
+
+void CManager::QueueLost(const wxString& text) {
+  EndRun(text, Failed, false, true, m_progDump->GetRepeatCount());
+}
+
+void CManager::EndRun(const wxString& text, EQueueResult how, bool summary, bool lost,
+                      unsigned repeats) {
   const wxString shown = text;
   m_progress.SetStatusLabel(shown);
-  m_progress.OnRepeats(m_progDump->GetRepeatCount());
+  if (lost) {
+    m_progress.OnConnect(false);
+  }
+  m_progress.OnRepeats(repeats);
   if (how == Failed) {
     m_progress.ShowDialog(m_title, shown, IProgress::kDlgError);
   } else if (summary) {

@@ -106,6 +106,16 @@ public:
   // copy of each of those banks is made before the first program is sent.
   void DrumRestore(const wxString& folder, const wxString& backups);
 
+  // Whether a run is in progress: begun, and its end not yet reported.
+  [[nodiscard]] bool IsRunning() const { return m_queue != nullptr; }
+  // Ends the run in progress now, also while a request waits for the drum:
+  // an empty reason as a Cancel does ("Get Bank cancelled"), any other as
+  // its failure ("Get Bank failed: " and the reason), each followed by what
+  // the run left, as when it stops between programs. The request that waits
+  // counts as unanswered (a program sent may have been stored), and its
+  // reply, should it still come, is ignored. Nothing without a run.
+  void Stop(const wxString& reason);
+
   // Called by the program-dump client on the main event loop.
   void ProgDump_OnData(Protocol::ProgDump::EResult result,
                        const Protocol::ProgDump::IProgDump::SData& data) override;
@@ -134,6 +144,11 @@ private:
   // summary: the run's text also goes into an information box (the end of
   // a whole drum's run, which the status line alone is too short for).
   void QueueCompleted(const wxString& text, EQueueResult how, bool summary = false);
+  // A run whose request the drum left unanswered after every repeat: the
+  // sink learns first that the drum is not connected any more.
+  void QueueLost(const wxString& text);
+  // The end of every run: repeats are those the run made.
+  void EndRun(const wxString& text, EQueueResult how, bool summary, bool lost, unsigned repeats);
   void ShowError(const wxString& caption, const wxString& text);
   [[nodiscard]] bool TempDirCreate();
   void TempDirDelete();

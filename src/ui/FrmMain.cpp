@@ -24,7 +24,9 @@
 #include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/gui/XPMImage.h"
+#include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIService.h"
+#include "ivra/midi/PortWatch.h"
 #include "protocol/TransmitBase.h"
 #include "ui/DlgMessages.h"
 #include "ui/DropTarget.h"
@@ -124,6 +126,7 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_BUTTON(XRCID("ID_TOOL_BANK_DOWNLOAD"), CFrmMain::OnBankDownload)
   EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
   EVT_CLOSE(CFrmMain::OnClose)
+  EVT_MIDI_PORTS(CFrmMain::OnMIDIPorts)
 wxEND_EVENT_TABLE()
 
 CFrmMain::CFrmMain(IAppContext& app, wxWindow* parent, wxWindowID id, const wxString& title,
@@ -226,7 +229,7 @@ void CFrmMain::IEngine_OnDropBank(const wxString& file) {
   if (!m_connected || m_busy || !m_engine) {
     return;
   }
-  m_engine->BankDownload(file);
+  Modal([&] { m_engine->BankDownload(file); });
   RememberChoices();
 }
 
@@ -271,7 +274,7 @@ void CFrmMain::ShowDialog(const wxString& caption, const wxString& message, EDlg
   const bool cancel = m_buttonCancel->IsEnabled();
   m_buttonCancel->Disable();
   const long icon = mode == kDlgError ? wxICON_ERROR : wxICON_INFORMATION;
-  wxMessageBox(message, caption, wxOK | icon, this);
+  Modal([&] { wxMessageBox(message, caption, wxOK | icon, this); });
   m_buttonCancel->Enable(cancel && m_busy);
 }
 
@@ -301,6 +304,7 @@ void CFrmMain::OnConnect(bool connected) {
   } else {
     m_menuHandler->OnDisconnect();
   }
+  UpdateConnectionToolTip();
 }
 
 void CFrmMain::OnBusy() {
@@ -313,7 +317,13 @@ void CFrmMain::OnReady() {
   m_busy = false;
   m_buttonCancel->Disable();
   m_gauge->SetValue(0);
-  m_menuHandler->OnReady();
+  // Get and Send only while the drum is connected: a run that lost it
+  // leaves them off.
+  if (m_connected) {
+    m_menuHandler->OnReady();
+  } else {
+    m_menuHandler->OnDisconnect();
+  }
   if (!m_getBankFile.empty()) {
     // The run wrote the file only when it worked.
     const wxFileName written(m_getBankFile);
@@ -350,7 +360,9 @@ bool CFrmMain::MayQuitNow() {
   wxMessageDialog question(this, "A bank transfer is running. Stop it and quit?",
                            m_app.IAppContext_GetName(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
   question.SetYesNoLabels("Stop and Quit", "Keep Running");
-  if (question.ShowModal() != wxID_YES) {
+  int answer = wxID_NO;
+  Modal([&] { answer = question.ShowModal(); });
+  if (answer != wxID_YES) {
     return false;
   }
   // The run may have ended while the question was open.
@@ -362,6 +374,12 @@ bool CFrmMain::MayQuitNow() {
   m_cancelRequested = true;
   m_quitWhenReady = true;
   SetStatusLabel("Stopping the transfer, then quitting...");
+  // The engine's run ends now, also while a request waits for the drum;
+  // its end takes the window with it.
+  if (m_engine && m_engine->IsRunning()) {
+    m_cancelRequested = false;
+    m_engine->StopRun(wxString());
+  }
   return false;
 }
 
@@ -413,8 +431,9 @@ void CFrmMain::PreRun() {
 
 void CFrmMain::Run() {
   m_midiHandler = std::make_unique<CMIDIHandler>();
+  m_portWatch = std::make_unique<Ivra::MIDI::CPortWatch>(*this);
+  // EngineCreate has said why there is no pair.
   if (!EngineCreate()) {
-    SetStatusLabel(Connection::kSelectPorts);
     wxCommandEvent event;
     OnSelectMIDIPorts(event);
   }
@@ -426,13 +445,19 @@ bool CFrmMain::EngineCreate() {
   m_gauge->SetValue(0);
   RememberChoices();
   EngineDelete();
-  if (IsPortSelected()) {
+  m_portGone.clear();
+  const wxString problem =
+      m_midiHandler ? m_midiHandler->GetOpenProblem() : wxString(Connection::kSelectPorts);
+  // A pair of which one port did not open gets no handshake: its answers
+  // could not arrive, or its requests not go.
+  if (IsPortSelected() && problem.empty()) {
     m_engine = std::make_unique<CEngine>(this, *m_midiHandler->GetPort(), *this, m_bankDialogs,
                                          m_workingDir);
     m_engine->SetBank(m_bank);
   } else {
-    SetStatusLabel(Connection::kSelectPorts);
+    SetStatusLabel(problem.empty() ? wxString(Connection::kSelectPorts) : problem);
   }
+  UpdateConnectionToolTip();
   return m_engine != nullptr;
 }
 
@@ -469,6 +494,9 @@ void CFrmMain::AssignDropTarget(wxWindow* window) {
 
 void CFrmMain::Dispose() {
   m_engine.reset();
+  // Nothing posted once it has gone, and nothing held is handled after.
+  m_portWatch.reset();
+  m_heldPorts.clear();
   m_midiHandler.reset();
   m_menuHandler.reset();
   m_toolBarHandler.reset();
@@ -482,6 +510,115 @@ CDlgMessages& CFrmMain::ShowMessages() {
   m_messages->Show();
   m_messages->Raise();
   return *m_messages;
+}
+
+wxString CFrmMain::GetConnectionToolTip() const {
+  if (!m_midiHandler) {
+    return wxString();
+  }
+  const wxString software = m_connected && m_engine ? m_engine->GetDrumSoftware() : wxString();
+  const wxString pair = Connection::DescribeConnection(software, m_midiHandler->GetSpec());
+  return m_portGone.empty() ? pair : m_portGone + "\n" + pair;
+}
+
+void CFrmMain::UpdateConnectionToolTip() {
+  const wxString tip = GetConnectionToolTip();
+  for (wxWindow* window :
+       std::initializer_list<wxWindow*>{m_textConnected, m_bitmapConnected, m_bitmapNotConnected}) {
+    if (tip.empty()) {
+      window->UnsetToolTip();
+    } else {
+      window->SetToolTip(tip);
+    }
+  }
+}
+
+void CFrmMain::EnterModal() {
+  ++m_modal;
+}
+
+void CFrmMain::LeaveModal() {
+  if (--m_modal > 0 || m_heldPorts.empty()) {
+    return;
+  }
+  // Not from here: the box may have been shown from inside a run that is
+  // still reporting its end.
+  CallAfter([this] {
+    std::vector<std::unique_ptr<Ivra::MIDI::CEventPorts>> held;
+    held.swap(m_heldPorts);
+    for (const auto& event : held) {
+      HandlePorts(*event);
+    }
+  });
+}
+
+void CFrmMain::OnMIDIPorts(Ivra::MIDI::CEventPorts& event) {
+  if (m_modal > 0) {
+    m_heldPorts.emplace_back(static_cast<Ivra::MIDI::CEventPorts*>(event.Clone()));
+    return;
+  }
+  HandlePorts(event);
+}
+
+void CFrmMain::HandlePorts(const Ivra::MIDI::CEventPorts& event) {
+  // A box opened while the held events are handled holds the rest again.
+  if (m_modal > 0) {
+    m_heldPorts.emplace_back(static_cast<Ivra::MIDI::CEventPorts*>(event.Clone()));
+    return;
+  }
+  if (!m_midiHandler) {
+    return;
+  }
+  const Ivra::MIDI::CStreamSpec& spec = m_midiHandler->GetSpec();
+  const wxString chosen = event.IsSource() ? spec.GetInputName() : spec.GetOutputName();
+  if (chosen.empty()) {
+    return;
+  }
+  using Ivra::MIDI::EPortChange;
+  const EPortChange change = event.GetChange();
+  const bool went = (change == EPortChange::kRemoved && event.GetName() == chosen) ||
+                    (change == EPortChange::kRenamed && event.GetOldName() == chosen &&
+                     event.GetName() != chosen);
+  const bool came = (change == EPortChange::kAdded || change == EPortChange::kRenamed) &&
+                    event.GetName() == chosen;
+  if (went) {
+    OnChosenPortGone(Connection::GetPortGoneText(event.IsSource(), chosen));
+  } else if (came) {
+    OnChosenPortCame();
+  }
+}
+
+void CFrmMain::OnChosenPortGone(const wxString& text) {
+  // The other port of a pair that has gone already: the first one's text
+  // stays.
+  if (!m_portGone.empty() && !m_engine) {
+    return;
+  }
+  const bool running = m_engine && m_engine->IsRunning();
+  OnConnect(false);
+  if (running) {
+    // "Get Bank failed: MIDI input ... is gone." and what the run left, on
+    // the status line and in its error box.
+    m_engine->StopRun(text);
+  } else {
+    SetStatusLabel(text);
+  }
+  // Nothing of the engine is on the stack here: its run has ended.
+  RememberChoices();
+  EngineDelete();
+  m_portGone = text;
+  UpdateConnectionToolTip();
+}
+
+void CFrmMain::OnChosenPortCame() {
+  // A drum's two ports come one after the other: the first that finds both
+  // listed starts the handshake, the second finds it waiting.
+  if (m_connected || m_busy || (m_engine && m_engine->IsHandshaking()) ||
+      !m_midiHandler->IsPairListed()) {
+    return;
+  }
+  m_midiHandler->Reopen();
+  EngineCreate();
 }
 
 wxAboutDialogInfo CFrmMain::GetAboutInfo() const {
@@ -509,12 +646,14 @@ wxAboutDialogInfo CFrmMain::GetAboutInfo() const {
   return info;
 }
 
+// The engine runs its dialogs: the window's ports are followed once it has
+// returned.
 void CFrmMain::OnBankUpload(wxCommandEvent&) {
   if (m_engine) {
     const wxString before = m_engine->GetUploadFile();
     // What the chosen file was is known only once the dialog has closed
     // and the run has started; it is looked at before anything arrives.
-    m_engine->BankUpload();
+    Modal([this] { m_engine->BankUpload(); });
     RememberChoices();
     const wxString file = m_engine ? m_engine->GetUploadFile() : wxString();
     if (m_busy && !file.empty() && file != before) {
@@ -571,20 +710,20 @@ bool CFrmMain::ILibraryHost_SendProgram(const wxString& file, unsigned from, uns
 
 void CFrmMain::OnBankDownload(wxCommandEvent&) {
   if (m_engine) {
-    m_engine->BankDownload();
+    Modal([this] { m_engine->BankDownload(); });
     RememberChoices();
   }
 }
 
 void CFrmMain::OnDrumBackup(wxCommandEvent&) {
   if (m_engine) {
-    m_engine->DrumBackup();
+    Modal([this] { m_engine->DrumBackup(); });
   }
 }
 
 void CFrmMain::OnDrumRestore(wxCommandEvent&) {
   if (m_engine) {
-    m_engine->DrumRestore();
+    Modal([this] { m_engine->DrumRestore(); });
   }
 }
 
@@ -594,12 +733,16 @@ void CFrmMain::OnOpenBackups(wxCommandEvent&) {
 
 void CFrmMain::OnSelectMIDIPorts(wxCommandEvent&) {
   if (m_midiHandler) {
-    m_midiHandler->OnPortSelect();
+    Modal([this] { m_midiHandler->OnPortSelect(); });
   }
   EngineCreate();
 }
 
 void CFrmMain::OnTestMIDIConnection(wxCommandEvent&) {
+  // A pair that went away, or did not open, is opened anew first.
+  if (m_midiHandler && (!m_portGone.empty() || !m_midiHandler->GetOpenProblem().empty())) {
+    m_midiHandler->Reopen();
+  }
   EngineCreate();
 }
 
@@ -612,7 +755,7 @@ void CFrmMain::OnViewLibrary(wxCommandEvent&) {
 }
 
 void CFrmMain::OnAbout(wxCommandEvent&) {
-  wxAboutBox(GetAboutInfo(), this);
+  Modal([this] { wxAboutBox(GetAboutInfo(), this); });
 }
 
 void CFrmMain::OnMenuExit(wxCommandEvent&) {
@@ -629,6 +772,12 @@ void CFrmMain::OnPaint(wxPaintEvent&) {
 }
 
 void CFrmMain::OnButtonCancel(wxCommandEvent&) {
+  // The engine's run ends at once, also while a request waits for the drum;
+  // whatever else reports progress sees the request at its next report.
+  if (m_engine && m_engine->IsRunning()) {
+    m_engine->StopRun(wxString());
+    return;
+  }
   m_cancelRequested = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/frame.h>
@@ -27,6 +28,13 @@ class CMIDIHandler;
 class CProgressBar;
 class CToolBarHandler;
 class IAppContext;
+
+namespace Ivra {
+namespace MIDI {
+class CEventPorts;
+class CPortWatch;
+}  // namespace MIDI
+}  // namespace Ivra
 
 // The only top-level window: a fixed backdrop with the command buttons, the
 // status line, the progress bar with its Cancel button and the connection
@@ -80,6 +88,9 @@ public:
   // The initial command state: Get and Send off, the bar at 0.
   void PreRun();
   // Opens the MIDI side and starts the first connection, or asks for ports.
+  // From then on the window follows the MIDI service's ports: a chosen port
+  // that goes away disconnects (and ends a run with that reason), and the
+  // chosen pair listed again is opened anew and handshaken with.
   void Run();
   // A fresh engine for the current port pair; false when there is none. It
   // starts from the folder and the bank chosen last, in this session or an
@@ -109,6 +120,9 @@ public:
   [[nodiscard]] CMessageLog& GetMessageLog() const { return *m_messageLog; }
   // The log window, made on first use; it lives as long as this window.
   CDlgMessages& ShowMessages();
+  // The connection panel's tool tip: the drum's software while connected,
+  // why the pair is away while a chosen port is gone, then the port pair.
+  [[nodiscard]] wxString GetConnectionToolTip() const;
   // What the About box shows: the name, the product's version, the rights
   // line, the web address, the MIDI service in use and, while the drum is
   // connected, its software version.
@@ -125,6 +139,28 @@ private:
   // A run of the Library window: start() starts it on the engine; done is
   // called when it has ended.
   bool StartLibraryRun(std::function<void()> done, const std::function<bool()>& start);
+
+  void UpdateConnectionToolTip();
+
+  // The MIDI service's ports changed. Inside a modal box or dialog (and so,
+  // perhaps, inside a run that reports its end) the event is held, and
+  // handled once the last one has closed and the calls under it returned.
+  void OnMIDIPorts(Ivra::MIDI::CEventPorts& event);
+  void HandlePorts(const Ivra::MIDI::CEventPorts& event);
+  // A chosen port went: lamp red, the run in progress ended with text.
+  void OnChosenPortGone(const wxString& text);
+  // A chosen port came (back): the pair, once both are listed, is opened
+  // anew and handshaken with, while not connected and idle.
+  void OnChosenPortCame();
+  // Around every modal box and dialog the window runs.
+  void EnterModal();
+  void LeaveModal();
+  template <typename F>
+  void Modal(F&& call) {
+    EnterModal();
+    call();
+    LeaveModal();
+  }
 
   void OnBankUpload(wxCommandEvent& event);
   void OnBankDownload(wxCommandEvent& event);
@@ -148,6 +184,15 @@ private:
   // What the engine runs its dialogs through; outlives it.
   CBankDialogs m_bankDialogs;
   std::unique_ptr<CEngine> m_engine;
+  // Tells of the MIDI service's ports while the MIDI side is open.
+  std::unique_ptr<Ivra::MIDI::CPortWatch> m_portWatch;
+  // The modal boxes and dialogs open now, and the port events that came
+  // meanwhile.
+  int m_modal = 0;
+  std::vector<std::unique_ptr<Ivra::MIDI::CEventPorts>> m_heldPorts;
+  // Why the pair is away ("MIDI input "x" is gone."); empty while no chosen
+  // port has gone since the last connection attempt.
+  wxString m_portGone;
   CProgressBar* m_gauge = nullptr;
   wxButton* m_buttonCancel = nullptr;
   wxStaticText* m_textStatus = nullptr;

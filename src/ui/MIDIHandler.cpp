@@ -1,6 +1,10 @@
 #include "ui/MIDIHandler.h"
 
+#include "connection/Connection.h"
 #include "ivra/gui/Factory.h"
+#include "ivra/midi/MIDIDevice.h"
+#include "ivra/midi/MIDIIn.h"
+#include "ivra/midi/MIDIOut.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
 
@@ -28,12 +32,19 @@ void CMIDIHandler::CloseStream() {
   m_stream.reset();
 }
 
-void CMIDIHandler::OpenRegistry() {
+void CMIDIHandler::Open(const Ivra::MIDI::CStreamSpec& spec) {
   CloseStream();
-  m_stream = m_factory->OpenRegistry(m_port.get(), kStreamId);
+  m_spec = spec;
+  m_stream = m_factory->Open(spec, m_port.get(), kStreamId);
   if (m_stream) {
     m_port->SetOutStream(*m_stream);
   }
+}
+
+void CMIDIHandler::OpenRegistry() {
+  Ivra::MIDI::CStreamSpec spec;
+  spec.ConfigRead();
+  Open(spec);
 }
 
 void CMIDIHandler::OpenDialog() {
@@ -42,6 +53,8 @@ void CMIDIHandler::OpenDialog() {
   CloseStream();
   m_stream = m_factory->OpenDialog(m_port.get(), kStreamId);
   if (m_stream) {
+    // The dialog has stored the pair it opened.
+    m_spec.ConfigRead();
     m_port->SetOutStream(*m_stream);
   } else {
     OpenRegistry();
@@ -52,6 +65,23 @@ void CMIDIHandler::OnPortSelect() {
   OpenDialog();
 }
 
+void CMIDIHandler::Reopen() {
+  // A copy: Open replaces the spec it is given.
+  const Ivra::MIDI::CStreamSpec spec = m_spec;
+  Open(spec);
+}
+
 bool CMIDIHandler::IsPortSelected() const {
   return m_stream && m_stream->IsOpen();
+}
+
+wxString CMIDIHandler::GetOpenProblem() const {
+  return Connection::GetOpenProblem(m_stream.get());
+}
+
+bool CMIDIHandler::IsPairListed() const {
+  return Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(m_spec.GetInputName().utf8_str(), nullptr) >=
+             0 &&
+         Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(m_spec.GetOutputName().utf8_str(), nullptr) >=
+             0;
 }

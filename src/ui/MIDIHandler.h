@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#include <wx/string.h>
+
+#include "ivra/midi/StreamSpec.h"
+
 namespace Ivra {
 namespace MIDI {
 class CFactory;
@@ -14,7 +18,8 @@ class CPortMIDI;
 
 // The main window's MIDI side: the port adapter the protocol clients use,
 // which lives as long as the window, and the MIDI stream under it, which is
-// replaced whenever the user chooses ports.
+// replaced whenever the user chooses ports, and the names of the pair it was
+// opened with.
 class CMIDIHandler {
 public:
   // Opens the stored choice.
@@ -27,16 +32,28 @@ public:
   // The port dialog; when the user cancels, the stored choice again.
   void OpenDialog();
   void OnPortSelect();
+  // The pair last opened, closed and opened again by name: a port that went
+  // away and came back is connected anew.
+  void Reopen();
 
   Ivra::Port::CPortMIDI* GetPort() const { return m_port.get(); }
   // Whether the input or the output (either is enough) is open.
   bool IsPortSelected() const;
+  // The names of the pair last opened (or tried).
+  const Ivra::MIDI::CStreamSpec& GetSpec() const { return m_spec; }
+  // Why the pair does not serve, for the status line; empty when it does
+  // (Connection::GetOpenProblem).
+  wxString GetOpenProblem() const;
+  // Whether both chosen ports are listed by the MIDI service now.
+  bool IsPairListed() const;
 
 private:
   // The adapter forgets the stream before it goes.
   void CloseStream();
+  void Open(const Ivra::MIDI::CStreamSpec& spec);
 
   const Ivra::MIDI::CFactory* m_factory;
+  Ivra::MIDI::CStreamSpec m_spec;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
   std::unique_ptr<Ivra::Port::CPortMIDI> m_port;
 };

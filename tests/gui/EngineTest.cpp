@@ -34,6 +34,8 @@ const char kHandshaking[] = "Handshaking...";
 const char kReady[] = "Ready to roll";
 const char kNoReply[] = "No reply from drum. Please check MIDI setup.";
 const char kTooOld[] = "The OS in your drum is too old. Please upgrade.";
+const char kTooNew[] =
+    "The OS in your drum is newer than this manager. Please update Tamvex Manager.";
 const char kUnknown[] = "Unable to connect to drum: Unknown error";
 
 class EngineTest : public TamvexTest::GuiTest {
@@ -100,7 +102,7 @@ TEST_F(EngineTest, EachHandshakeOutcomeShowsItsTextAndConnectsOnlyAFitDrum) {
        {0}},
       {"program dump in version 4, newer than this program's",
        [](SSettings& s) { s.progDumpVersion = 4; },
-       {kHandshaking, kTooOld},
+       {kHandshaking, kTooNew},
        {false},
        {0}},
       {"program dump in version 2",
@@ -235,7 +237,7 @@ TEST_F(EngineTest, DialogsStartWhereTheLastConfirmedOneEndedWithItsBank) {
 TEST_F(EngineTest, BankFlowsDoNothingUntilTheDrumIsConnected) {
   connection->Drum().Configure([] {
     SSettings s;
-    s.progDumpVersion = 4;
+    s.progDumpVersion = 2;
     return s;
   }());
   Start();

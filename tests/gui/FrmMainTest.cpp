@@ -106,9 +106,9 @@ TEST_F(FrmMainTest, CommandStateFollowsConnectionAndTransfers) {
        false},
       {"Test: a new connection attempt", [](CFrmMain& f) { f.EngineCreate(); }, false,
        "Disconnected", false, true, false},
-      // A transfer ends enabling everything, whatever the lamp says.
+      // Get and Send stay off after a run while the drum is not connected.
       {"transfer ends while disconnected", [](CFrmMain& f) { f.OnReady(); }, false, "Disconnected",
-       true, true, false},
+       false, true, false},
       {"new attempt while busy leaves Cancel",
        [](CFrmMain& f) {
          f.OnBusy();

@@ -426,4 +426,34 @@ TEST_F(PortDialogTest, ChoicesAreInTheFileAtOnceAndSurviveTestAndSetup) {
   EXPECT_EQ(wxGetApp().LoadBank(), 2);
 }
 
+// The drum's program-dump version decides who is told to update: a newer
+// drum this program, an older one (or one without it) the drum.
+TEST_F(PortDialogTest, AnUnfitDrumIsToldWhichSideNeedsTheUpdate) {
+  Store(kEmulator, kEmulator);
+  MakeFrame();
+  frame->Run();
+  ASSERT_TRUE(WaitForStatus("Ready to roll"));
+  const struct {
+    int version;
+    const char* text;
+  } cases[] = {
+      {4, "The OS in your drum is newer than this manager. Please update Tamvex Manager."},
+      {2, "The OS in your drum is too old. Please upgrade."},
+      {Emulator::SSettings::kNoProgDump, "The OS in your drum is too old. Please upgrade."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    Emulator::SSettings drum;
+    drum.progDumpVersion = c.version;
+    Emulator::GetBuiltinDrum().Configure(drum);
+    Click(*frame, "ID_TOOL_MIDI_TEST");
+    // The whole text: the label wraps the longer one.
+    ASSERT_TRUE(
+        TamvexTest::RunEventLoopUntil([&] { return frame->GetStatusLabel() == c.text; }, 10s))
+        << frame->GetStatusLabel();
+    EXPECT_FALSE(Green());
+    EXPECT_FALSE(Control<wxWindow>("ID_TOOL_BANK_UPLOAD")->IsEnabled());
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // Every window of the program as a user meets it, one after the other, at the
 // display scale this process runs at (ctest runs it at GDK_SCALE 1 and 2):
-// the main window idle, during a transfer and with a status text too long for
-// it, the port dialog, the two bank dialogs, the File Exists question, the
+// the main window idle, during a transfer, with a status text too long for
+// it and with its chosen input gone (and the connection panel's tool tip),
+// the port dialog, the two bank dialogs, the File Exists question, the
 // About box, the message log, the Library window with the dialog of a single
 // program's send, and an error box. In each window the toolkit
 // made, every control shows its text whole (or shortened by the program, with
@@ -38,6 +39,7 @@
 #include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
 #include "ivra/gui/DlgMIDI.h"
+#include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
 #include "library/History.h"
@@ -357,6 +359,30 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
     }
     EXPECT_EQ(wxWindow::FindFocus(), test);
     Visit("main-window-focus", *frame);
+  }
+
+  // The connection panel's tool tip: the drum's software and the pair.
+  wxWindow* lamp = frame->FindWindow(XRCID("ID_TEXT_CONNECTED"));
+  EXPECT_EQ(lamp->GetToolTipText(),
+            "Drum software: 291 (build 1110)\nMIDI in: Tamvex Emulator\nMIDI out: Tamvex Emulator");
+  if (!m_pictures.empty()) {
+    CaptureToolTip("main-window-connection-tooltip", *lamp);
+  }
+  // The chosen input gone: the lamp red, the text naming the port, also in
+  // the panel's tool tip.
+  {
+    Ivra::MIDI::CEventPorts gone(Ivra::MIDI::EPortChange::kRemoved, true, kEmulator);
+    frame->ProcessWindowEvent(gone);
+    EXPECT_EQ(frame->GetStatusLabel(), "MIDI input \"Tamvex Emulator\" is gone.");
+    EXPECT_FALSE(frame->FindWindow(XRCID("ID_BITMAP_CONNECTED"))->IsShown());
+    Visit("main-window-port-gone", *frame);
+    if (!m_pictures.empty()) {
+      CaptureToolTip("main-window-port-gone-tooltip", *lamp);
+    }
+    Ivra::MIDI::CEventPorts back(Ivra::MIDI::EPortChange::kAdded, true, kEmulator);
+    frame->ProcessWindowEvent(back);
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+        [&] { return frame->GetStatusLabel() == "Ready to roll"; }, 20s));
   }
 
   // The port dialog as Setup opens it, and after an OK it cannot take.

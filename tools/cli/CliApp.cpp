@@ -25,9 +25,11 @@
 #include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "ivra/filesystem/TempDir.h"
+#include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIDevice.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
+#include "ivra/midi/PortWatch.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/midi/StreamSpec.h"
 #include "protocol/Ctrl.h"
@@ -65,6 +67,7 @@ void OnSignal(int signal) {
 CCliApp::CCliApp() {
   SetAppName(Connection::kAppName);
   SetVendorName(Connection::kVendorName);
+  Bind(Ivra::MIDI::wxEVT_MIDI_PORTS, &CCliApp::OnPorts, this);
 }
 
 CCliApp::~CCliApp() = default;
@@ -261,6 +264,12 @@ int CCliApp::RunOnDrum() {
   }
   m_progress = std::make_unique<CConsoleProgress>(stdout, ::isatty(STDOUT_FILENO) == 1,
                                                   [this] { CallAfter([this] { OnRunEnded(); }); });
+  // Before the ports open: a port that goes between the two is told of.
+  // The built-in ports never go, and watching them would start no other
+  // MIDI service.
+  if (!m_options.emulator) {
+    m_portWatch = std::make_unique<Ivra::MIDI::CPortWatch>(*this);
+  }
   OpenPorts();
   // A named port that does not open is the failure, said by name and
   // reason, one line each; a run with one direction would only time out.
@@ -303,7 +312,41 @@ void CCliApp::OpenPorts() {
       spec.SetOutputName(wxString::FromUTF8(*m_options.out));
     }
   }
+  m_spec = spec;
   m_stream = Connection::OpenPortPair(spec, m_port);
+}
+
+void CCliApp::OnPorts(Ivra::MIDI::CEventPorts& event) {
+  const wxString chosen = event.IsSource() ? m_spec.GetInputName() : m_spec.GetOutputName();
+  using Ivra::MIDI::EPortChange;
+  const bool went = !chosen.empty() &&
+                    ((event.GetChange() == EPortChange::kRemoved && event.GetName() == chosen) ||
+                     (event.GetChange() == EPortChange::kRenamed && event.GetOldName() == chosen &&
+                      event.GetName() != chosen));
+  if (!went) {
+    return;
+  }
+  const wxString text = Connection::GetPortGoneText(event.IsSource(), chosen);
+  switch (m_phase) {
+    case EPhase::kTransfer:
+      // A run that has just ended keeps its outcome, which is on its way.
+      if (m_progress->HasEnded()) {
+        return;
+      }
+      if (m_manager && m_manager->IsRunning()) {
+        // "Get Bank failed: MIDI input ... is gone.", reported as the run's
+        // failure when it has ended.
+        m_manager->Stop(text);
+        return;
+      }
+      break;
+    case EPhase::kHandshake:
+      break;
+    default:
+      return;
+  }
+  PutLine(stderr, text);
+  Finish(kExitFailure);
 }
 
 // The handshake's outcome, judged and worded by the connection layer, as in
@@ -396,10 +439,12 @@ void CCliApp::OnInterrupt(int signal) {
   switch (m_phase) {
     case EPhase::kTransfer:
       if (m_manager) {
-        // Like the Cancel button: the run stops before its next program. A
-        // run that has just ended keeps its outcome, which is on its way.
-        if (m_progress->IsBusy()) {
-          m_progress->RequestCancel();
+        // Like the Cancel button: the run ends now, also while a request
+        // waits for the drum. A run that has just ended keeps its outcome,
+        // which is on its way.
+        if (m_manager->IsRunning()) {
+          m_progress->MarkCancelled();
+          m_manager->Stop(wxString());
         }
         return;
       }
@@ -459,6 +504,7 @@ void CCliApp::Release() {
   m_manager.reset();
   m_ctrl.reset();
   Connection::ClosePortPair(m_port, m_stream);
+  m_portWatch.reset();
 }
 
 }  // namespace Cli

@@ -8,13 +8,16 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleProgress.h"
 #include "connection/Connection.h"
+#include "ivra/midi/StreamSpec.h"
 #include "ivra/port/PortMIDI.h"
 #include "protocol/ICtrl.h"
 
 namespace Ivra {
 namespace MIDI {
+class CEventPorts;
+class CPortWatch;
 class CStream;
-}
+}  // namespace MIDI
 }  // namespace Ivra
 
 namespace Protocol {
@@ -63,6 +66,9 @@ private:
   bool PrepareBackupFolder();
   bool PrepareRestoreFolder();
   void OpenPorts();
+  // A chosen port that goes away ends the handshake or the run at once,
+  // with its name (exit 1).
+  void OnPorts(Ivra::MIDI::CEventPorts& event);
   // The handshake's end, from the control client.
   void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
   void StartTransfer();
@@ -86,6 +92,9 @@ private:
   // private to each transfer.
   Connection::SSettings m_settings;
   Ivra::Port::CPortMIDI m_port;
+  // The pair as chosen, and the watch that tells when one of it goes.
+  Ivra::MIDI::CStreamSpec m_spec;
+  std::unique_ptr<Ivra::MIDI::CPortWatch> m_portWatch;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
   std::unique_ptr<Protocol::CCtrl> m_ctrl;
   std::unique_ptr<CManager> m_manager;

@@ -32,6 +32,8 @@ public:
 
   // Like a press of Cancel: the next progress report answers it.
   void RequestCancel() { m_cancelRequested = true; }
+  // The command ended the run itself as a Cancel does (CManager::Stop).
+  void MarkCancelled() { m_cancelled = true; }
 
   [[nodiscard]] const wxString& GetStatus() const { return m_status; }
   [[nodiscard]] bool IsBusy() const { return m_busy; }

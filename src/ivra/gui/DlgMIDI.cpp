@@ -15,6 +15,9 @@
 #include <gtk/gtk.h>
 #endif
 
+#include "ivra/midi/EventPorts.h"
+#include "ivra/midi/PortWatch.h"
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -67,9 +70,15 @@ wxIMPLEMENT_DYNAMIC_CLASS(CDlgMIDI, wxDialog);
 wxBEGIN_EVENT_TABLE(CDlgMIDI, wxDialog)
   EVT_BUTTON(wxID_OK, CDlgMIDI::OnOK)
   EVT_SHOW(CDlgMIDI::OnShow)
+  EVT_MIDI_PORTS(CDlgMIDI::OnPorts)
 wxEND_EVENT_TABLE()
 
 CDlgMIDI::CDlgMIDI() = default;
+
+// The watch first: nothing is posted to a dialog that is going.
+CDlgMIDI::~CDlgMIDI() {
+  m_watch.reset();
+}
 
 CDlgMIDI::CDlgMIDI(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                    const wxSize& size, long style) {
@@ -98,7 +107,48 @@ bool CDlgMIDI::Create(wxWindow* parent, wxWindowID id, const wxString& caption, 
   wanted.IncTo(GetMinSize());
   SetSize(wanted);
   CentreOnMainWindow();
+  m_watch = std::make_unique<Ivra::MIDI::CPortWatch>(*this);
   return true;
+}
+
+void CDlgMIDI::OnPorts(Ivra::MIDI::CEventPorts& event) {
+  wxListBox* list = event.IsSource() ? m_inputList : m_outputList;
+  const int selected = list->GetSelection();
+  const wxString chosen =
+      selected == wxNOT_FOUND ? wxString() : list->GetString(static_cast<unsigned>(selected));
+  // The first row is "<Disabled>", never a port.
+  const auto find = [list](const wxString& name) {
+    const int found = list->FindString(name, true);
+    return found > 0 ? found : wxNOT_FOUND;
+  };
+  using Ivra::MIDI::EPortChange;
+  switch (event.GetChange()) {
+    case EPortChange::kAdded:
+      if (find(event.GetName()) == wxNOT_FOUND) {
+        list->Append(event.GetName());
+      }
+      break;
+    case EPortChange::kRemoved: {
+      const int found = find(event.GetName());
+      if (found != wxNOT_FOUND) {
+        list->Delete(static_cast<unsigned>(found));
+      }
+      break;
+    }
+    case EPortChange::kRenamed: {
+      const int found = find(event.GetOldName());
+      if (found != wxNOT_FOUND) {
+        list->SetString(static_cast<unsigned>(found), event.GetName());
+      } else if (find(event.GetName()) == wxNOT_FOUND) {
+        list->Append(event.GetName());
+      }
+      break;
+    }
+  }
+  // The selection stays on its name while that is listed; a name that went
+  // leaves nothing selected, and OK says what is missing.
+  const int again = chosen.empty() ? wxNOT_FOUND : list->FindString(chosen, true);
+  list->SetSelection(again);
 }
 
 void CDlgMIDI::CreateControls() {

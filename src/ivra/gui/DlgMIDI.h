@@ -1,14 +1,25 @@
 #pragma once
 
+#include <memory>
+
 #include "ivra/gui/DlgMIDIBaseWrap.h"
 
 class wxListBox;
 class wxStaticText;
 
+namespace Ivra {
+namespace MIDI {
+class CEventPorts;
+class CPortWatch;
+}  // namespace MIDI
+}  // namespace Ivra
+
 // The MIDI port dialog: the inputs on the left, the outputs on the right, a
 // line above them saying which cable each list is for, OK and Cancel. Built
 // in code. OK ends it only when both lists name a port; otherwise a line in
-// the dialog says what is missing and why.
+// the dialog says what is missing and why. The lists follow the ports that
+// come, go and are renamed while the dialog is open; each keeps its
+// selection while that name is listed, and selects nothing once it is not.
 class CDlgMIDI : public CDlgMIDIBaseWrap {
 public:
   static constexpr int kIdInputList = 10001;
@@ -19,6 +30,7 @@ public:
   CDlgMIDI();
   CDlgMIDI(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
            const wxSize& size, long style);
+  ~CDlgMIDI() override;
 
   bool Create(wxWindow* parent, wxWindowID id, const wxString& caption, const wxPoint& pos,
               const wxSize& size, long style);
@@ -33,6 +45,10 @@ public:
   // at the screen's corner, which would put the dialog there.
   void CentreOnMainWindow();
 
+  // A port came, went or was renamed: into the list of its direction (one
+  // that comes is added at the end).
+  void OnPorts(Ivra::MIDI::CEventPorts& event);
+
 private:
   void CreateControls();
   void OnOK(wxCommandEvent& event);
@@ -42,6 +58,7 @@ private:
   wxListBox* m_outputList = nullptr;
   wxStaticText* m_problem = nullptr;
   wxString m_problemText;
+  std::unique_ptr<Ivra::MIDI::CPortWatch> m_watch;
 
   wxDECLARE_DYNAMIC_CLASS(CDlgMIDI);
   wxDECLARE_EVENT_TABLE();

@@ -104,7 +104,12 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
   const SCase cases[] = {
       {{}, 0, "Ready to roll\n", ""},
       {{"--no-progdump"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
-      {{"--progdump-version", "4"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
+      {{"--progdump-version", "2"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
+      // A drum newer than this program: the program is the one to update.
+      {{"--progdump-version", "4"},
+       1,
+       "",
+       "The OS in your drum is newer than this manager. Please update Tamvex Manager.\n"},
       {{"--fault", "unexpected"}, 1, "", "Unable to connect to drum: Unknown error\n"},
       {{"--fault", "duplicate"}, 0, "Ready to roll\n", ""},
       {{"--fault", "bad-check"}, 0, "Ready to roll\n", "1 request was repeated.\n"},
@@ -230,7 +235,7 @@ TEST_F(CliOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
 
 // Ctrl-C acts like the Cancel button: the request out at the drum is
 // answered, the run stops before the next program, and nothing is left.
-TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
+TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
   ASSERT_TRUE(StartDrum({"--latency", "100"}));
   const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")},
                                 "Getting bank 1: program 6 of 50 ");
@@ -251,13 +256,26 @@ TEST_F(CliOverJack, CtrlCCancelsAtTheNextProgram) {
                                    "Sending bank 8: program 5 of ");
   EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
   // The programs go in ascending location order: what was stored is a
-  // leading run, and the text says up to where.
+  // leading run, and the text says up to where, and which program was on
+  // its way when the run stopped.
   EXPECT_TRUE(
       std::regex_match(sent.err, std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
-                                            "programs up to location [0-9]+; the rest are as "
-                                            "before\\.\n")))
+                                            "programs up to location [0-9]+(, perhaps also "
+                                            "location [0-9]+)?; the rest are as before\\.\n")))
       << sent.err;
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank 8: program "), 6u);
+  ExpectNoTemporaryFolder();
+}
+
+// A request the drum never answers: Ctrl-C ends the run at once as a
+// cancel, not with the time-out's failure.
+TEST_F(CliOverJack, CtrlCEndsARunWhoseRequestWaitsAsACancel) {
+  ASSERT_TRUE(StartDrum({"--silent", "progdump"}));
+  const Outcome r =
+      InterruptAt({"get-bank", "--bank", "1", File("Waiting")}, "Getting bank 1: program 1 of 50 ");
+  EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
+  EXPECT_EQ(r.err, "Get Bank cancelled\n");
+  EXPECT_FALSE(fs::exists(File("Waiting.tvx_bank")));
   ExpectNoTemporaryFolder();
 }
 

@@ -12,6 +12,7 @@
 #include "emulator/BuiltinDevice.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/Stream.h"
+#include "ivra/midi/StreamSpec.h"
 #include "protocol/Ctrl.h"
 #include "quor/protocol/ctrl/QryVersionSpec.h"
 #include "support/ConsoleEventLoop.h"
@@ -73,8 +74,12 @@ TEST(Connection, EachEndOfTheHandshakeIsJudgedAndWorded) {
   const SCase cases[] = {
       {"program dump in version 3", ICtrl::Success, RpyProtocol({0x07, 0x00, 0x08, 0x03}), true,
        true, "Ready to roll"},
-      {"program dump in version 4", ICtrl::Success, RpyProtocol({0x07, 0x00, 0x08, 0x04}), true,
-       false, "The OS in your drum is too old. Please upgrade."},
+      {"program dump in version 4, newer", ICtrl::Success, RpyProtocol({0x07, 0x00, 0x08, 0x04}),
+       true, false,
+       "The OS in your drum is newer than this manager. Please update Tamvex Manager."},
+      {"program dump in version 9, newer still", ICtrl::Success,
+       RpyProtocol({0x07, 0x00, 0x08, 0x09}), true, false,
+       "The OS in your drum is newer than this manager. Please update Tamvex Manager."},
       {"program dump in version 2", ICtrl::Success, RpyProtocol({0x08, 0x02}), true, false,
        "The OS in your drum is too old. Please upgrade."},
       {"no program dump", ICtrl::Success, RpyProtocol({0x07, 0x00}), true, false,
@@ -155,6 +160,7 @@ TEST(Connection, APortPairIsOpenedOntoTheAdapterAndClosedOffIt) {
       port);
   ASSERT_TRUE(stream);
   EXPECT_TRUE(stream->IsOpen());
+  EXPECT_EQ(Connection::GetOpenProblem(stream.get()), "") << "an open pair serves";
   EXPECT_GT(TamvexTest::SendThrough(query), 0);
   EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return ctrl.m_calls > 0; }, 3s));
 
@@ -167,9 +173,26 @@ TEST(Connection, APortPairIsOpenedOntoTheAdapterAndClosedOffIt) {
       Connection::OpenPortPair(Ivra::MIDI::CStreamSpec("No Such In", "No Such Out", 8, 2048), port);
   ASSERT_TRUE(stream);
   EXPECT_FALSE(stream->IsOpen());
+  // Why the named ports did not open, or at least that ports are wanted.
+  EXPECT_NE(Connection::GetOpenProblem(stream.get()), "");
+  EXPECT_EQ(Connection::GetOpenProblem(nullptr), "Please select MIDI ports to get started");
   EXPECT_EQ(TamvexTest::SendThrough(query), -1);
   Connection::ClosePortPair(port, stream);
   EXPECT_EQ(Ivra::MIDI::MIDIGetClientCount(), 0);
+}
+
+TEST(Connection, AGonePortAndThePairAreNamedForTheUser) {
+  EXPECT_EQ(Connection::GetPortGoneText(true, "tamvex-drum:out"),
+            "MIDI input \"tamvex-drum:out\" is gone.");
+  EXPECT_EQ(Connection::GetPortGoneText(false, "tamvex-drum:in"),
+            "MIDI output \"tamvex-drum:in\" is gone.");
+
+  const Ivra::MIDI::CStreamSpec pair("tamvex-drum:out", "tamvex-drum:in", 8, 2048);
+  EXPECT_EQ(Connection::DescribeConnection("291 (build 1110)", pair),
+            "Drum software: 291 (build 1110)\nMIDI in: tamvex-drum:out\nMIDI out: tamvex-drum:in");
+  // Not connected: the pair alone; a direction left out says so.
+  EXPECT_EQ(Connection::DescribeConnection("", Ivra::MIDI::CStreamSpec("", "Synth:in", 8, 2048)),
+            "MIDI in: none\nMIDI out: Synth:in");
 }
 
 }  // namespace

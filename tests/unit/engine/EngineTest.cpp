@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -325,7 +326,7 @@ TEST_F(EngineFlows, ACancelledDialogStartsNothingAndChangesNothing) {
 
 TEST_F(EngineFlows, NoDialogBeforeTheDrumIsFoundFit) {
   Emulator::SSettings tooOld;
-  tooOld.progDumpVersion = 4;
+  tooOld.progDumpVersion = 2;
   Drum().Configure(tooOld);
   m_engine = std::make_unique<CEngine>(nullptr, m_port, m_progress, m_dialogs, wxString());
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return m_progress.m_status.size() >= 2; }, 5s));
@@ -336,6 +337,116 @@ TEST_F(EngineFlows, NoDialogBeforeTheDrumIsFoundFit) {
   m_engine->DrumRestore();
   EXPECT_TRUE(m_dialogs.m_runs.empty());
   EXPECT_EQ(m_progress.m_busy, 0);
+}
+
+// A Cancel or a port that went ends the run while its request still waits
+// for the drum, in the run's own words; the reply that comes later changes
+// nothing, and the next run works as any.
+TEST_F(EngineFlows, AStoppedRunEndsAtOnceWhileARequestWaitsAndItsLateReplyIsIgnored) {
+  const std::string gone = "MIDI input \"tamvex-drum:out\" is gone.";
+  const struct {
+    const char* what;
+    bool send;
+    std::string reason;
+    std::string text;  // a regular expression
+    bool errorBox;
+  } cases[] = {
+      {"Cancel of a Get Bank", false, "", "Get Bank cancelled", false},
+      {"a port gone during a Get Bank", false, gone, "Get Bank failed: " + gone, true},
+      // The first program is out: the drum may have stored it.
+      {"Cancel of a Send Bank", true, "",
+       "Send Bank cancelled\\. Bank 2 is as before, except perhaps location [0-9]+\\.", false},
+      {"a port gone during a Send Bank", true, gone,
+       "Send Bank failed: " + gone + " Bank 2 is as before, except perhaps location [0-9]+\\.",
+       true},
+  };
+  Connect("/start");
+  const wxString file = ToWx(m_scratch.Path() / "bank.tvx_bank");
+  m_dialogs.m_answer = {ToWx(m_scratch.Path()), 0, file};
+  m_engine->BankUpload();
+  WaitForTransferEnd(1);
+  // Every reply from now on comes well after the request: it is waiting
+  // when the run is stopped.
+  Emulator::SSettings slow;
+  slow.latency = 400ms;
+  Drum().Configure(slow);
+  int runs = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_progress.m_dialogs.clear();
+    m_dialogs.m_answer = {ToWx(m_scratch.Path()), 1, c.send ? file : ToWx(m_scratch.Path() / "x")};
+    if (c.send) {
+      m_dialogs.m_answer.safetyCopy = false;
+      m_engine->BankDownload();
+    } else {
+      m_engine->BankUpload();
+    }
+    // The run's first request went out before the call returned.
+    ASSERT_TRUE(m_engine->IsRunning());
+    m_engine->StopRun(c.reason);
+    ++runs;
+    EXPECT_FALSE(m_engine->IsRunning());
+    EXPECT_EQ(m_progress.m_ready, runs) << "ended by the stop itself";
+    EXPECT_TRUE(std::regex_match(m_progress.LastStatus(), std::regex(c.text)))
+        << m_progress.LastStatus();
+    ASSERT_EQ(m_progress.m_dialogs.size(), c.errorBox ? 1u : 0u);
+    if (c.errorBox) {
+      EXPECT_EQ(m_progress.m_dialogs[0].message, m_progress.LastStatus());
+      EXPECT_EQ(m_progress.m_dialogs[0].mode, IProgress::kDlgError);
+    }
+    // The late reply arrives and is no answer to anything.
+    const size_t texts = m_progress.m_status.size();
+    EXPECT_FALSE(TamvexTest::RunEventLoopUntil(
+        [&] { return m_progress.m_status.size() > texts || m_progress.m_ready > runs; }, 1s));
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.Path() / "x.tvx_bank"));
+    // Nothing left over: stopping a run with none does nothing.
+    m_engine->StopRun("again");
+    EXPECT_EQ(m_progress.m_status.size(), texts);
+  }
+  // The next run is served from its first request.
+  Drum().Configure(Emulator::SSettings());
+  m_dialogs.m_answer = {ToWx(m_scratch.Path()), 2, ToWx(m_scratch.Path() / "after.tvx_bank")};
+  m_engine->BankUpload();
+  WaitForTransferEnd(runs + 1);
+  EXPECT_EQ(m_progress.LastStatus(), "Bank 3 saved to file after.");
+}
+
+// Requests that stay unanswered after every repeat: the run fails, and the
+// sink learns first that the drum is not connected any more.
+TEST_F(EngineFlows, ARunTheDrumStopsAnsweringLeavesItNotConnected) {
+  Connection::SSettings settings;
+  settings.replyTimeout = 300;
+  m_engine =
+      std::make_unique<CEngine>(nullptr, m_port, m_progress, m_dialogs, wxString(), settings);
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return m_progress.m_connect.size() == 1; }, 5s));
+  ASSERT_EQ(m_progress.m_connect, std::vector<bool>{true});
+  Emulator::SSettings silent;
+  silent.silence = Emulator::SSettings::ESilence::kProgDump;
+  Drum().Configure(silent);
+  m_dialogs.m_answer = {ToWx(m_scratch.Path()), 0, ToWx(m_scratch.Path() / "lost.tvx_bank")};
+  m_engine->BankUpload();
+  WaitForTransferEnd(1);
+  EXPECT_EQ(m_progress.LastStatus(), "Get Bank failed: No reply from drum");
+  EXPECT_EQ(m_progress.m_connect, (std::vector<bool>{true, false}));
+  // Lamp first, then the box and the end.
+  const std::vector<std::string> tail(m_progress.m_calls.end() - 4, m_progress.m_calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"status", "connect", "dialog", "ready"}));
+
+  // A refusal is no lost drum (the drum answers again first).
+  Drum().Configure(Emulator::SSettings());
+  Emulator::SSettings protect;
+  protect.memoryProtected = true;
+  Drum().Configure(protect);
+  const wxString file = ToWx(m_scratch.Path() / "bank.tvx_bank");
+  m_dialogs.m_answer = {ToWx(m_scratch.Path()), 0, file};
+  m_engine->BankUpload();
+  WaitForTransferEnd(2);
+  ASSERT_EQ(m_progress.LastStatus(), "Bank 1 saved to file bank.");
+  m_dialogs.m_answer = {ToWx(m_scratch.Path()), 0, file};
+  m_dialogs.m_answer.safetyCopy = false;
+  m_engine->BankDownload();
+  WaitForTransferEnd(3);
+  EXPECT_EQ(m_progress.m_connect.size(), 2u) << m_progress.LastStatus();
 }
 
 }  // namespace
