@@ -34,6 +34,14 @@ CJackPeer::~CJackPeer() {
   jack_ringbuffer_free(m_ring);
 }
 
+bool CJackPeer::RenameOut(const std::string& shortName) {
+  if (!m_client || jack_port_rename(m_client, m_out, shortName.c_str()) != 0) {
+    return false;
+  }
+  m_outName = jack_port_name(m_out);
+  return true;
+}
+
 void CJackPeer::Send(const Bytes& bytes) {
   std::lock_guard<std::mutex> lock(m_sendMutex);
   const auto size = static_cast<uint32_t>(bytes.size());

@@ -32,6 +32,9 @@ public:
   const std::string& InName() const { return m_inName; }
   const std::string& OutName() const { return m_outName; }
 
+  // Renames the "out" port (its short name); false when the server refuses.
+  bool RenameOut(const std::string& shortName);
+
   // One whole message, out in the next period.
   void Send(const Bytes& bytes);
   // Forgets what has come in so far.

@@ -17,6 +17,8 @@ CJackWatch::CJackWatch() {
   }
   m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_set_xrun_callback(m_client, &CJackWatch::OnXrun, this);
+  jack_set_client_registration_callback(m_client, &CJackWatch::OnClient, this);
+  jack_set_port_registration_callback(m_client, &CJackWatch::OnPort, this);
   jack_set_process_callback(m_client, &CJackWatch::OnProcess, this);
   if (!m_in || jack_activate(m_client) != 0) {
     jack_client_close(m_client);
@@ -32,6 +34,55 @@ CJackWatch::~CJackWatch() {
 int CJackWatch::OnXrun(void* self) {
   ++static_cast<CJackWatch*>(self)->m_xruns;
   return 0;
+}
+
+// Called on JACK's notification thread.
+void CJackWatch::OnClient(const char* name, int registered, void* self) {
+  auto* watch = static_cast<CJackWatch*>(self);
+  if (registered && name) {
+    std::lock_guard<std::mutex> lock(watch->m_mutex);
+    watch->m_clients.push_back(name);
+  }
+}
+
+// Called on JACK's notification thread. Only the port's number is looked at
+// here: the port may be gone already.
+void CJackWatch::OnPort(uint32_t port, int registered, void* self) {
+  auto* watch = static_cast<CJackWatch*>(self);
+  jack_port_t* const found = jack_port_by_id(watch->m_client, port);
+  if (registered && found && jack_port_is_mine(watch->m_client, found)) {
+    std::lock_guard<std::mutex> lock(watch->m_mutex);
+    ++watch->m_ownPorts;
+    watch->m_told.notify_all();
+  }
+}
+
+std::vector<std::string> CJackWatch::ClientsSeen() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_clients;
+}
+
+bool CJackWatch::Fence(std::chrono::milliseconds limit) {
+  if (m_client == nullptr) {
+    return false;
+  }
+  unsigned before = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    before = m_ownPorts;
+  }
+  jack_port_t* port =
+      jack_port_register(m_client, "fence", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  if (!port) {
+    return false;
+  }
+  bool heard = false;
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    heard = m_told.wait_for(lock, limit, [&] { return m_ownPorts > before; });
+  }
+  jack_port_unregister(m_client, port);
+  return heard;
 }
 
 // Called on JACK's real-time thread: counts, nothing else.

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,14 @@ public:
   bool IsConnected(const std::string& port) const;
   // The full names of the ports whose names match the regular expression.
   std::vector<std::string> Ports(const std::string& pattern) const;
+
+  // The names of the clients that have come to the server since the watch
+  // began, as far as the server has told it.
+  std::vector<std::string> ClientsSeen() const;
+  // Returns once the server has told the watch of everything that happened
+  // before the call (a port of the watch's own comes and is heard of);
+  // false when that took more than the limit.
+  bool Fence(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   // Connects the output port of that name to the watch's own input; false
   // when the connection was refused.
@@ -65,12 +77,18 @@ private:
   static constexpr int kAttempts = 5;
 
   static int OnXrun(void* self);
+  static void OnClient(const char* name, int registered, void* self);
+  static void OnPort(uint32_t port, int registered, void* self);
   static int OnProcess(unsigned frames, void* self);
 
   _jack_client* m_client = nullptr;
   _jack_port* m_in = nullptr;
   std::atomic<unsigned> m_xruns{0};
   std::atomic<unsigned> m_heard{0};
+  mutable std::mutex m_mutex;  // guards what the server has told
+  std::condition_variable m_told;
+  std::vector<std::string> m_clients;
+  unsigned m_ownPorts = 0;  // registrations of the watch's own ports heard of
   std::string m_history;
   unsigned m_attempts = 0;
 };

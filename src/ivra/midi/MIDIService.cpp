@@ -421,7 +421,7 @@ private:
       wait.unlock();
       {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Rewatch(renames);
+        Rewatch(std::move(renames));
       }
       wait.lock();
     }
@@ -470,12 +470,32 @@ private:
   // Lists the transport again and tells the listening clients what came,
   // went or was renamed since the last time. Renames first, so that a port
   // renamed is not also told as gone and come.
-  void Rewatch(const std::vector<std::pair<std::string, std::string>>& renames) {
+  void Rewatch(std::vector<std::pair<std::string, std::string>> renames) {
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
-    if (m_transport) {
-      m_transport->ListSources(&sources);
-      m_transport->ListDestinations(&destinations);
+    const auto list = [&] {
+      if (m_transport) {
+        m_transport->AwaitGraph();
+        m_transport->ListSources(&sources);
+        m_transport->ListDestinations(&destinations);
+      } else {
+        sources.clear();
+        destinations.clear();
+      }
+    };
+    list();
+    // A port gone and one come may be a rename whose notice is still on
+    // its way (the listing shows a new name as soon as it is given): it is
+    // waited for once, a period, before they are told as gone and come.
+    const auto mayBeRename = [](const std::vector<std::string>& known,
+                                const std::vector<std::string>& now) {
+      return !Missing(known, now).empty() && !Missing(now, known).empty();
+    };
+    if (mayBeRename(m_knownSources, sources) || mayBeRename(m_knownDestinations, destinations)) {
+      list();
+      std::lock_guard<std::mutex> lock(m_notifyMutex);
+      renames.insert(renames.end(), m_renames.begin(), m_renames.end());
+      m_renames.clear();
     }
     Tell(kMIDIObjectType_Source, &m_knownSources, sources, renames);
     Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, renames);
@@ -486,8 +506,13 @@ private:
             const std::vector<std::pair<std::string, std::string>>& renames) {
     for (const auto& rename : renames) {
       const auto it = std::find(known->begin(), known->end(), rename.first);
-      if (it == known->end() || std::count(now.begin(), now.end(), rename.second) <=
-                                    std::count(known->begin(), known->end(), rename.second)) {
+      const auto in = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::count(names.begin(), names.end(), name);
+      };
+      // Told only when the listing agrees: the old name one fewer, the new
+      // one more.
+      if (it == known->end() || in(now, rename.second) <= in(*known, rename.second) ||
+          in(now, rename.first) >= in(*known, rename.first)) {
         continue;
       }
       *it = rename.second;

@@ -321,6 +321,20 @@ void CRtMidiBackend::Settle() const {
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
 }
 
+void CRtMidiBackend::AwaitGraph() const {
+  if (!m_jack.client) {
+    return;
+  }
+  // The count is odd inside a period: two starts from now, the second
+  // begins after the server's next switch of the graph.
+  const uint64_t target = m_jack.cycle.load() + 3;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (m_jack.cycle.load() < target && !m_jack.shutDown.load() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
 std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   if (api != EMIDIApi::kAlsa) {
     return name;

@@ -63,6 +63,13 @@ public:
                              std::string* error) override;
   void SetPortListener(IPortListener* listener) override;
 
+  // JACK: returns once what the server has changed in the graph so far
+  // shows in a listing. jackd tells of a port going before the listings
+  // lose it: they follow at the start of the next period, so this waits
+  // until a period of ours has begun after that one (at most a moment when
+  // the server has stopped). Other transports: at once.
+  void AwaitGraph() const;
+
   // JACK only: our client's name as the server gave it; empty otherwise.
   std::string GetJackClientName() const { return m_jack.name; }
 
