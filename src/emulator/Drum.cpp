@@ -125,10 +125,19 @@ void CDrum::Run() {
     if (realTime && !held && realTime->next <= now && (!due || realTime->next <= *due)) {
       const uint8_t byte = realTime->byte;
       realTime->next += realTime->period;
-      if (realTime->next <= now) {
-        // Late (a loaded machine): the beat goes on from now, without a burst
-        // of the ones missed.
-        realTime->next = now + realTime->period;
+      // Late (a loaded machine): the beat goes on without a burst of the ones
+      // missed, from now, or from the request or reply already due by now:
+      // the beats after its time still go where they fell due, inside its
+      // reply.
+      TimePoint from = now;
+      if (due) {
+        from = std::min(from, *due);
+      }
+      if (!m_replyStarts.empty()) {
+        from = std::min(from, *m_replyStarts.begin());
+      }
+      if (realTime->next <= from) {
+        realTime->next = from + realTime->period;
       }
       m_working = true;
       lock.unlock();

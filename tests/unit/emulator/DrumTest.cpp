@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -34,10 +35,29 @@ namespace ProgDump = Quor::Protocol::ProgDump;
 class CReplies : public Emulator::CDrum::IOutput {
 public:
   void Drum_OnSend(const uint8_t* data, size_t length) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_frames.emplace_back(data, data + length);
+    m_times.push_back(std::chrono::steady_clock::now());
+    m_held = m_holdNext;
+    m_holdNext = false;
+    m_sent.notify_all();
+    m_sent.wait(lock, [this] { return !m_held; });
+  }
+  // The next message keeps the drum's thread in Drum_OnSend until Release(),
+  // as a slow output or a loaded machine would.
+  void HoldNext() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdNext = true;
+  }
+  bool WaitUntilHeld(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_sent.wait_for(lock, limit, [this] { return m_held; });
+  }
+  void Release() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_frames.emplace_back(data, data + length);
-      m_times.push_back(std::chrono::steady_clock::now());
+      m_holdNext = false;
+      m_held = false;
     }
     m_sent.notify_all();
   }
@@ -61,6 +81,8 @@ private:
   std::condition_variable m_sent;
   std::vector<Bytes> m_frames;
   std::vector<std::chrono::steady_clock::time_point> m_times;
+  bool m_holdNext = false;
+  bool m_held = false;
 };
 
 // What came back for one request, as the manager's side reads it.
@@ -78,7 +100,10 @@ struct SAnswer {
 class CDrumTest : public testing::Test {
 protected:
   CDrumTest() { m_drum.SetOutput(&m_replies); }
-  ~CDrumTest() override { m_drum.SetOutput(nullptr); }
+  ~CDrumTest() override {
+    m_replies.Release();
+    m_drum.SetOutput(nullptr);
+  }
 
   SAnswer Ask(const Bytes& request) {
     m_ctrl.m_calls = 0;
@@ -719,6 +744,59 @@ TEST_F(CDrumTest, RealTimeBytesGoInsideTheReplyWhereTheyFallDue) {
     }
   }
   EXPECT_TRUE(inside);
+}
+
+// However late the drum's thread comes to a request (held up by a slow
+// output or a loaded machine), the clock's beats due while its reply is on
+// the cable go inside the reply where they fell due: of those it missed
+// before, one comes on its own, as a late thread sends them.
+TEST_F(CDrumTest, ALateThreadKeepsTheBeatsDueInsideTheReply) {
+  ASSERT_TRUE(m_drum.SetProgram(1, 3, {0x11, Block(245, 5)}));
+  const Bytes query = ProgramQuery(0x41, 3);
+  const Bytes plain = Ask(query).frame;
+  ASSERT_EQ(292u, plain.size());
+  const Bytes version = VersionQuery();
+  for (bool wireRate : {false, true}) {
+    SCOPED_TRACE(wireRate ? "at the wire rate" : "faster than a cable");
+    SSettings settings;
+    settings.wireRate = wireRate;
+    m_drum.Configure(settings);
+    // The drum's thread is kept in the output with the version reply...
+    m_replies.HoldNext();
+    m_drum.Receive(version.data(), version.size());
+    ASSERT_TRUE(m_replies.WaitUntilHeld(5s));
+    // ...while the clock starts and the query arrives, until the clock's
+    // second beat after the query is past.
+    settings.clock = true;
+    m_drum.Configure(settings);
+    const auto arrived = m_drum.Receive(query.data(), query.size());
+    std::this_thread::sleep_until(arrived + 2 * Emulator::kClockPeriod);
+    m_replies.Release();
+    const auto isReply = [&](const Bytes& message) { return message.size() >= plain.size(); };
+    ASSERT_TRUE(m_replies.WaitFor(
+        [&](const std::vector<Bytes>& sent) {
+          return std::any_of(sent.begin(), sent.end(), isReply);
+        },
+        5s));
+    m_drum.Configure(SSettings());
+    ASSERT_TRUE(m_drum.WaitUntilIdle(2s));
+    const std::vector<Bytes> sent = m_replies.Take();
+    const auto reply = std::find_if(sent.begin(), sent.end(), isReply);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(16u, sent[0].size()) << "the version reply first";
+    EXPECT_EQ((std::vector<Bytes>{{0xF8}}), std::vector<Bytes>(sent.begin() + 1, reply))
+        << "one late beat before the query's reply";
+    const SCarried carried = Carried(*reply, 0xF8);
+    EXPECT_EQ(plain, carried.reply);
+    // The first beat within a beat of the reply's start (65.1 bytes), then
+    // one every 65 or 66 bytes.
+    ASSERT_GE(carried.at.size(), 4u);
+    EXPECT_LE(carried.at.front(), 66u);
+    for (size_t i = 1; i < carried.at.size(); ++i) {
+      const size_t gap = carried.at[i] - carried.at[i - 1];
+      EXPECT_TRUE(gap == 65 || gap == 66) << gap;
+    }
+  }
 }
 
 TEST_F(CDrumTest, SerialNumberRequestIsKept) {
