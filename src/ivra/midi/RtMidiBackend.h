@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -135,7 +136,12 @@ private:
 
   EMIDIApi m_api;
   std::atomic<IPortListener*> m_listener{nullptr};
-  std::mutex m_mutex;  // guards the listers and the port names
+  std::mutex m_mutex;  // guards the listers
+  // JACK: ports that came or went, as the server told us, and its signal.
+  // A lock of its own: JACK's notification thread takes it.
+  std::mutex m_registrationMutex;
+  uint64_t m_registrations = 0;
+  std::condition_variable m_registered;
   // ALSA only: RtMidi objects that list the ports.
   std::unique_ptr<RtMidiIn> m_listerIn;
   std::unique_ptr<RtMidiOut> m_listerOut;
