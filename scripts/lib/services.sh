@@ -3,6 +3,10 @@
 #   tamvex_start_jack    a JACK server with the dummy driver (256 frames at
 #                        48 kHz) under a private server name; exports
 #                        JACK_DEFAULT_SERVER
+#   tamvex_start_pipewire CONF  a PipeWire daemon with that configuration
+#                        (a dummy driver, no session manager) in a private
+#                        runtime folder; exports TAMVEX_PIPEWIRE_RUNTIME, the
+#                        XDG_RUNTIME_DIR for its clients (pw-jack)
 #   tamvex_start_xvfb    an Xvfb display on a number Xvfb finds free itself;
 #                        exports DISPLAY
 #   tamvex_private_tmpdir exports TMPDIR as a folder that goes with the
@@ -43,6 +47,32 @@ tamvex_start_jack() {
   done
   echo "JACK server did not start:" >&2
   cat "$_tamvex_tmp/jackd.log" >&2
+  return 1
+}
+
+tamvex_start_pipewire() {
+  _tamvex_tmpdir
+  local conf=$1
+  local runtime="$_tamvex_tmp/pipewire"
+  mkdir -p "$runtime"
+  chmod 700 "$runtime"
+  # Nothing of the user's own PipeWire is seen or touched: a runtime
+  # folder, and so a socket, of its own, and no D-Bus.
+  XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime" DBUS_SESSION_BUS_ADDRESS=disabled: \
+    pipewire -c "$conf" >"$_tamvex_tmp/pipewire.log" 2>&1 &
+  _tamvex_pids+=($!)
+  local i
+  for i in $(seq 1 100); do
+    if XDG_RUNTIME_DIR="$runtime" timeout 5 pw-jack jack_lsp >/dev/null 2>&1; then
+      export TAMVEX_PIPEWIRE_RUNTIME="$runtime"
+      echo "PipeWire is up in $runtime"
+      return 0
+    fi
+    kill -0 "${_tamvex_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "PipeWire did not start:" >&2
+  cat "$_tamvex_tmp/pipewire.log" >&2
   return 1
 }
 

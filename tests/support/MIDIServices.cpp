@@ -84,4 +84,9 @@ bool ServicesRequired() {
   return value && std::strcmp(value, "1") == 0;
 }
 
+bool OnPipeWire() {
+  const char* value = std::getenv("TAMVEX_TEST_PIPEWIRE");
+  return value && std::strcmp(value, "1") == 0;
+}
+
 }  // namespace TamvexTest

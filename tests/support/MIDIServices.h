@@ -18,6 +18,9 @@ bool JackIsRunning();
 // last attempt got back from libjack.
 bool WaitForJack(std::chrono::milliseconds limit, std::string* why);
 bool ServicesRequired();
+// True when the JACK server is PipeWire's, through pw-jack
+// (TAMVEX_TEST_PIPEWIRE=1, scripts/test's second pass).
+bool OnPipeWire();
 
 }  // namespace TamvexTest
 

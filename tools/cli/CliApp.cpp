@@ -99,13 +99,13 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
   Connection::SetUpMIDI();
   // The name other programs' patchbays show for us.
   (void)Ivra::MIDI::SetMIDIClientName("tamvex-cli");
-  // The built-in drum needs no other MIDI service: none is opened.
-  if (m_options.emulator && !m_options.api &&
-      !Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin)) {
+  // The built-in drum needs no other MIDI service: none is opened, whatever
+  // --midi-api or TAMVEX_MIDI_API say (--emulator names both ports).
+  if (m_options.emulator && !Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin)) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
   }
-  if (m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
+  if (!m_options.emulator && m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
     PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
     return kExitFailure;
   }

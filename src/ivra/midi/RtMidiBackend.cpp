@@ -52,6 +52,8 @@ std::string FreshJackName(const std::string& base) {
 // of the graph, which learns of a port only a moment after it is
 // registered, and refuses at once (EINVAL) until then. jackd knows at once.
 constexpr auto kConnectDeadline = std::chrono::seconds(2);
+// How long a port to be opened is waited for while it is not listed.
+constexpr auto kFindDeadline = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -276,7 +278,13 @@ void CRtMidiBackend::OnJackShutdown(void* self) {
 // Called on JACK's notification thread. Nothing of JACK's is called here:
 // the service lists again on a thread of its own.
 void CRtMidiBackend::OnJackRegistration(uint32_t, int, void* self) {
-  if (IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load()) {
+  auto* backend = static_cast<CRtMidiBackend*>(self);
+  {
+    std::lock_guard<std::mutex> lock(backend->m_registrationMutex);
+    ++backend->m_registrations;
+  }
+  backend->m_registered.notify_all();
+  if (IPortListener* listener = backend->m_listener.load()) {
     listener->Ports_OnChanged();
   }
 }
@@ -360,11 +368,12 @@ std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
   return name.substr(0, i - 1);
 }
 
-// A port of our own JACK client, "<client>:<port>".
+// A port of our own JACK client. By the port, not by its name: PipeWire
+// lets another client have our name.
 bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
-  const std::string& own = m_jack.name;
-  return m_jack.client && name.size() > own.size() && name.compare(0, own.size(), own) == 0 &&
-         name[own.size()] == ':';
+  jack_port_t* const port =
+      m_jack.client ? jack_port_by_name(m_jack.client, name.c_str()) : nullptr;
+  return port && jack_port_is_mine(m_jack.client, port);
 }
 
 void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
@@ -404,16 +413,39 @@ void CRtMidiBackend::ListDestinations(std::vector<std::string>* names) {
 }
 
 bool CRtMidiBackend::Find(bool sources, const std::string& name, std::string* full) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  std::vector<std::string> names;
-  List(sources, &names);
-  for (const std::string& candidate : names) {
-    if (candidate == name) {
-      *full = candidate;
-      return true;
+  // A port registered a moment ago may not be in our client's view of the
+  // graph yet (jackd shows it from the next period, pipewire-jack once its
+  // notice has reached us): on JACK it is looked for again at each port
+  // that comes, within a deadline.
+  const auto deadline = std::chrono::steady_clock::now() + kFindDeadline;
+  for (;;) {
+    uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_registrationMutex);
+      seen = m_registrations;
     }
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      std::vector<std::string> names;
+      List(sources, &names);
+      for (const std::string& candidate : names) {
+        if (candidate == name) {
+          *full = candidate;
+          return true;
+        }
+      }
+    }
+    if (!m_jack.client || m_jack.shutDown.load()) {
+      return false;
+    }
+    {
+      std::unique_lock<std::mutex> lock(m_registrationMutex);
+      if (!m_registered.wait_until(lock, deadline, [&] { return m_registrations != seen; })) {
+        return false;
+      }
+    }
+    AwaitGraph();
   }
-  return false;
 }
 
 int CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {

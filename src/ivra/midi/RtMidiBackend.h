@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -140,6 +141,11 @@ private:
   EMIDIApi m_api;
   std::atomic<IPortListener*> m_listener{nullptr};
   std::mutex m_mutex;  // guards the port names
+  // JACK: ports that came or went, as the server told us, and its signal.
+  // A lock of its own: JACK's notification thread takes it.
+  std::mutex m_registrationMutex;
+  uint64_t m_registrations = 0;
+  std::condition_variable m_registered;
   // ALSA only: our sequencer client, or the error of a sequencer that
   // refuses us (then no client).
   std::unique_ptr<CAlsaSequencer> m_alsa;

@@ -94,6 +94,44 @@ protected:
   TamvexTest::CDrumProcess m_drum;
 };
 
+// The built-in drum opens no other MIDI service: with a JACK server there
+// and JACK chosen, a whole test run of --emulator brings no client of its own
+// to the server (the watch has heard of everything up to the run's end).
+TEST_F(CliOverJack, TheEmulatorOpensNoJackClient) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"test", "--emulator"},
+        std::vector<std::string>{"test", "--emulator", "--midi-api", "jack"}}) {
+    const Outcome r = Cli(arguments);
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out, "Ready to roll\n");
+  }
+  ASSERT_TRUE(m_watch.Fence());
+  // The test's own probe of the server ("tvx-wait-...") aside.
+  std::vector<std::string> others;
+  for (const std::string& name : m_watch.ClientsSeen()) {
+    if (name.rfind("tvx-", 0) != 0) {
+      others.push_back(name);
+    }
+  }
+  EXPECT_EQ(others, std::vector<std::string>{});
+}
+
+// A named port that is not there fails the run at once, by name and
+// reason, one line each; nothing is sent to the other port.
+TEST_F(CliOverJack, APortThatDoesNotOpenFailsTheRunWithItsName) {
+  ASSERT_TRUE(StartDrum({}));
+  const Outcome r = Cli({"test", "--in", "tvx-nobody:out", "--out", m_drum.InName()});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "tamvex-cli: MIDI input \"tvx-nobody:out\" cannot be opened: no such port\n");
+  const Outcome both = Cli({"test", "--in", "tvx-nobody:out", "--out", "tvx-nobody:in"});
+  EXPECT_EQ(both.exit, 1);
+  EXPECT_EQ(both.err,
+            "tamvex-cli: MIDI input \"tvx-nobody:out\" cannot be opened: no such port\n"
+            "tamvex-cli: MIDI output \"tvx-nobody:in\" cannot be opened: no such port\n");
+  EXPECT_EQ(0, m_drum.Stop());
+}
+
 TEST_F(CliOverJack, TheHandshakesOutcomes) {
   struct SCase {
     std::vector<std::string> drum;

@@ -146,6 +146,9 @@ TEST_F(CJackPortWatch, TheDrumsPortsComeAndGoAsItStopsAndStarts) {
 // A peer renames its port: one kRenamed with both names, and the listing has
 // the new name in the old one's place.
 TEST_F(CJackPortWatch, ARenamedPortArrivesAsRenamed) {
+  if (TamvexTest::OnPipeWire()) {
+    GTEST_SKIP() << "pipewire-jack 0.3.65 shows no other client a port's new name";
+  }
   CPortRecorder recorder;
   Ivra::MIDI::CPortWatch watch(recorder);
   TamvexTest::CJackPeer peer(CDrumProcess::UniqueName("tvx-renamed"));
@@ -185,8 +188,8 @@ TEST_F(CJackPortWatch, OurOwnPortsAreNotListedOrAnnounced) {
   }
 }
 
-// A client that has our name already: ours gets the server's suffix, and
-// the other one's ports stay listed, as another program's.
+// A client that has our name already: on jackd ours gets the server's
+// suffix; the other one's ports stay listed, as another program's.
 TEST_F(CJackPortWatch, AClientNameTakenGetsASuffixAndTheOtherStaysListed) {
   const std::string saved = Ivra::MIDI::GetMIDIClientName();
   const std::string name = CDrumProcess::UniqueName("tvx-taken");
@@ -201,9 +204,14 @@ TEST_F(CJackPortWatch, AClientNameTakenGetsASuffixAndTheOtherStaysListed) {
     CStream stream(CStreamSpec(other.OutName().c_str(), other.InName().c_str(), 8, 2048), nullptr,
                    1);
     EXPECT_TRUE(stream.IsOpen()) << stream.GetOpenFailure();
+    // jackd gives ours a suffix; PipeWire lets both have the name.
     const std::vector<std::string> ours = m_watch.Ports("^" + name + "-[^:]+:(in|out)$");
-    EXPECT_EQ(ours.size(), 2u) << testing::PrintToString(m_watch.Ports("^" + name));
+    EXPECT_EQ(ours.size(), TamvexTest::OnPipeWire() ? 0u : 2u)
+        << testing::PrintToString(m_watch.Ports("^" + name));
     EXPECT_TRUE(stream.GetOpenFailure().empty());
+    // Either way the other's ports stay listed, ours not.
+    const std::vector<std::string> after = ListedSources();
+    EXPECT_EQ(std::count(after.begin(), after.end(), other.OutName()), 1);
   }
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin));
   EXPECT_TRUE(Ivra::MIDI::SetMIDIClientName(saved));

@@ -159,10 +159,13 @@ TEST_F(CJackStream, JackPortsAreListedByTheirJackNames) {
 TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
   const std::string program = program_invocation_short_name;
   const auto ours = [&](const char* side) {
-    return m_watch.Ports("^" + program + ":" + side + "(-[0-9]+)?$");
+    std::vector<std::string> ports = m_watch.Ports("^" + program + ":" + side + "(-[0-9]+)?$");
+    std::sort(ports.begin(), ports.end());
+    return ports;
   };
-  EXPECT_EQ(m_watch.Ports("^" + program + ":"),
-            (std::vector<std::string>{program + ":in", program + ":out"}));
+  std::vector<std::string> all = m_watch.Ports("^" + program + ":");
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{program + ":in", program + ":out"}));
   {
     CEventRecorder recorder;
     CStream second(CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048),
