@@ -80,7 +80,10 @@ protected:
           milliseconds(20000));
       process.Signal(signal);
       outcome = process.Wait(milliseconds(20000));
-      return seen && outcome.exit == 128 + signal;
+      // A request that went again had lost its reply: the run is made anew
+      // when an xrun lost it.
+      return seen && outcome.exit == 128 + signal &&
+             outcome.err.find(" repeated.\n") == std::string::npos;
     });
     return outcome;
   }
