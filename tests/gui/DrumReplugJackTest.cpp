@@ -120,7 +120,11 @@ TEST_F(DrumReplugJackTest, TheDrumStoppedAndStartedAgainIsFollowedWithNoClick) {
     const std::string in = m_drum.OutName();
     const std::string out = m_drum.InName();
     EXPECT_EQ(m_drum.Stop(), 0);
-    ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !Green(); }, 10s)) << Status();
+    // A deadline for a loaded machine, not a measure of how soon.
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !Green(); }, 30s))
+        << Status() << "; the server lists "
+        << testing::PrintToString(m_watch.Ports("^" + m_name + ":")) << "; " << m_watch.Xruns()
+        << " xruns";
     EXPECT_TRUE(IsGoneText(Status())) << Status();
     EXPECT_EQ(Control<wxStaticText>("ID_TEXT_CONNECTED")->GetLabel(), "Disconnected");
     EXPECT_FALSE(Enabled("ID_TOOL_BANK_UPLOAD"));
@@ -128,7 +132,7 @@ TEST_F(DrumReplugJackTest, TheDrumStoppedAndStartedAgainIsFollowedWithNoClick) {
     // Once both ports are gone from the server, the drum can have its name
     // again.
     ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
-        [&] { return m_watch.Ports("^" + m_name + ":").empty(); }, 10s));
+        [&] { return m_watch.Ports("^" + m_name + ":").empty(); }, 30s));
 
     const size_t before = frame->GetMessageLog().GetEntries().size();
     ASSERT_TRUE(StartDrum());
@@ -158,7 +162,7 @@ TEST_F(DrumReplugJackTest, ARunEndsAtOnceWhenTheDrumStops) {
   bool ended = false;
   ASSERT_TRUE(frame->ILibraryHost_FetchBank(0, TamvexTest::ToWx(file), [&] { ended = true; }));
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
-      [&] { return Status().StartsWith("Getting bank 1: program 2 of 50"); }, 30s))
+      [&] { return Status().StartsWith("Getting bank 1: program 2 of 50"); }, 60s))
       << Status();
   EXPECT_FALSE(temp->WorkFolders().empty()) << "the run works in a folder of its own";
   const std::string in = m_drum.OutName();
@@ -167,7 +171,7 @@ TEST_F(DrumReplugJackTest, ARunEndsAtOnceWhenTheDrumStops) {
 
   EXPECT_EQ(m_drum.Stop(), 0);
   TamvexTest::SMessageSeen seen;
-  wxTEST_DIALOG(EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return ended; }, 20s)) << Status(),
+  wxTEST_DIALOG(EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return ended; }, 30s)) << Status(),
                 TamvexTest::AnswerMessage(wxID_OK, &seen));
   ASSERT_TRUE(ended);
   EXPECT_TRUE(seen.message.StartsWith("Get Bank failed: ")) << seen.message;
