@@ -69,10 +69,8 @@ public:
                    : "JACK refused the client name '" + name + "' (in use?)";
       return false;
     }
-    m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    m_out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     m_ring = jack_ringbuffer_create(1 << 20);
-    if (!m_in || !m_out || !m_ring) {
+    if (!m_ring) {
       *error = "JACK refused the ports";
       return false;
     }
@@ -80,6 +78,22 @@ public:
     m_drum.SetOutput(this);
     if (jack_activate(m_client) != 0) {
       *error = "JACK did not activate the client";
+      return false;
+    }
+    // The ports come only once the client runs: other clients are told of
+    // a port when it is registered, and a manager that finds both listed
+    // connects and sends at once, which the server refuses for the ports of
+    // a client that is not active yet. The in port is there before the out
+    // port is, so a request can only come once both are.
+    jack_port_t* in =
+        jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    m_in.store(in);
+    jack_port_t* out =
+        in ? jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0)
+           : nullptr;
+    m_out.store(out);
+    if (!in || !out) {
+      *error = "JACK refused the ports";
       return false;
     }
     m_clientName = jack_get_client_name(m_client);
@@ -126,18 +140,26 @@ private:
   }
 
   // Called on JACK's real-time thread: copies what came in into the relay,
-  // and what the drum sent into the out port; nothing else.
+  // and what the drum sent into the out port; nothing else. It runs before
+  // the ports are registered: a port not there yet is left alone, and what
+  // the drum sent waits in the ring.
   static int OnProcess(jack_nframes_t frames, void* self) {
     auto* ports = static_cast<CJackPorts*>(self);
-    void* in = jack_port_get_buffer(ports->m_in, frames);
-    const uint32_t count = jack_midi_get_event_count(in);
-    for (uint32_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (jack_midi_event_get(&event, in, i) == 0) {
-        ports->m_relay.Push(event.buffer, event.size, NowNanoseconds());
+    if (jack_port_t* port = ports->m_in.load()) {
+      void* in = jack_port_get_buffer(port, frames);
+      const uint32_t count = jack_midi_get_event_count(in);
+      for (uint32_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, in, i) == 0) {
+          ports->m_relay.Push(event.buffer, event.size, NowNanoseconds());
+        }
       }
     }
-    void* out = jack_port_get_buffer(ports->m_out, frames);
+    jack_port_t* const port = ports->m_out.load();
+    if (!port) {
+      return 0;
+    }
+    void* out = jack_port_get_buffer(port, frames);
     jack_midi_clear_buffer(out);
     SEventHeader header;
     bool wrote = false;
@@ -162,8 +184,9 @@ private:
   CDrumFeed m_feed;
   CPacketRelay m_relay;
   jack_client_t* m_client = nullptr;
-  jack_port_t* m_in = nullptr;
-  jack_port_t* m_out = nullptr;
+  // Set on the main thread while the client runs, read on JACK's.
+  std::atomic<jack_port_t*> m_in{nullptr};
+  std::atomic<jack_port_t*> m_out{nullptr};
   jack_ringbuffer_t* m_ring = nullptr;
   std::string m_clientName;
 };

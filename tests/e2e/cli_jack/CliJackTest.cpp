@@ -476,6 +476,32 @@ TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
   m_drum.Stop();
 }
 
+// The drum stopped while a Get Bank waits for one of its programs: the run
+// ends at once with the port's text, not with the reply's time-out, and
+// leaves neither the bank file nor a work folder.
+TEST_F(CliOverJack, ADrumThatGoesEndsTheRunAtOnce) {
+  ASSERT_TRUE(StartDrum({"--latency", "200"}));
+  const std::string gone[] = {"MIDI input \"" + m_drum.OutName() + "\" is gone.",
+                              "MIDI output \"" + m_drum.InName() + "\" is gone."};
+  CCliProcess process;
+  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment()));
+  const bool first = process.WaitForOutput(
+      [](const std::string& out) {
+        return out.find("Getting bank 1: program 2 of 50") != std::string::npos;
+      },
+      milliseconds(30000));
+  EXPECT_TRUE(first) << "the first program came";
+  EXPECT_EQ(m_drum.Stop(), 0);
+  const Outcome r = process.Wait(milliseconds(20000));
+  EXPECT_EQ(r.exit, 1) << r.err;
+  EXPECT_TRUE(r.err == "Get Bank failed: " + gone[0] + "\n" ||
+              r.err == "Get Bank failed: " + gone[1] + "\n")
+      << r.err;
+  EXPECT_EQ(r.err.find("No reply"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(File("Gone.tvx_bank")));
+  ExpectNoTemporaryFolder();
+}
+
 // One program sent to one location of a drum that keeps it: every other
 // location of the bank as before, the safety copy holds the old program,
 // and sent back it undoes the send. An empty location gets no copy.
