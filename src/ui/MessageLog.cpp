@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "ivra/filesystem/AtomicWrite.h"
 #include "ivra/filesystem/FileDescriptor.h"
 #include "ivra/filesystem/UserFolders.h"
+#include "ivra/filesystem/WriteAll.h"
 
 namespace {
 
@@ -25,19 +25,7 @@ bool AppendLine(const wxString& file, const std::string& line) {
   if (!fd.IsOk()) {
     return false;
   }
-  const std::string bytes = line + "\n";
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return Ivra::FileSystem::WriteAll(fd.Get(), line + "\n");
 }
 
 }  // namespace

@@ -237,38 +237,10 @@ public:
             },
             std::string(kFaultKinds) + ", then @N or @N-M if any"))
         ->option_text("KIND[@N[-M]]");
-    m_faultAt = m_app
-                    .add_option_function<std::string>(
-                        "--fault-at",
-                        [&s](const std::string& text) {
-                          unsigned long at = 0;
-                          (void)ParseUnsigned(text, kMaxRequest, &at);
-                          s.faultAt = static_cast<unsigned>(at);
-                        },
-                        "the request a fault without @ hits (1 is the first;\ndefault 1)")
-                    ->check(Check(
-                        [](const std::string& text) {
-                          unsigned long at = 0;
-                          return ParseUnsigned(text, kMaxRequest, &at) && at > 0;
-                        },
-                        "a number from 1 to 1000000"))
-                    ->option_text("N");
-    m_app
-        .add_option_function<std::string>(
-            "--fault-count",
-            [&s](const std::string& text) {
-              unsigned long count = 0;
-              (void)ParseUnsigned(text, kMaxRequest, &count);
-              s.faultCount = static_cast<unsigned>(count);
-            },
-            "and the N - 1 requests after it (default 1)")
-        ->check(Check(
-            [](const std::string& text) {
-              unsigned long count = 0;
-              return ParseUnsigned(text, kMaxRequest, &count) && count > 0;
-            },
-            "a number from 1 to 1000000"))
-        ->option_text("N");
+    m_faultAt =
+        AddRequests("--fault-at", "the request a fault without @ hits (1 is the first;\ndefault 1)",
+                    &s.faultAt);
+    AddRequests("--fault-count", "and the N - 1 requests after it (default 1)", &s.faultCount);
   }
 
   bool Parse(int argc, const char* const* argv, std::string* error) {
@@ -325,6 +297,27 @@ private:
             },
             description)
         ->check(NumberCheck(maximum))
+        ->option_text("N");
+  }
+
+  // A request's number, or a number of requests: from 1 to kMaxRequest.
+  CLI::Option* AddRequests(const std::string& name, const std::string& description,
+                           unsigned* target) {
+    return m_app
+        .add_option_function<std::string>(
+            name,
+            [target](const std::string& text) {
+              unsigned long value = 0;
+              (void)ParseUnsigned(text, kMaxRequest, &value);
+              *target = static_cast<unsigned>(value);
+            },
+            description)
+        ->check(Check(
+            [](const std::string& text) {
+              unsigned long value = 0;
+              return ParseUnsigned(text, kMaxRequest, &value) && value > 0;
+            },
+            "a number from 1 to 1000000"))
         ->option_text("N");
   }
 

@@ -10,6 +10,7 @@
 #include <wx/filename.h>
 
 #include "ivra/filesystem/FileDescriptor.h"
+#include "ivra/filesystem/WriteAll.h"
 
 namespace Ivra {
 namespace FileSystem {
@@ -21,21 +22,6 @@ bool Fail(int* error, int value) {
     *error = value;
   }
   return false;
-}
-
-bool WriteAll(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // So that the rename survives a crash too.

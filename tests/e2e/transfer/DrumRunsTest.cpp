@@ -23,6 +23,7 @@
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/protocol/BuiltinConnection.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
@@ -34,15 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::MakeProgram;
+using TamvexTest::ProgramEntryName;
 using TamvexTest::ToWx;
 
-using Memory = std::vector<std::optional<Emulator::SProgram>>;
-
-std::string ProgramName(unsigned location) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
-  return name;
-}
+using Memory = TamvexTest::DrumMemory;
 
 // A program unlike MakeProgram's for the same place.
 Emulator::SProgram OtherProgram(unsigned bank, unsigned location) {
@@ -64,25 +60,14 @@ protected:
   }
   // Fills the bank with programs of its own, but the given locations.
   void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
-    for (unsigned location = 0; location < 50; ++location) {
-      Drum().EraseProgram(bank, location);
-      if (std::find(empty.begin(), empty.end(), location) == empty.end()) {
-        ASSERT_TRUE(Drum().SetProgram(bank, location, MakeProgram(bank, location)));
-      }
-    }
+    TamvexTest::FillBank(Drum(), bank, empty);
   }
   void EmptyBank(unsigned bank) {
     for (unsigned location = 0; location < 50; ++location) {
       Drum().EraseProgram(bank, location);
     }
   }
-  Memory BankOf(unsigned bank) {
-    Memory memory;
-    for (unsigned location = 0; location < 50; ++location) {
-      memory.push_back(Drum().GetProgram(bank, location));
-    }
-    return memory;
-  }
+  Memory BankOf(unsigned bank) { return TamvexTest::BankOf(Drum(), bank); }
   Memory Whole() {
     Memory memory;
     for (unsigned bank = 0; bank < 8; ++bank) {
@@ -99,7 +84,7 @@ protected:
     for (unsigned location : locations) {
       const Emulator::SProgram program = OtherProgram(bank, location);
       entries.push_back(TamvexTest::StoredEntry(
-          ProgramName(location),
+          ProgramEntryName(location),
           TamvexTest::ProgramFileBytes(0x40 | bank, static_cast<int32_t>(location), program.extra,
                                        program.data)));
     }
@@ -109,14 +94,7 @@ protected:
   }
   // The files in a folder, by name.
   static std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (fs::is_directory(folder)) {
-      for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-      }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return TamvexTest::FileNames(folder);
   }
   // Whether the programs of a bank file are exactly the bank as memory holds
   // it: one program file per occupied location, nothing for an empty one.
@@ -126,7 +104,7 @@ protected:
     size_t occupied = 0;
     for (unsigned location = 0; location < 50; ++location) {
       const auto& held = memory[location];
-      const auto found = programs.find(ProgramName(location));
+      const auto found = programs.find(ProgramEntryName(location));
       ASSERT_EQ(found != programs.end(), held.has_value()) << location;
       if (!held) {
         continue;

@@ -34,16 +34,11 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::MakeProgram;
+using TamvexTest::ProgramEntryName;
 using TamvexTest::ProgramFileBytes;
 using TamvexTest::ReadBank;
 using TamvexTest::StoredEntry;
 using TamvexTest::ToWx;
-
-std::string ProgramName(unsigned location) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
-  return name;
-}
 
 // The manager on the port adapter to the built-in drum, with a progress sink
 // that records everything, and a private temporary folder.
@@ -62,12 +57,7 @@ protected:
   }
   // Fills the bank, except the given locations, with programs of its own.
   void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
-    for (unsigned location = 0; location < 50; ++location) {
-      Drum().EraseProgram(bank, location);
-      if (std::find(empty.begin(), empty.end(), location) == empty.end()) {
-        ASSERT_TRUE(Drum().SetProgram(bank, location, MakeProgram(bank, location)));
-      }
-    }
+    TamvexTest::FillBank(Drum(), bank, empty);
   }
   fs::path WriteBank(const std::string& name, const std::vector<TamvexTest::SZipEntry>& entries) {
     const fs::path path = m_files / name;
@@ -145,7 +135,7 @@ TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
   unsigned location = 0;
   for (const auto& [name, file] : programs) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(name, ProgramName(location));
+    EXPECT_EQ(name, ProgramEntryName(location));
     const auto held = Drum().GetProgram(2, location);
     ASSERT_TRUE(held.has_value());
     EXPECT_TRUE(file.valid);
@@ -166,9 +156,9 @@ TEST_F(Transfer, GetBankLeavesEmptyLocationsOut) {
   EXPECT_EQ(m_progress.LastStatus(), "Bank 5 saved to file Gaps.");
   const auto programs = ReadBank(bank);
   EXPECT_EQ(programs.size(), 48u);
-  EXPECT_EQ(programs.count(ProgramName(3)), 0u);
-  EXPECT_EQ(programs.count(ProgramName(7)), 0u);
-  EXPECT_EQ(programs.count(ProgramName(8)), 1u);
+  EXPECT_EQ(programs.count(ProgramEntryName(3)), 0u);
+  EXPECT_EQ(programs.count(ProgramEntryName(7)), 0u);
+  EXPECT_EQ(programs.count(ProgramEntryName(8)), 1u);
 }
 
 TEST_F(Transfer, GetBankOfAnEmptyBankWritesNoFileAndLeavesAnOldOneAlone) {
@@ -189,8 +179,8 @@ TEST_F(Transfer, CancelDuringTheTenthProgram) {
   // next one is the first the manager sees after the press.
   m_progress.m_cancelWhen = [&](size_t reports) {
     if (reports == 11) {
-      tenthWritten = fs::exists(m_temp.WorkFolder() / ProgramName(9)) &&
-                     !fs::exists(m_temp.WorkFolder() / ProgramName(10));
+      tenthWritten = fs::exists(m_temp.WorkFolder() / ProgramEntryName(9)) &&
+                     !fs::exists(m_temp.WorkFolder() / ProgramEntryName(10));
       return true;
     }
     return false;
@@ -404,7 +394,7 @@ TEST_F(Transfer, SendBankPutsEachProgramAtTheLocationInItsOwnHeader) {
   const std::vector<unsigned> locations = {17, 0, 49, 3, 22, 8, 31, 45, 12, 5, 38, 26};
   std::vector<TamvexTest::SZipEntry> entries;
   for (size_t i = 0; i < locations.size(); ++i) {
-    entries.push_back(ProgramEntry(ProgramName(static_cast<unsigned>(i)),
+    entries.push_back(ProgramEntry(ProgramEntryName(static_cast<unsigned>(i)),
                                    static_cast<int32_t>(locations[i]), MakeProgram(6, locations[i]),
                                    0x46));
   }
@@ -456,7 +446,7 @@ TEST_F(Transfer, GetBankThenSendBankIntoAnotherBankCopiesIt) {
 TEST_F(Transfer, SendBankToProtectedMemory) {
   Configure([](Emulator::SSettings& s) { s.memoryProtected = true; });
   const fs::path bank =
-      WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
+      WriteBank("Live.tvx_bank", {ProgramEntry(ProgramEntryName(0), 0, MakeProgram(0, 0))});
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
   // The drum refused the first program: nothing of the file is on it.
@@ -467,7 +457,7 @@ TEST_F(Transfer, SendBankToProtectedMemory) {
 TEST_F(Transfer, ASendBankThatFailsPartWayLeavesWhatWasSent) {
   std::vector<TamvexTest::SZipEntry> entries;
   for (unsigned location = 0; location < 6; ++location) {
-    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location),
+    entries.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
                                    MakeProgram(7, location)));
   }
   for (unsigned location = 0; location < 50; ++location) {
@@ -497,7 +487,7 @@ TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
   m_manager = std::make_unique<CManager>(m_connection.Port(), m_progress);
   Configure([](Emulator::SSettings& s) { s.silence = Emulator::SSettings::ESilence::kProgDump; });
   const fs::path bank =
-      WriteBank("Live.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0))});
+      WriteBank("Live.tvx_bank", {ProgramEntry(ProgramEntryName(0), 0, MakeProgram(0, 0))});
   const auto start = std::chrono::steady_clock::now();
   m_manager->BankDownload(ToWx(bank), 0);
   ASSERT_TRUE(RunToEnd());
@@ -533,7 +523,7 @@ TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
 TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
   std::vector<TamvexTest::SZipEntry> entries;
   for (unsigned location = 0; location < 50; ++location) {
-    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location),
+    entries.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
                                    MakeProgram(2, location)));
   }
   m_manager->BankDownload(ToWx(WriteBank("Fifty.tvx_bank", entries)), 2);
@@ -564,8 +554,8 @@ TEST_F(Transfer, SendBankRefusesBadDestinations) {
     m_progress = TamvexTest::CRecordingProgress();
     std::vector<TamvexTest::SZipEntry> entries;
     for (size_t i = 0; i < c.locations.size(); ++i) {
-      entries.push_back(
-          ProgramEntry(ProgramName(static_cast<unsigned>(i)), c.locations[i], MakeProgram(0, 1)));
+      entries.push_back(ProgramEntry(ProgramEntryName(static_cast<unsigned>(i)), c.locations[i],
+                                     MakeProgram(0, 1)));
     }
     m_manager->BankDownload(ToWx(WriteBank("Bad.tvx_bank", entries)), 0);
     ExpectRefusedBeforeSending(std::string("There was a problem with the bank archive:\n\n") +
@@ -576,19 +566,19 @@ TEST_F(Transfer, SendBankRefusesBadDestinations) {
 TEST_F(Transfer, SendBankRefusesABrokenProgramFile) {
   std::string broken = ProgramFileBytes(0x40, 2, 0, MakeProgram(0, 2).data);
   broken[30] = static_cast<char>(broken[30] ^ 0x01);
-  const fs::path bank = WriteBank(
-      "Broken.tvx_bank",
-      {ProgramEntry(ProgramName(1), 1, MakeProgram(0, 1)), StoredEntry(ProgramName(2), broken)});
+  const fs::path bank =
+      WriteBank("Broken.tvx_bank", {ProgramEntry(ProgramEntryName(1), 1, MakeProgram(0, 1)),
+                                    StoredEntry(ProgramEntryName(2), broken)});
   m_manager->BankDownload(ToWx(bank), 0);
   // The entry, not where it was unpacked.
-  ExpectRefusedBeforeSending("Unable to open file " + ProgramName(2) +
+  ExpectRefusedBeforeSending("Unable to open file " + ProgramEntryName(2) +
                              ": Checksum error (File seems broken)");
 }
 
 // The drum keeps programs of up to 256 bytes; one frame to it carries 245.
 TEST_F(Transfer, AProgramTooLargeToSendIsRefusedBeforeAnythingIsSent) {
   const fs::path bank =
-      WriteBank("Large.tvx_bank", {ProgramEntry(ProgramName(0), 0, MakeProgram(0, 0, 252))});
+      WriteBank("Large.tvx_bank", {ProgramEntry(ProgramEntryName(0), 0, MakeProgram(0, 0, 252))});
   m_manager->BankDownload(ToWx(bank), 0);
   ExpectRefusedBeforeSending(
       "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (252 "
@@ -684,7 +674,7 @@ TEST_F(Transfer, ALateReplyOfAnEndedRunIsNotTakenForAnotherLocation) {
   const auto programs = ReadBank(bank);
   ASSERT_EQ(programs.size(), 50u);
   for (unsigned location = 0; location < 50; ++location) {
-    const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+    const TamvexTest::SProgramFile& file = programs.at(ProgramEntryName(location));
     EXPECT_EQ(file.program, static_cast<int32_t>(location));
     EXPECT_EQ(file.data, MakeProgram(0, location).data) << location;
   }
@@ -728,7 +718,7 @@ TEST_F(Transfer, LostDamagedAndDoubledRepliesAreGotOver) {
   };
   std::vector<TamvexTest::SZipEntry> entries;
   for (unsigned location = 0; location < 50; ++location) {
-    entries.push_back(ProgramEntry(ProgramName(location), static_cast<int32_t>(location),
+    entries.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
                                    MakeProgram(4, location)));
   }
   const fs::path sent = WriteBank("Sent.tvx_bank", entries);
@@ -766,7 +756,7 @@ TEST_F(Transfer, LostDamagedAndDoubledRepliesAreGotOver) {
       const auto programs = ReadBank(got);
       ASSERT_EQ(programs.size(), 50u);
       for (unsigned location = 0; location < 50; ++location) {
-        const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+        const TamvexTest::SProgramFile& file = programs.at(ProgramEntryName(location));
         EXPECT_EQ(file.program, static_cast<int32_t>(location));
         EXPECT_EQ(file.data, MakeProgram(3, location).data) << location;
       }
@@ -867,7 +857,7 @@ TEST_F(Transfer, AFullBankGetsThroughEveryKnobOfARealRig) {
     const auto programs = ReadBank(got);
     ASSERT_EQ(programs.size(), 50u);
     for (unsigned location = 0; location < 50; ++location) {
-      const TamvexTest::SProgramFile& file = programs.at(ProgramName(location));
+      const TamvexTest::SProgramFile& file = programs.at(ProgramEntryName(location));
       EXPECT_EQ(file.program, static_cast<int32_t>(location));
       EXPECT_EQ(file.bank, 0x44u);
       EXPECT_EQ(file.extra, TamvexTest::FullBankProgram(location).extra) << location;

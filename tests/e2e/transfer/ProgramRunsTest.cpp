@@ -19,6 +19,7 @@
 #include "support/ScratchDir.h"
 #include "support/ZipBytes.h"
 #include "support/protocol/BuiltinConnection.h"
+#include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
@@ -30,15 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::MakeProgram;
+using TamvexTest::ProgramEntryName;
 using TamvexTest::ToWx;
 
-using Memory = std::vector<std::optional<Emulator::SProgram>>;
-
-std::string ProgramName(unsigned location) {
-  char name[32];
-  std::snprintf(name, sizeof name, "Program %03u.tvxp", location);
-  return name;
-}
+using Memory = TamvexTest::DrumMemory;
 
 // A program unlike MakeProgram's for the same place.
 Emulator::SProgram OtherProgram(unsigned location) {
@@ -60,28 +56,18 @@ protected:
     Drum().ResetRequestCount();
   }
   void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
-    for (unsigned location = 0; location < 50; ++location) {
-      Drum().EraseProgram(bank, location);
-      if (std::find(empty.begin(), empty.end(), location) == empty.end()) {
-        ASSERT_TRUE(Drum().SetProgram(bank, location, MakeProgram(bank, location)));
-      }
-    }
+    TamvexTest::FillBank(Drum(), bank, empty);
   }
-  Memory BankOf(unsigned bank) {
-    Memory memory;
-    for (unsigned location = 0; location < 50; ++location) {
-      memory.push_back(Drum().GetProgram(bank, location));
-    }
-    return memory;
-  }
+  Memory BankOf(unsigned bank) { return TamvexTest::BankOf(Drum(), bank); }
   // A bank file of OtherProgram's for the given locations.
   fs::path WriteBank(const std::string& name, const std::vector<unsigned>& locations) {
     std::vector<TamvexTest::SZipEntry> entries;
     for (unsigned location : locations) {
       const Emulator::SProgram program = OtherProgram(location);
-      entries.push_back(TamvexTest::StoredEntry(
-          ProgramName(location), TamvexTest::ProgramFileBytes(0x40, static_cast<int32_t>(location),
-                                                              program.extra, program.data)));
+      entries.push_back(
+          TamvexTest::StoredEntry(ProgramEntryName(location),
+                                  TamvexTest::ProgramFileBytes(0x40, static_cast<int32_t>(location),
+                                                               program.extra, program.data)));
     }
     const fs::path path = m_files / name;
     TamvexTest::WriteBytes(path, TamvexTest::BuildZip(entries));
@@ -94,7 +80,7 @@ protected:
     SCOPED_TRACE(file.filename().string());
     const auto programs = TamvexTest::ReadBank(file);
     ASSERT_EQ(programs.size(), 1u);
-    const auto found = programs.find(ProgramName(location));
+    const auto found = programs.find(ProgramEntryName(location));
     ASSERT_NE(found, programs.end());
     EXPECT_TRUE(found->second.valid);
     EXPECT_EQ(found->second.bank, 0x40u | bank);
@@ -105,16 +91,7 @@ protected:
     CBankCheck check;
     EXPECT_TRUE(check.Check(ToWx(file), work.GetDir())) << check.GetErrorString();
   }
-  std::vector<std::string> Backups() const {
-    std::vector<std::string> names;
-    if (fs::is_directory(m_backups)) {
-      for (const auto& entry : fs::directory_iterator(m_backups)) {
-        names.push_back(entry.path().filename().string());
-      }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> Backups() const { return TamvexTest::FileNames(m_backups); }
   // The one copy in the backups folder, of location (1-based) of bank
   // (1-based).
   fs::path OnlyCopy(unsigned shownBank, unsigned shownLocation) {

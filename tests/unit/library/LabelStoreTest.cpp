@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "library/Bank.h"
 #include "library/History.h"
 #include "library/LabelStore.h"
+#include "support/Environment.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
 #include "support/library/Programs.h"
@@ -23,35 +23,8 @@ namespace fs = std::filesystem;
 using Library::CContentHash;
 using Library::CLabelStore;
 using Access = Library::CLabelStore::EAccess;
+using TamvexTest::CEnvironment;
 using TamvexTest::ToWx;
-
-// An environment variable set (or unset) for one test, put back after it.
-class CEnvironment {
-public:
-  CEnvironment(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-    }
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~CEnvironment() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-  CEnvironment(const CEnvironment&) = delete;
-  CEnvironment& operator=(const CEnvironment&) = delete;
-
-private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 // SQLite at first hand, for what the store must find or leave.
 class CDatabase {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ivra/midi/AlsaAnnounce.h"
+#include "support/ivra/AlsaPorts.h"
 
 namespace {
 
@@ -14,21 +15,10 @@ using Ivra::MIDI::Service::CAlsaAnnounce;
 using Ivra::MIDI::Service::SAlsaAnnounceEvent;
 using Ivra::MIDI::Service::SAlsaPort;
 using Ivra::MIDI::Service::SAlsaPortChange;
+using TamvexTest::AlsaPort;
 using Changes = std::vector<SAlsaPortChange>;
 
 constexpr int kOwnClient = 129;
-
-SAlsaPort Port(int client, int port, const std::string& clientName, const std::string& portName,
-               const std::string& usbPath = "", bool readable = true, bool writable = true) {
-  SAlsaPort result;
-  result.address = {client, port};
-  result.clientName = clientName;
-  result.portName = portName;
-  result.usbPath = usbPath;
-  result.readable = readable;
-  result.writable = writable;
-  return result;
-}
 
 SAlsaPortChange Added(bool source, const std::string& name) {
   return {EPortChange::kAdded, source, name, {}};
@@ -97,8 +87,8 @@ private:
 class AlsaAnnounce : public ::testing::Test {
 protected:
   AlsaAnnounce()
-      : m_sequencer({Port(14, 0, "Midi Through", "Midi Through Port-0"),
-                     Port(kOwnClient, 0, "Tamvex Manager", "in", "", false, true)}),
+      : m_sequencer({AlsaPort(14, 0, "Midi Through", "Midi Through Port-0"),
+                     AlsaPort(kOwnClient, 0, "Tamvex Manager", "in", "", false, true)}),
         m_announce(m_sequencer.All(), kOwnClient, {"Tamvex Manager", "tamvex-cli"}) {}
 
   Changes Event(int type, int client, int port = 0) {
@@ -110,8 +100,8 @@ protected:
   CAlsaAnnounce m_announce;
 };
 
-const SAlsaPort kLeft = Port(20, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-2");
-const SAlsaPort kRight = Port(24, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-3");
+const SAlsaPort kLeft = AlsaPort(20, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-2");
+const SAlsaPort kRight = AlsaPort(24, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-3");
 
 TEST_F(AlsaAnnounce, AUsbInterfacePluggedAndUnplugged) {
   // The kernel announces the card's client before its port.
@@ -147,7 +137,7 @@ TEST_F(AlsaAnnounce, ASecondIdenticalInterfaceAndTheFirstGoing) {
 
 TEST_F(AlsaAnnounce, AClientThatNamesItselfAfterStarting) {
   // A program's client is "Client-130" until it sets its name.
-  m_sequencer.Add(Port(130, 0, "Client-130", "out", "", true, false));
+  m_sequencer.Add(AlsaPort(130, 0, "Client-130", "out", "", true, false));
   EXPECT_EQ(Text({Added(true, "Client-130:out")}), Text(Event(SND_SEQ_EVENT_PORT_START, 130, 0)));
   m_sequencer.At(130, 0).clientName = "tamvex-drum";
   EXPECT_EQ(Text({Renamed(true, "tamvex-drum:out", "Client-130:out")}),
@@ -155,7 +145,7 @@ TEST_F(AlsaAnnounce, AClientThatNamesItselfAfterStarting) {
 }
 
 TEST_F(AlsaAnnounce, APortThatStartsReceivingComesAsADestination) {
-  m_sequencer.Add(Port(130, 0, "Keys", "MIDI", "", true, false));
+  m_sequencer.Add(AlsaPort(130, 0, "Keys", "MIDI", "", true, false));
   Event(SND_SEQ_EVENT_PORT_START, 130, 0);
   m_sequencer.At(130, 0).writable = true;
   m_sequencer.At(130, 0).portName = "MIDI 1";
@@ -166,11 +156,11 @@ TEST_F(AlsaAnnounce, APortThatStartsReceivingComesAsADestination) {
 TEST_F(AlsaAnnounce, NewsThatChangesNoListedName) {
   // Our own ports, another copy of ours, a port that is no MIDI port,
   // subscriptions, and an exit of something never listed.
-  m_sequencer.Add(Port(kOwnClient, 1, "Tamvex Manager", "out", "", true, false));
+  m_sequencer.Add(AlsaPort(kOwnClient, 1, "Tamvex Manager", "out", "", true, false));
   EXPECT_EQ("", Text(Event(SND_SEQ_EVENT_PORT_START, kOwnClient, 1)));
-  m_sequencer.Add(Port(131, 0, "tamvex-cli", "in", "", false, true));
+  m_sequencer.Add(AlsaPort(131, 0, "tamvex-cli", "in", "", false, true));
   EXPECT_EQ("", Text(Event(SND_SEQ_EVENT_PORT_START, 131, 0)));
-  SAlsaPort timer = Port(132, 0, "Timer client", "timer");
+  SAlsaPort timer = AlsaPort(132, 0, "Timer client", "timer");
   timer.midi = false;
   m_sequencer.Add(timer);
   EXPECT_EQ("", Text(Event(SND_SEQ_EVENT_PORT_START, 132, 0)));
@@ -182,10 +172,11 @@ TEST_F(AlsaAnnounce, NewsThatChangesNoListedName) {
 
 TEST(AlsaAnnounceCompare, ALostAnnounceIsMadeUpByComparingListings) {
   using Ivra::MIDI::Service::CAlsaListing;
-  const CAlsaListing before({Port(20, 0, "UM-ONE", "UM-ONE MIDI 1"), Port(24, 0, "Keys", "A")},
-                            kOwnClient, {});
-  const CAlsaListing after({Port(24, 0, "Keys", "B"), Port(28, 0, "Pads", "P", "", true, false)},
-                           kOwnClient, {});
+  const CAlsaListing before(
+      {AlsaPort(20, 0, "UM-ONE", "UM-ONE MIDI 1"), AlsaPort(24, 0, "Keys", "A")}, kOwnClient, {});
+  const CAlsaListing after(
+      {AlsaPort(24, 0, "Keys", "B"), AlsaPort(28, 0, "Pads", "P", "", true, false)}, kOwnClient,
+      {});
   EXPECT_EQ(Text({Removed(true, "UM-ONE:UM-ONE MIDI 1"), Removed(false, "UM-ONE:UM-ONE MIDI 1"),
                   Renamed(true, "Keys:B", "Keys:A"), Renamed(false, "Keys:B", "Keys:A"),
                   Added(true, "Pads:P")}),

@@ -7,27 +7,17 @@
 #include "ivra/midi/AlsaClientName.h"
 #include "ivra/midi/AlsaListing.h"
 #include "ivra/midi/RtMidiBackend.h"
+#include "support/ivra/AlsaPorts.h"
 
 namespace {
 
 using Ivra::MIDI::EMIDIApi;
 using Ivra::MIDI::Service::CAlsaListing;
 using Ivra::MIDI::Service::SAlsaPort;
+using TamvexTest::AlsaPort;
 
 constexpr int kOwnClient = 129;
 const std::vector<std::string> kOwnNames{"Tamvex Manager", "tamvex-cli"};
-
-SAlsaPort Port(int client, int port, const std::string& clientName, const std::string& portName,
-               const std::string& usbPath = "", bool readable = true, bool writable = true) {
-  SAlsaPort result;
-  result.address = {client, port};
-  result.clientName = clientName;
-  result.portName = portName;
-  result.usbPath = usbPath;
-  result.readable = readable;
-  result.writable = writable;
-  return result;
-}
 
 std::vector<std::string> Names(const std::vector<CAlsaListing::SEntry>& entries) {
   std::vector<std::string> names;
@@ -39,26 +29,26 @@ std::vector<std::string> Names(const std::vector<CAlsaListing::SEntry>& entries)
 
 // What a desktop with a few devices shows, as aconnect -l lists them.
 std::vector<SAlsaPort> ADesktop() {
-  SAlsaPort timer = Port(0, 0, "System", "Timer");
-  SAlsaPort announce = Port(0, 1, "System", "Announce", "", true, false);
-  SAlsaPort pcm = Port(36, 0, "HDA Intel PCH", "Front", "", false, false);  // no MIDI
+  SAlsaPort timer = AlsaPort(0, 0, "System", "Timer");
+  SAlsaPort announce = AlsaPort(0, 1, "System", "Announce", "", true, false);
+  SAlsaPort pcm = AlsaPort(36, 0, "HDA Intel PCH", "Front", "", false, false);  // no MIDI
   pcm.midi = false;
   return {
       timer,
       announce,
-      Port(14, 0, "Midi Through", "Midi Through Port-0"),
-      Port(20, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-2"),
-      Port(24, 0, "USB2.0-MIDI", "USB2.0-MIDI MIDI 1", "usb-0000:00:14.0-1.4"),
-      Port(24, 1, "USB2.0-MIDI", "USB2.0-MIDI MIDI 2", "usb-0000:00:14.0-1.4"),
-      Port(28, 0, "Virtual Raw MIDI 1-0", "VirMIDI 1-0"),
-      Port(28, 1, "Virtual Raw MIDI 1-1", "VirMIDI 1-1"),
-      Port(128, 0, "FLUID Synth (4711)", "Synth input port (4711:0)", "", false, true),
-      Port(kOwnClient, 0, "Tamvex Manager", "in", "", false, true),
-      Port(130, 0, "Tamvex Manager", "out", "", true, false),  // a second copy of the window
-      Port(131, 0, "tamvex-cli-2", "in", "", false, true),
-      Port(132, 0, "tamvex-drum", "in", "", false, true),
-      Port(132, 1, "tamvex-drum", "out", "", true, false),
-      Port(133, 0, "Tamvex Manager-like", "out", "", true, false),  // not one of ours
+      AlsaPort(14, 0, "Midi Through", "Midi Through Port-0"),
+      AlsaPort(20, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-2"),
+      AlsaPort(24, 0, "USB2.0-MIDI", "USB2.0-MIDI MIDI 1", "usb-0000:00:14.0-1.4"),
+      AlsaPort(24, 1, "USB2.0-MIDI", "USB2.0-MIDI MIDI 2", "usb-0000:00:14.0-1.4"),
+      AlsaPort(28, 0, "Virtual Raw MIDI 1-0", "VirMIDI 1-0"),
+      AlsaPort(28, 1, "Virtual Raw MIDI 1-1", "VirMIDI 1-1"),
+      AlsaPort(128, 0, "FLUID Synth (4711)", "Synth input port (4711:0)", "", false, true),
+      AlsaPort(kOwnClient, 0, "Tamvex Manager", "in", "", false, true),
+      AlsaPort(130, 0, "Tamvex Manager", "out", "", true, false),  // a second copy of the window
+      AlsaPort(131, 0, "tamvex-cli-2", "in", "", false, true),
+      AlsaPort(132, 0, "tamvex-drum", "in", "", false, true),
+      AlsaPort(132, 1, "tamvex-drum", "out", "", true, false),
+      AlsaPort(133, 0, "Tamvex Manager-like", "out", "", true, false),  // not one of ours
       pcm,
   };
 }
@@ -116,8 +106,8 @@ TEST(AlsaListing, FindGivesTheAddressOfThatListing) {
 }
 
 TEST(AlsaListing, IdenticalDevicesStayApartWhateverThePlugOrder) {
-  const SAlsaPort left = Port(20, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-2");
-  const SAlsaPort right = Port(24, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-3");
+  const SAlsaPort left = AlsaPort(20, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-2");
+  const SAlsaPort right = AlsaPort(24, 0, "UM-ONE", "UM-ONE MIDI 1", "usb-0000:00:14.0-3");
   SAlsaPort rightFirst = right;
   rightFirst.address.client = 20;
   SAlsaPort leftSecond = left;
@@ -141,12 +131,12 @@ TEST(AlsaListing, IdenticalDevicesStayApartWhateverThePlugOrder) {
 TEST(AlsaListing, IdenticalPortsWithoutAUsbPathGetTheirPlace) {
   const CAlsaListing listing(
       std::vector<SAlsaPort>{
-          Port(130, 0, "Bluetooth MIDI", "MIDI"),
-          Port(131, 0, "Bluetooth MIDI", "MIDI"),
-          Port(132, 0, "Bluetooth MIDI", "MIDI", "usb-0000:00:14.0-4"),
+          AlsaPort(130, 0, "Bluetooth MIDI", "MIDI"),
+          AlsaPort(131, 0, "Bluetooth MIDI", "MIDI"),
+          AlsaPort(132, 0, "Bluetooth MIDI", "MIDI", "usb-0000:00:14.0-4"),
           // Two ports of one card that share a name: the path tells nothing.
-          Port(20, 0, "Twin", "Port", "usb-0000:00:14.0-5"),
-          Port(20, 1, "Twin", "Port", "usb-0000:00:14.0-5"),
+          AlsaPort(20, 0, "Twin", "Port", "usb-0000:00:14.0-5"),
+          AlsaPort(20, 1, "Twin", "Port", "usb-0000:00:14.0-5"),
       },
       kOwnClient, kOwnNames);
   EXPECT_EQ((std::vector<std::string>{"Twin:Port", "Twin:Port (2)", "Bluetooth MIDI:MIDI (2)",
@@ -160,19 +150,19 @@ TEST(AlsaListing, OddNames) {
     SAlsaPort port;
     const char* shown;
   } cases[] = {
-      {"empty client name", Port(20, 0, "", "MIDI 1"), "Unnamed client:MIDI 1"},
-      {"empty port name", Port(20, 3, "Keys", ""), "Keys:Port 3"},
-      {"both empty", Port(20, 0, "", ""), "Unnamed client:Port 0"},
-      {"Latin-1 client name", Port(20, 0, "Ger\xe4t", "MIDI 1"), "Ger\xEF\xBF\xBDt:MIDI 1"},
-      {"cut UTF-8 port name", Port(20, 0, "Keys", "Stra\xc3"), "Keys:Stra\xEF\xBF\xBD"},
+      {"empty client name", AlsaPort(20, 0, "", "MIDI 1"), "Unnamed client:MIDI 1"},
+      {"empty port name", AlsaPort(20, 3, "Keys", ""), "Keys:Port 3"},
+      {"both empty", AlsaPort(20, 0, "", ""), "Unnamed client:Port 0"},
+      {"Latin-1 client name", AlsaPort(20, 0, "Ger\xe4t", "MIDI 1"), "Ger\xEF\xBF\xBDt:MIDI 1"},
+      {"cut UTF-8 port name", AlsaPort(20, 0, "Keys", "Stra\xc3"), "Keys:Stra\xEF\xBF\xBD"},
       {"valid UTF-8 stays",
-       Port(20, 0,
-            "Gr\xC3\xBC\xC3\x9F"
-            "e",
-            "\xE2\x99\xAA"),
+       AlsaPort(20, 0,
+                "Gr\xC3\xBC\xC3\x9F"
+                "e",
+                "\xE2\x99\xAA"),
        "Gr\xC3\xBC\xC3\x9F"
        "e:\xE2\x99\xAA"},
-      {"digits and colons inside", Port(20, 0, "UM-ONE", "UM-ONE MIDI 1 20:0"),
+      {"digits and colons inside", AlsaPort(20, 0, "UM-ONE", "UM-ONE MIDI 1 20:0"),
        "UM-ONE:UM-ONE MIDI 1 20:0"},
   };
   for (const auto& c : cases) {
@@ -185,7 +175,7 @@ TEST(AlsaListing, OddNames) {
 TEST(AlsaListing, TwoLatin1NamesThatDifferStayApart) {
   // Both become "Ger\uFFFDt" and are told apart like identical devices.
   const CAlsaListing listing(
-      std::vector<SAlsaPort>{Port(20, 0, "Ger\xe4t", "A"), Port(24, 0, "Ger\xf6t", "A")},
+      std::vector<SAlsaPort>{AlsaPort(20, 0, "Ger\xe4t", "A"), AlsaPort(24, 0, "Ger\xf6t", "A")},
       kOwnClient, kOwnNames);
   EXPECT_EQ((std::vector<std::string>{"Ger\xEF\xBF\xBDt:A", "Ger\xEF\xBF\xBDt:A (2)"}),
             Names(listing.GetSources()));
