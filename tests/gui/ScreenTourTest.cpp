@@ -47,6 +47,7 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
+#include "support/library/Programs.h"
 #include "ui/BankView.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
@@ -412,9 +413,16 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
     Visit("get-bank", get);
   }
   {
+    // A bank file that holds programs, so the dialog shows what it holds.
+    Library::CBank kit;
+    for (unsigned location = 0; location < 45; ++location) {
+      kit.Set(location, TamvexTest::ModelProgram(location));
+    }
+    const wxString kitFile = TamvexTest::ToWx(temp->Tmp()) +
+                             "/My favourite kit for the Saturday night gig, second set.tvx_bank";
+    ASSERT_TRUE(kit.Save(kitFile, false)) << kit.GetErrorString();
     CDialogBankDownload send;
-    send.SetFile(TamvexTest::ToWx(temp->Tmp()) +
-                 "/My favourite kit for the Saturday night gig, second set.tvx_bank");
+    send.SetFile(kitFile);
     send.Show();
     Visit("send-bank", send);
   }
