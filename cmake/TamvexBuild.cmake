@@ -132,6 +132,13 @@ function(tamvex_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The properties go to the discovered cases as one list of names and
+  # values: a second label would be read as a property's name and shift every
+  # property after it (the lock and the serial flag would be lost).
+  list(LENGTH T_LABELS label_count)
+  if(NOT label_count EQUAL 1)
+    message(FATAL_ERROR "${name}: give exactly one label (LABELS ${T_LABELS})")
+  endif()
   # An empty value would vanish from the list and the next word would become
   # the value of the property before it: only what is given is passed.
   set(extra "")
