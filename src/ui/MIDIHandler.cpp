@@ -66,7 +66,7 @@ void CMIDIHandler::OnPortSelect() {
 }
 
 void CMIDIHandler::Reopen() {
-  // A copy: Open replaces the spec it is given.
+  // A copy: Open replaces the port names it is given.
   const Ivra::MIDI::CStreamSpec spec = m_spec;
   Open(spec);
 }

@@ -18,7 +18,7 @@ public:
     kDirectionIn = 0,
     kDirectionOut = 1,
   };
-  // Which name of the edited spec a list's validator is bound to.
+  // Which name of the edited port pair a list's validator is bound to.
   enum EVaildatorType {
     kValidatorOut = 0,
     kValidatorIn = 1,

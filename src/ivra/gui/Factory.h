@@ -10,7 +10,7 @@ class wxEvtHandler;
 namespace Ivra {
 namespace MIDI {
 
-// Opens MIDI streams: from a spec, from the choice kept in the configuration
+// Opens MIDI streams: from a pair of port names, from the choice kept in the configuration
 // store, or from the port dialog. One for the process.
 class CFactory {
 public:
