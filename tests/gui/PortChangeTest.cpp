@@ -103,6 +103,14 @@ protected:
   }
   // A Get Bank of Bank 1 into file, started through its dialog; it runs
   // when this returns.
+  // Connected, and then each request waits 400 ms for the drum's answer,
+  // so a run can be caught while a request waits.
+  void StartConnectedToASlowDrum() {
+    StartConnected();
+    Emulator::SSettings slow;
+    slow.latency = 400ms;
+    Emulator::GetBuiltinDrum().Configure(slow);
+  }
   void StartGetBank(const wxString& file) {
     WhenModal<CDialogBankUpload>([&](CDialogBankUpload& dialog) {
       dialog.SetBank(0);
@@ -201,10 +209,7 @@ TEST_F(PortChangeTest, TestAfterAPortWentTriesThePairAgain) {
 TEST_F(PortChangeTest, ARunEndsAtOnceOnCancelAndWhenItsPortGoes) {
   TamvexTest::CScratchDir scratch;
   const wxString folder = TamvexTest::ToWx(scratch.Path());
-  StartConnected();
-  Emulator::SSettings slow;
-  slow.latency = 400ms;
-  Emulator::GetBuiltinDrum().Configure(slow);
+  StartConnectedToASlowDrum();
 
   StartGetBank(folder + "/cancelled");
   Click(*frame, "ID_BUTTON_CANCEL");
@@ -257,10 +262,7 @@ private:
 // and the window goes with it.
 TEST_F(PortChangeTest, StopAndQuitEndsTheRunAtOnceAndTheWindowGoes) {
   TamvexTest::CScratchDir scratch;
-  StartConnected();
-  Emulator::SSettings slow;
-  slow.latency = 400ms;
-  Emulator::GetBuiltinDrum().Configure(slow);
+  StartConnectedToASlowDrum();
   StartGetBank(TamvexTest::ToWx(scratch.Path()) + "/quit");
   wxTEST_DIALOG(frame->Close(), TamvexTest::AnswerMessage(wxID_YES));
   EXPECT_EQ(Status(), "Get Bank cancelled");
@@ -271,10 +273,7 @@ TEST_F(PortChangeTest, StopAndQuitEndsTheRunAtOnceAndTheWindowGoes) {
 // is followed once the box has closed and the run has ended.
 TEST_F(PortChangeTest, APortThatComesBackWhileABoxIsOpenIsFollowedAfterIt) {
   TamvexTest::CScratchDir scratch;
-  StartConnected();
-  Emulator::SSettings slow;
-  slow.latency = 400ms;
-  Emulator::GetBuiltinDrum().Configure(slow);
+  StartConnectedToASlowDrum();
   StartGetBank(TamvexTest::ToWx(scratch.Path()) + "/held");
 
   Post(EPortChange::kAdded, false, kEmulator);
