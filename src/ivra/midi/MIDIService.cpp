@@ -272,6 +272,8 @@ public:
   }
 
   bool SelectApi(EMIDIApi api) {
+    // Not while the notifier waits on the transport's graph.
+    std::lock_guard<std::mutex> awaiting(m_awaitMutex);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_clients.empty()) {
       return false;
@@ -340,7 +342,8 @@ private:
     }
   }
 
-  // Everything below is called with m_mutex held.
+  // Everything below, but the notifier's thread and its wait, is called with
+  // m_mutex held.
 
   EMIDIApi Selected() {
     if (!m_selectedKnown) {
@@ -420,10 +423,42 @@ private:
       renames.swap(m_renames);
       wait.unlock();
       {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Rewatch(std::move(renames));
+        // The graph is waited for without the service's lock: under a stream
+        // of changes the notifier would otherwise hold it nearly all the time,
+        // and a caller opening a port could wait for it without end.
+        std::lock_guard<std::mutex> awaiting(m_awaitMutex);
+        AwaitGraph();
+        bool told = false;
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          told = Rewatch(renames, false);
+        }
+        if (!told) {
+          AwaitGraph();
+          {
+            std::lock_guard<std::mutex> lock(m_notifyMutex);
+            renames.insert(renames.end(), m_renames.begin(), m_renames.end());
+            m_renames.clear();
+          }
+          std::lock_guard<std::mutex> lock(m_mutex);
+          Rewatch(renames, true);
+        }
       }
       wait.lock();
+    }
+  }
+
+  // Waits until the transport's server has put its latest changes into its
+  // graph. Called by the notifier with m_awaitMutex held, which keeps the
+  // transport from being replaced meanwhile.
+  void AwaitGraph() {
+    CRtMidiBackend* transport = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      transport = m_transport.get();
+    }
+    if (transport) {
+      transport->AwaitGraph();
     }
   }
 
@@ -469,36 +504,28 @@ private:
 
   // Lists the transport again and tells the listening clients what came,
   // went or was renamed since the last time. Renames first, so that a port
-  // renamed is not also told as gone and come.
-  void Rewatch(std::vector<std::pair<std::string, std::string>> renames) {
+  // renamed is not also told as gone and come. A port gone and one come may
+  // be a rename whose notice is still on its way (the listing shows a new
+  // name as soon as it is given): unless the graph has been waited for
+  // once more (settled), nothing is told then and false is returned.
+  bool Rewatch(const std::vector<std::pair<std::string, std::string>>& renames, bool settled) {
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
-    const auto list = [&] {
-      if (m_transport) {
-        m_transport->AwaitGraph();
-        m_transport->ListSources(&sources);
-        m_transport->ListDestinations(&destinations);
-      } else {
-        sources.clear();
-        destinations.clear();
-      }
-    };
-    list();
-    // A port gone and one come may be a rename whose notice is still on
-    // its way (the listing shows a new name as soon as it is given): it is
-    // waited for once, a period, before they are told as gone and come.
+    if (m_transport) {
+      m_transport->ListSources(&sources);
+      m_transport->ListDestinations(&destinations);
+    }
     const auto mayBeRename = [](const std::vector<std::string>& known,
                                 const std::vector<std::string>& now) {
       return !Missing(known, now).empty() && !Missing(now, known).empty();
     };
-    if (mayBeRename(m_knownSources, sources) || mayBeRename(m_knownDestinations, destinations)) {
-      list();
-      std::lock_guard<std::mutex> lock(m_notifyMutex);
-      renames.insert(renames.end(), m_renames.begin(), m_renames.end());
-      m_renames.clear();
+    if (!settled &&
+        (mayBeRename(m_knownSources, sources) || mayBeRename(m_knownDestinations, destinations))) {
+      return false;
     }
     Tell(kMIDIObjectType_Source, &m_knownSources, sources, renames);
     Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, renames);
+    return true;
   }
 
   void Tell(MIDIObjectType type, std::vector<std::string>* known,
@@ -576,6 +603,9 @@ private:
   bool m_notifyStop = false;
   std::vector<std::pair<std::string, std::string>> m_renames;
   std::thread m_notifier;
+  // Held by the notifier while it waits on the transport outside m_mutex,
+  // and by whoever replaces the transport; taken before m_mutex.
+  std::mutex m_awaitMutex;
 
   std::mutex m_mutex;
   std::set<MIDIClient*> m_clients;
