@@ -139,9 +139,10 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
 // state file) and the bank file hold what they should.
 TEST(TransferOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
   if (TamvexTest::OnPipeWire()) {
-    // Open: on pipewire-jack 0.3.65 the first request to a drum started
-    // after another one in this process gets no reply.
-    GTEST_SKIP() << "a drum started after another one misses its first request on pipewire-jack";
+    // Open: on pipewire-jack 0.3.65 a drum started after another one has
+    // stopped takes its graph ids, and nothing our client (open since
+    // before it) sends reaches its input (see CPortOnJack).
+    GTEST_SKIP() << "a drum started after another one gets nothing we send on pipewire-jack";
   }
   TAMVEX_REQUIRE_JACK();
   TamvexTest::CJackWatch watch;
