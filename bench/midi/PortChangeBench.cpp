@@ -261,11 +261,14 @@ void PortChanges(benchmark::State& state, EPortChange timed) {
     const bool adding = timed == EPortChange::kAdded;
     // A port never told as come cannot be told as gone.
     const bool told = adding ? toldAdded : toldAdded && toldRemoved;
-    if (!toldAdded || !toldRemoved) {
-      std::fprintf(stderr, "run %d: %s was not told as %s within %lld ms\n", run, out.c_str(),
-                   toldAdded ? "removed" : "added",
-                   static_cast<long long>(
-                       std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
+    for (const auto& event :
+         {std::make_pair(toldAdded, "added"), std::make_pair(toldRemoved, "removed")}) {
+      if (!event.first) {
+        std::fprintf(stderr, "run %d: %s was not told as %s within %lld ms\n", run, out.c_str(),
+                     event.second,
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::milliseconds>(kDeadline).count()));
+      }
     }
     calls.push_back(adding ? Ms(made - making) : Ms(closed - closing));
     if (told) {
