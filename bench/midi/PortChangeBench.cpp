@@ -40,16 +40,13 @@
 #include <utility>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/apptrait.h>
 #include <wx/event.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
 
 #include "ivra/midi/EventPorts.h"
 #include "ivra/midi/JackClient.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/PortWatch.h"
+#include "support/ConsoleBenchMain.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
 #include "support/JackPeer.h"
@@ -342,16 +339,7 @@ int main(int argc, char** argv) {
   if (runs == 0) {
     return 2;
   }
-  wxApp::SetInstance(new wxAppConsole());
-  if (!wxEntryStart(argc, argv)) {
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  {
-    // One loop for the whole run: a service thread that posts reads the
-    // active loop to wake it.
-    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-    wxEventLoopActivator activator(loop.get());
+  return TamvexBench::RunOnConsoleLoop(argc, argv, [runs] {
     for (const auto& row : {std::make_pair("BM_PortChange/added", EPortChange::kAdded),
                             std::make_pair("BM_PortChange/removed", EPortChange::kRemoved)}) {
       const EPortChange change = row.second;
@@ -361,11 +349,5 @@ int main(int argc, char** argv) {
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
+  });
 }

@@ -16,14 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/evtloop.h>
-#include <wx/init.h>
 
 #include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
@@ -31,6 +25,7 @@
 #include "ivra/midi/Stream.h"
 #include "ivra/port/PortMIDI.h"
 #include "quor/protocol/ctrl/QryVersionSpec.h"
+#include "support/ConsoleBenchMain.h"
 #include "support/ConsoleEventLoop.h"
 #include "support/DrumProcess.h"
 #include "support/JackPeer.h"
@@ -212,20 +207,5 @@ BENCHMARK(BM_RoundTrip_BareJackClientsWithTamvexDrum)
 }  // namespace
 
 int main(int argc, char** argv) {
-  wxApp::SetInstance(new wxAppConsole());
-  if (!wxEntryStart(argc, argv)) {
-    return 1;
-  }
-  wxTheApp->CallOnInit();
-  {
-    // One loop for the whole run, so each round trip only dispatches.
-    std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
-    wxEventLoopActivator activator(loop.get());
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-  }
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
+  return TamvexBench::RunOnConsoleLoop(argc, argv);
 }
