@@ -99,6 +99,13 @@ bool CDrumProcess::Start(const std::vector<std::string>& arguments,
   }
 }
 
+void CDrumProcess::Kill() {
+  if (m_pid > 0) {
+    kill(m_pid, SIGKILL);
+    Stop();
+  }
+}
+
 int CDrumProcess::Stop() {
   if (m_pid <= 0) {
     return -1;

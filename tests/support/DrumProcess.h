@@ -24,6 +24,9 @@ public:
              std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   // Its exit code; -1 when it did not exit normally (or had to be killed).
   int Stop();
+  // Ends it at once (SIGKILL), as a crash would: its ports go without a
+  // close of its client.
+  void Kill();
 
   // The drum's ports: the computer's output goes to InName, its input comes
   // from OutName.

@@ -219,7 +219,12 @@ TEST_F(CJackPortWatch, AClientNameTakenGetsASuffixAndTheOtherStaysListed) {
 
 // Other clients come and go with their ports the whole time while streams
 // open the drum's ports by name: every open finds them. (A port looked up
-// by its place in one listing and opened from another missed them.)
+// by its place in one listing and opened from another missed them.) The
+// passing clients are drums in processes of their own, killed rather than
+// stopped: libjack 1.9.21 may crash a process whose client closes while
+// notices of other clients keep coming (see ivra/midi/JackClient.h), and
+// the opens here send a stream of them. A passing drum that does not start
+// (the same fault in its start-up probe) is not counted.
 TEST_F(CJackPortWatch, PortsOpenByNameWhileOtherClientsComeAndGo) {
   TamvexTest::CJackPeer drum(CDrumProcess::UniqueName("tvx-looked-up"));
   ASSERT_TRUE(drum.IsOk());
@@ -227,20 +232,29 @@ TEST_F(CJackPortWatch, PortsOpenByNameWhileOtherClientsComeAndGo) {
   std::atomic<unsigned> churned{0};
   std::thread churn([&] {
     while (!stop.load()) {
-      TamvexTest::CJackPeer passing(CDrumProcess::UniqueName("tvx-passing"));
-      ++churned;
+      CDrumProcess passing;
+      if (passing.Start(
+              {"--midi-api", "jack", "--name", CDrumProcess::UniqueName("tvx-passing")})) {
+        passing.Kill();
+        ++churned;
+      }
     }
   });
-  for (int i = 0; i < 40; ++i) {
+  // Forty opens at least, and on until five clients have come and gone.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int opens = 0;
+  while ((opens < 40 || churned.load() < 5) && std::chrono::steady_clock::now() < deadline) {
     CStream stream(CStreamSpec(drum.OutName().c_str(), drum.InName().c_str(), 8, 2048), nullptr, 1);
     EXPECT_TRUE(stream.GetOpenFailure().empty())
-        << stream.GetOpenFailure() << " (open " << i << ")";
+        << stream.GetOpenFailure() << " (open " << opens << ")";
     EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIIn>(drum.OutName().c_str(), nullptr), 0);
     EXPECT_GE(Ivra::MIDI::FindDevice<Ivra::MIDI::CMIDIOut>(drum.InName().c_str(), nullptr), 0);
+    ++opens;
   }
   stop.store(true);
   churn.join();
-  EXPECT_GT(churned.load(), 5u) << "other clients came and went meanwhile";
+  EXPECT_GE(churned.load(), 5u) << "other clients came and went meanwhile, in " << opens
+                                << " opens";
 }
 
 // A port that is not there, by name and reason; a port that is there but
