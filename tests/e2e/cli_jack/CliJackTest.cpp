@@ -44,11 +44,25 @@ protected:
   }
   // Runs the command line until its outcome passes the check, again only
   // when the server lost messages in an xrun.
+  // Runs the command until check passes; again only when an xrun spoilt the
+  // run. A spoilt run may have got as far as writing its file (and failed
+  // after it), so a get or backup made again replaces what it left.
   Outcome CliUntil(const std::vector<std::string>& arguments,
                    const std::function<bool(const Outcome&)>& check) {
     Outcome outcome;
+    bool again = false;
     m_watch.Retry([&] {
-      outcome = Cli(arguments);
+      std::vector<std::string> words = arguments;
+      if (again) {
+        const auto command = std::find_if(words.begin(), words.end(), [](const std::string& w) {
+          return w == "get-bank" || w == "get-program" || w == "backup";
+        });
+        if (command != words.end()) {
+          words.insert(command + 1, "--force");
+        }
+      }
+      again = true;
+      outcome = Cli(words);
       return check(outcome);
     });
     return outcome;
