@@ -1,5 +1,9 @@
 #include "support/JackWatch.h"
 
+#include <algorithm>
+#include <atomic>
+#include <string>
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <unistd.h>
@@ -18,7 +22,6 @@ CJackWatch::CJackWatch() {
   m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_set_xrun_callback(m_client, &CJackWatch::OnXrun, this);
   jack_set_client_registration_callback(m_client, &CJackWatch::OnClient, this);
-  jack_set_port_registration_callback(m_client, &CJackWatch::OnPort, this);
   jack_set_process_callback(m_client, &CJackWatch::OnProcess, this);
   if (!m_in || jack_activate(m_client) != 0) {
     jack_client_close(m_client);
@@ -42,17 +45,6 @@ void CJackWatch::OnClient(const char* name, int registered, void* self) {
   if (registered && name) {
     std::lock_guard<std::mutex> lock(watch->m_mutex);
     watch->m_clients.push_back(name);
-  }
-}
-
-// Called on JACK's notification thread. Only the port's number is looked at
-// here: the port may be gone already.
-void CJackWatch::OnPort(uint32_t port, int registered, void* self) {
-  auto* watch = static_cast<CJackWatch*>(self);
-  jack_port_t* const found = jack_port_by_id(watch->m_client, port);
-  if (registered && found && jack_port_is_mine(watch->m_client, found)) {
-    std::lock_guard<std::mutex> lock(watch->m_mutex);
-    ++watch->m_ownPorts;
     watch->m_told.notify_all();
   }
 }
@@ -66,22 +58,31 @@ bool CJackWatch::Fence(std::chrono::milliseconds limit) {
   if (m_client == nullptr) {
     return false;
   }
-  unsigned before = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    before = m_ownPorts;
+  // A client of its own, not a port of the watch's: libjack 1.9 must not
+  // register or unregister a port of an active client while its
+  // notification thread may walk the client's ports.
+  static std::atomic<unsigned> count{0};
+  const std::string name =
+      "tvx-fence-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+  jack_status_t status;
+  jack_client_t* fence = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  if (fence == nullptr) {
+    return false;
   }
-  jack_port_t* port =
-      jack_port_register(m_client, "fence", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-  if (!port) {
+  // With a port and active, as every client the tests wait for is.
+  if (!jack_port_register(fence, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0) ||
+      jack_activate(fence) != 0) {
+    Ivra::MIDI::Service::CloseJackClient(fence);
     return false;
   }
   bool heard = false;
   {
     std::unique_lock<std::mutex> lock(m_mutex);
-    heard = m_told.wait_for(lock, limit, [&] { return m_ownPorts > before; });
+    heard = m_told.wait_for(lock, limit, [&] {
+      return std::find(m_clients.begin(), m_clients.end(), name) != m_clients.end();
+    });
   }
-  jack_port_unregister(m_client, port);
+  Ivra::MIDI::Service::CloseJackClient(fence);
   return heard;
 }
 

@@ -36,8 +36,8 @@ public:
   // began, as far as the server has told it.
   std::vector<std::string> ClientsSeen() const;
   // Returns once the server has told the watch of everything that happened
-  // before the call (a port of the watch's own comes and is heard of);
-  // false when that took more than the limit.
+  // before the call (a client made for it comes and is heard of); false
+  // when that took more than the limit.
   bool Fence(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
   // Connects the output port of that name to the watch's own input; false
@@ -78,7 +78,6 @@ private:
 
   static int OnXrun(void* self);
   static void OnClient(const char* name, int registered, void* self);
-  static void OnPort(uint32_t port, int registered, void* self);
   static int OnProcess(unsigned frames, void* self);
 
   _jack_client* m_client = nullptr;
@@ -88,7 +87,6 @@ private:
   mutable std::mutex m_mutex;  // guards what the server has told
   std::condition_variable m_told;
   std::vector<std::string> m_clients;
-  unsigned m_ownPorts = 0;  // registrations of the watch's own ports heard of
   std::string m_history;
   unsigned m_attempts = 0;
 };

@@ -65,7 +65,7 @@ public:
     // Out of the real-time thread's table before the port and the relay go.
     if (m_port) {
       m_backend.Detach(m_backend.m_jackSources, this);
-      jack_port_unregister(m_backend.m_jack.client, m_port);
+      m_backend.ReturnJackPort(m_port, true);
     }
     m_relay.Stop();
   }
@@ -98,7 +98,7 @@ public:
   ~CJackDestination() override {
     if (m_port) {
       m_backend.Detach(m_backend.m_jackDestinations, this);
-      jack_port_unregister(m_backend.m_jack.client, m_port);
+      m_backend.ReturnJackPort(m_port, false);
     }
     if (m_ring) {
       jack_ringbuffer_free(m_ring);
@@ -247,6 +247,16 @@ bool CRtMidiBackend::OpenJackClient(const std::string& name) {
   jack_on_shutdown(m_jack.client, &CRtMidiBackend::OnJackShutdown, this);
   jack_set_port_registration_callback(m_jack.client, &CRtMidiBackend::OnJackRegistration, this);
   jack_set_port_rename_callback(m_jack.client, &CRtMidiBackend::OnJackRename, this);
+  {
+    // The pair every stream needs, while the client is not active yet (see
+    // m_jackInputs); a port refused now is asked for again at the open.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const bool source : {true, false}) {
+      if (jack_port_t* port = TakeJackPort(source)) {
+        FreeJackPort(port, source);
+      }
+    }
+  }
   return jack_activate(m_jack.client) == 0;
 }
 
@@ -255,6 +265,13 @@ bool CRtMidiBackend::OpenJackClient(const std::string& name) {
 int CRtMidiBackend::OnJackProcess(uint32_t frames, void* self) {
   auto* backend = static_cast<CRtMidiBackend*>(self);
   backend->m_jack.cycle.fetch_add(1);
+  // Before the connections' own: a port given to a connection in this
+  // period may still be in both tables.
+  for (auto& slot : backend->m_jackIdleOutputs) {
+    if (jack_port_t* port = slot.load()) {
+      jack_midi_clear_buffer(jack_port_get_buffer(port, frames));
+    }
+  }
   for (auto& slot : backend->m_jackDestinations) {
     if (CJackDestination* destination = slot.load()) {
       destination->Process(frames);
@@ -293,6 +310,70 @@ void CRtMidiBackend::OnJackRename(uint32_t, const char* oldName, const char* new
   IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load();
   if (listener && oldName && newName) {
     listener->Ports_OnRenamed(oldName, newName);
+  }
+}
+
+jack_port_t* CRtMidiBackend::TakeJackPort(bool source) {
+  std::vector<SJackPort>& ports = source ? m_jackInputs : m_jackOutputs;
+  for (SJackPort& port : ports) {
+    if (!port.taken) {
+      port.taken = true;
+      if (!source) {
+        TakeIdleOutput(port.port);
+      }
+      return port.port;
+    }
+  }
+  // None free: a stream more than are open now. The first name no port of
+  // ours has: a second stream open at the same time gets "in-2".
+  const char* const base = source ? "in" : "out";
+  for (unsigned n = 1; n <= kJackPorts && ports.size() < kJackPorts; ++n) {
+    const std::string name = n == 1 ? base : std::string(base) + "-" + std::to_string(n);
+    if (jack_port_by_name(m_jack.client, (m_jack.name + ":" + name).c_str())) {
+      continue;
+    }
+    jack_port_t* const port =
+        jack_port_register(m_jack.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                           source ? JackPortIsInput : JackPortIsOutput, 0);
+    if (port) {
+      ports.push_back({port, true});
+    }
+    return port;
+  }
+  return nullptr;
+}
+
+void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
+  // What a patchbay connected to it goes too: the next stream starts clean.
+  jack_port_disconnect(m_jack.client, port);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  FreeJackPort(port, source);
+}
+
+void CRtMidiBackend::FreeJackPort(jack_port_t* port, bool source) {
+  for (SJackPort& known : source ? m_jackInputs : m_jackOutputs) {
+    if (known.port == port && known.taken) {
+      known.taken = false;
+      if (!source) {
+        ReturnIdleOutput(port);
+      }
+    }
+  }
+}
+
+void CRtMidiBackend::ReturnIdleOutput(jack_port_t* port) {
+  for (auto& slot : m_jackIdleOutputs) {
+    jack_port_t* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, port)) {
+      return;
+    }
+  }
+}
+
+void CRtMidiBackend::TakeIdleOutput(jack_port_t* port) {
+  for (auto& slot : m_jackIdleOutputs) {
+    jack_port_t* expected = port;
+    slot.compare_exchange_strong(expected, nullptr);
   }
 }
 
@@ -485,17 +566,9 @@ MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJ
                                         std::unique_ptr<TConnection> connection,
                                         const std::string& full, bool source,
                                         std::unique_ptr<TConnection>* opened, std::string* error) {
-  const char* const base = source ? "in" : "out";
   {
-    // The first free name: a second stream open at the same time gets "in-2".
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (unsigned n = 1; n <= kJackPorts && !connection->m_port; ++n) {
-      const std::string name = n == 1 ? base : std::string(base) + "-" + std::to_string(n);
-      if (!jack_port_by_name(m_jack.client, (m_jack.name + ":" + name).c_str())) {
-        connection->m_port = jack_port_register(m_jack.client, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                                source ? JackPortIsInput : JackPortIsOutput, 0);
-      }
-    }
+    connection->m_port = TakeJackPort(source);
   }
   if (!connection->m_port) {
     *error = "JACK refused a port of our own";

@@ -13,6 +13,7 @@
 #include "ivra/midi/MIDIBackend.h"
 
 struct _jack_client;
+struct _jack_port;
 
 namespace Ivra {
 namespace MIDI {
@@ -98,6 +99,11 @@ private:
   };
   // As many JACK ports of each direction as the process may have open at once.
   static constexpr size_t kJackPorts = 16;
+  // JACK only: a port of our client, and whether a connection has it now.
+  struct SJackPort {
+    _jack_port* port = nullptr;
+    bool taken = false;
+  };
 
   CRtMidiBackend(EMIDIApi api, std::unique_ptr<CAlsaSequencer> alsa, int alsaError);
   // Opens and starts the JACK client; false when the server refuses.
@@ -118,9 +124,9 @@ private:
                       std::string* error);
   // ALSA: hands a change the sequencer's thread read to the listener.
   void OnAlsaChange(const SAlsaPortChange& change);
-  // JACK: registers a port ("in", "in-2", ...) of our client in a free slot
-  // of its real-time thread's table and connects it to the port of that
-  // full name.
+  // JACK: takes a free port of our client ("in", "in-2", ...; registered
+  // when none is free), puts it in a free slot of the real-time thread's
+  // table and connects it to the port of that full name.
   template <typename TConnection>
   MIDIStatus OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                           std::unique_ptr<TConnection> connection, const std::string& full,
@@ -129,6 +135,18 @@ private:
   // that thread does not use it any more.
   template <typename TConnection>
   void Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots, TConnection* connection);
+  // JACK: the first port of ours of that direction no connection has, or a
+  // new one; null when the server refuses. Called with m_mutex held.
+  _jack_port* TakeJackPort(bool source);
+  // JACK: a connection gives its port back, with every connection of it
+  // dropped. The port stays registered for the next one.
+  void ReturnJackPort(_jack_port* port, bool source);
+  // JACK: marks a port of ours free. Called with m_mutex held.
+  void FreeJackPort(_jack_port* port, bool source);
+  // JACK: an output port goes into (or out of) the real-time thread's table
+  // of ports to keep empty. Called with m_mutex held.
+  void ReturnIdleOutput(_jack_port* port);
+  void TakeIdleOutput(_jack_port* port);
   // Called on JACK's real-time thread, once per period.
   static int OnJackProcess(uint32_t frames, void* self);
   // Called on a thread of JACK's when the server drops the client.
@@ -153,9 +171,22 @@ private:
   // JACK only: our client, which also lists the ports and makes the
   // connections.
   SJackClient m_jack;
+  // Our client's ports, in the order of their names (guarded by m_mutex).
+  // libjack 1.9 walks a client's list of ports on its notification thread
+  // without a lock (whenever the server has the latencies worked out again,
+  // which any change of the graph brings), while registering and
+  // unregistering change that list on the caller's thread: so the list
+  // changes only while nothing can walk it. The first pair is registered
+  // before the client is activated, and no port is unregistered before the
+  // client closes; a connection that closes leaves its port for the next.
+  std::vector<SJackPort> m_jackInputs;
+  std::vector<SJackPort> m_jackOutputs;
   // What the real-time thread serves; it reads each slot once per period.
   std::array<std::atomic<CJackSource*>, kJackPorts> m_jackSources{};
   std::array<std::atomic<CJackDestination*>, kJackPorts> m_jackDestinations{};
+  // Output ports no connection has: their buffers are emptied each period,
+  // so that what the last connection sent is not sent again.
+  std::array<std::atomic<_jack_port*>, kJackPorts> m_jackIdleOutputs{};
 };
 
 }  // namespace Service

@@ -155,7 +155,10 @@ TEST_F(CJackStream, JackPortsAreListedByTheirJackNames) {
 
 // The process's one JACK client, named after the program, carries a port
 // per stream and direction: a second stream at the same time gets ports of
-// its own, and when it closes they go and the first stream goes on.
+// its own. When it closes, the first stream goes on, and its ports stay,
+// with nothing connected, for the next stream to take: a client's ports are
+// never unregistered while it is active (libjack may be walking their list
+// on its notification thread).
 TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
   const std::string program = program_invocation_short_name;
   const auto ours = [&](const char* side) {
@@ -189,8 +192,28 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
           [&] { return !recorder.shortMessages.empty() && !m_recorder.shortMessages.empty(); }, 5s);
     });
   }
-  EXPECT_EQ(ours("in").size(), 1u);
-  EXPECT_EQ(ours("out").size(), 1u);
+  const std::vector<std::string> ins = {program + ":in", program + ":in-2"};
+  const std::vector<std::string> outs = {program + ":out", program + ":out-2"};
+  EXPECT_EQ(ours("in"), ins);
+  EXPECT_EQ(ours("out"), outs);
+  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] {
+        return !m_watch.IsConnected(program + ":in-2") && !m_watch.IsConnected(program + ":out-2");
+      },
+      5s));
+  {
+    CEventRecorder recorder;
+    CStream third(CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048),
+                  &recorder, 5);
+    ASSERT_TRUE(third.IsOpen());
+    EXPECT_EQ(ours("in"), ins);
+    EXPECT_EQ(ours("out"), outs);
+    EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+        [&] {
+          return m_watch.IsConnected(program + ":in-2") && m_watch.IsConnected(program + ":out-2");
+        },
+        5s));
+  }
   Exchange([&] {
     m_peer->Clear();
     m_stream->SendMsg(0x80, 0x03, 0x00);
