@@ -42,6 +42,15 @@ bool CJackPeer::RenameOut(const std::string& shortName) {
   return true;
 }
 
+bool CJackPeer::LinkToItself(bool linked) {
+  if (!m_client) {
+    return false;
+  }
+  const int result = linked ? jack_connect(m_client, m_outName.c_str(), m_inName.c_str())
+                            : jack_disconnect(m_client, m_outName.c_str(), m_inName.c_str());
+  return result == 0;
+}
+
 void CJackPeer::Send(const Bytes& bytes) {
   std::lock_guard<std::mutex> lock(m_sendMutex);
   const auto size = static_cast<uint32_t>(bytes.size());

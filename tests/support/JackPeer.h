@@ -35,6 +35,10 @@ public:
   // Renames the "out" port (its short name); false when the server refuses.
   bool RenameOut(const std::string& shortName);
 
+  // Connects (or disconnects) the peer's own "out" to its "in": a change of
+  // the graph that involves no other client; false when refused.
+  bool LinkToItself(bool linked);
+
   // One whole message, out in the next period.
   void Send(const Bytes& bytes);
   // Forgets what has come in so far.

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/event.h>
@@ -219,6 +221,33 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
     m_stream->SendMsg(0x80, 0x03, 0x00);
     return m_peer->WaitFor(1).size() == 1;
   });
+}
+
+// Streams opened and closed again and again while another client changes
+// the graph all the time: every change has the server send each client its
+// latencies, which libjack takes in by walking the client's ports on its
+// notification thread, with no lock against a port registered or
+// unregistered meanwhile.
+TEST_F(CJackStream, StreamsOpenAndCloseWhileTheGraphKeepsChanging) {
+  TamvexTest::CJackPeer churn(TamvexTest::CDrumProcess::UniqueName("tvx-churn"));
+  ASSERT_TRUE(churn.IsOk());
+  std::atomic<bool> stop{false};
+  std::thread changer([&] {
+    while (!stop.load()) {
+      churn.LinkToItself(true);
+      churn.LinkToItself(false);
+    }
+  });
+  int opened = 0;
+  for (int i = 0; i < 100; ++i) {
+    CEventRecorder recorder;
+    CStream stream(CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048),
+                   &recorder, 6);
+    opened += stream.IsOpen() ? 1 : 0;
+  }
+  stop.store(true);
+  changer.join();
+  EXPECT_EQ(100, opened);
 }
 
 TEST(TamvexDrum, OffersItsPortsOnJackAndStopsCleanly) {
