@@ -133,15 +133,6 @@ TEST_F(CPortOnJack, TwentyHandshakesInARowOnPortsOpenedAnew) {
 }
 
 TEST_F(CPortOnJack, StateFolderKeepsTheBanksAcrossRuns) {
-  if (TamvexTest::OnPipeWire()) {
-    // Open: on pipewire-jack 0.3.65 a drum started again takes the graph
-    // ids of the one stopped, and nothing our client (open since before it)
-    // sends reaches its input, though the link is listed: another client
-    // connected to our output gets the requests, and what the drum sends
-    // arrives. A client opened after the drum, or a drum given fresh ids,
-    // works.
-    GTEST_SKIP() << "a drum started again gets nothing we send on pipewire-jack";
-  }
   char pattern[] = "/tmp/tamvex-drum-e2e-XXXXXX";
   ASSERT_NE(nullptr, mkdtemp(pattern));
   const std::string state = pattern;

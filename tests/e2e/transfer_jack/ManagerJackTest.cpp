@@ -138,12 +138,6 @@ TEST(TransferOverJack, HandshakeGetBankAndSendBankWithTamvexDrum) {
 // Bank and Get Bank of a full bank get through each: the drum's memory (its
 // state file) and the bank file hold what they should.
 TEST(TransferOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
-  if (TamvexTest::OnPipeWire()) {
-    // Open: on pipewire-jack 0.3.65 a drum started after another one has
-    // stopped takes its graph ids, and nothing our client (open since
-    // before it) sends reaches its input (see CPortOnJack).
-    GTEST_SKIP() << "a drum started after another one gets nothing we send on pipewire-jack";
-  }
   TAMVEX_REQUIRE_JACK();
   TamvexTest::CJackWatch watch;
   ASSERT_TRUE(watch.IsOk());
