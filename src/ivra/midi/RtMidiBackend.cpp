@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -275,18 +276,34 @@ void CRtMidiBackend::OnJackShutdown(void* self) {
   static_cast<CRtMidiBackend*>(self)->m_jack.shutDown.store(true);
 }
 
-// Called on JACK's notification thread. Nothing of JACK's is called here:
-// the service lists again on a thread of its own.
-void CRtMidiBackend::OnJackRegistration(uint32_t, int, void* self) {
+// Called on JACK's notification thread. Only the client's own view of the
+// graph is read here (the port's name, type and owner; nothing that asks
+// the server): the service lists again on a thread of its own. A port that
+// is never listed (ours, or not MIDI) is no change to the listings.
+void CRtMidiBackend::OnJackRegistration(uint32_t id, int registered, void* self) {
   auto* backend = static_cast<CRtMidiBackend*>(self);
   {
     std::lock_guard<std::mutex> lock(backend->m_registrationMutex);
     ++backend->m_registrations;
   }
   backend->m_registered.notify_all();
-  if (IPortListener* listener = backend->m_listener.load()) {
-    listener->Ports_OnChanged();
+  IPortListener* listener = backend->m_listener.load();
+  if (!listener) {
+    return;
   }
+  jack_client_t* const client = backend->m_jack.client;
+  jack_port_t* const port = client ? jack_port_by_id(client, id) : nullptr;
+  const char* const name = port ? jack_port_name(port) : nullptr;
+  const char* const type = port ? jack_port_type(port) : nullptr;
+  if (!name || !type) {
+    listener->Ports_OnChanged();
+    return;
+  }
+  // As the listings match the type.
+  if (!std::strstr(type, JACK_DEFAULT_MIDI_TYPE) || jack_port_is_mine(client, port)) {
+    return;
+  }
+  listener->Ports_OnPort(name, registered != 0);
 }
 
 void CRtMidiBackend::OnJackRename(uint32_t, const char* oldName, const char* newName, void* self) {
@@ -329,16 +346,20 @@ void CRtMidiBackend::Settle() const {
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
 }
 
-void CRtMidiBackend::AwaitGraph() const {
-  if (!m_jack.client) {
-    return;
-  }
+uint64_t CRtMidiBackend::MarkGraph() const {
   // The count is odd inside a period: two starts from now, the second
   // begins after the server's next switch of the graph.
-  const uint64_t target = m_jack.cycle.load() + 3;
+  return m_jack.cycle.load() + 3;
+}
+
+bool CRtMidiBackend::GraphSettled(uint64_t mark) const {
+  return !m_jack.client || m_jack.shutDown.load() || m_jack.cycle.load() >= mark;
+}
+
+void CRtMidiBackend::AwaitGraph() const {
+  const uint64_t mark = MarkGraph();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (m_jack.cycle.load() < target && !m_jack.shutDown.load() &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!GraphSettled(mark) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }
