@@ -29,7 +29,12 @@ CJackPeer::CJackPeer(const std::string& name)
 }
 
 CJackPeer::~CJackPeer() {
-  Ivra::MIDI::Service::CloseJackClient(m_client);
+  if (m_left) {
+    // Activated again, the client would come back into the graph first.
+    jack_client_close(m_client);
+  } else {
+    Ivra::MIDI::Service::CloseJackClient(m_client);
+  }
   m_relay.Stop();
   jack_ringbuffer_free(m_ring);
 }
@@ -39,6 +44,14 @@ bool CJackPeer::RenameOut(const std::string& shortName) {
     return false;
   }
   m_outName = jack_port_name(m_out);
+  return true;
+}
+
+bool CJackPeer::LeaveGraph() {
+  if (!m_client || jack_deactivate(m_client) != 0) {
+    return false;
+  }
+  m_left = true;
   return true;
 }
 

@@ -35,6 +35,13 @@ public:
   // Renames the "out" port (its short name); false when the server refuses.
   bool RenameOut(const std::string& shortName);
 
+  // Takes the client out of the graph for good (its ports stay registered
+  // until it closes), as a program does that saves its state before it
+  // closes; false when the server refuses. The close is then a plain one:
+  // call it only while no other client comes or goes (see
+  // ivra/midi/JackClient.h).
+  bool LeaveGraph();
+
   // One whole message, out in the next period.
   void Send(const Bytes& bytes);
   // Forgets what has come in so far.
@@ -55,6 +62,7 @@ private:
   jack_port_t* m_out = nullptr;
   std::string m_inName;
   std::string m_outName;
+  bool m_left = false;
   std::mutex m_sendMutex;  // one writer at a time into the ring
   std::mutex m_mutex;      // guards what has come in
   std::condition_variable m_arrived;

@@ -248,6 +248,7 @@ bool CRtMidiBackend::OpenJackClient(const std::string& name) {
   jack_on_shutdown(m_jack.client, &CRtMidiBackend::OnJackShutdown, this);
   jack_set_port_registration_callback(m_jack.client, &CRtMidiBackend::OnJackRegistration, this);
   jack_set_port_rename_callback(m_jack.client, &CRtMidiBackend::OnJackRename, this);
+  jack_set_client_registration_callback(m_jack.client, &CRtMidiBackend::OnJackClient, this);
   return jack_activate(m_jack.client) == 0;
 }
 
@@ -304,6 +305,16 @@ void CRtMidiBackend::OnJackRegistration(uint32_t id, int registered, void* self)
     return;
   }
   listener->Ports_OnPort(name, registered != 0);
+}
+
+// Called on JACK's notification thread. jackd tells of a client's ports
+// as gone when the client leaves the graph; when it closes later, its ports
+// go without a word, and only the client's going is told (after them).
+void CRtMidiBackend::OnJackClient(const char*, int registered, void* self) {
+  IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load();
+  if (listener && !registered) {
+    listener->Ports_OnChanged();
+  }
 }
 
 void CRtMidiBackend::OnJackRename(uint32_t, const char* oldName, const char* newName, void* self) {

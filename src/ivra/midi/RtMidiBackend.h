@@ -142,6 +142,8 @@ private:
   // renamed.
   static void OnJackRegistration(uint32_t port, int registered, void* self);
   static void OnJackRename(uint32_t port, const char* oldName, const char* newName, void* self);
+  // Called on JACK's notification thread when any client comes or goes.
+  static void OnJackClient(const char* name, int registered, void* self);
 
   EMIDIApi m_api;
   std::atomic<IPortListener*> m_listener{nullptr};
