@@ -16,7 +16,8 @@
 // a thread of its own, so the main loop may hear of the change before the
 // call has returned); "after_notice_ms" the median time from the server's
 // last notice of the port (registered or unregistered, to a client of the
-// benchmark's own) to the event: the service's share.
+// benchmark's own) to the event: the service's share ("after_notice_p90_ms"
+// and "after_notice_max_ms" its 90th percentile and maximum).
 //
 //   bench_midi_port_change [--runs=N] [benchmark flags]   (N: 50)
 //
@@ -292,6 +293,8 @@ void PortChanges(benchmark::State& state, EPortChange timed) {
   if (!afterNotices.empty()) {
     std::sort(afterNotices.begin(), afterNotices.end());
     state.counters["after_notice_ms"] = At(afterNotices, 5);
+    state.counters["after_notice_p90_ms"] = At(afterNotices, 9);
+    state.counters["after_notice_max_ms"] = afterNotices.back();
   }
   if (latencies.empty()) {
     return;

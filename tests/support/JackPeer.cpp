@@ -29,7 +29,12 @@ CJackPeer::CJackPeer(const std::string& name)
 }
 
 CJackPeer::~CJackPeer() {
-  Ivra::MIDI::Service::CloseJackClient(m_client);
+  if (m_left) {
+    // Activated again, the client would come back into the graph first.
+    jack_client_close(m_client);
+  } else {
+    Ivra::MIDI::Service::CloseJackClient(m_client);
+  }
   m_relay.Stop();
   jack_ringbuffer_free(m_ring);
 }
@@ -49,6 +54,14 @@ bool CJackPeer::LinkToItself(bool linked) {
   const int result = linked ? jack_connect(m_client, m_outName.c_str(), m_inName.c_str())
                             : jack_disconnect(m_client, m_outName.c_str(), m_inName.c_str());
   return result == 0;
+}
+
+bool CJackPeer::LeaveGraph() {
+  if (!m_client || jack_deactivate(m_client) != 0) {
+    return false;
+  }
+  m_left = true;
+  return true;
 }
 
 void CJackPeer::Send(const Bytes& bytes) {

@@ -53,8 +53,13 @@ public:
 // once and calls nothing of the transport.
 class IPortListener {
 public:
-  // Sources or destinations came or went: the service lists them again.
+  // Sources or destinations came or went, the transport does not say which:
+  // the service lists them again until the transport's graph has settled.
   virtual void Ports_OnChanged() = 0;
+  // The source or destination of that display name came (came) or went. The
+  // listing may show it a moment later than the notice comes: the service
+  // lists again until it does.
+  virtual void Ports_OnPort(const std::string& name, bool came) = 0;
   // A port was renamed; both are display names.
   virtual void Ports_OnRenamed(const std::string& oldName, const std::string& newName) = 0;
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -36,9 +37,23 @@ namespace {
 using Service::CRtMidiBackend;
 using Service::IBackend;
 
+using Clock = std::chrono::steady_clock;
+
 constexpr MIDIEndpointRef kDestinationFlag = 0x80000000u;
 // The endpoint a connection holds: never an index of a listing.
 constexpr MIDIEndpointRef kConnectionFlag = 0x40000000u;
+
+// While the transport has told of a change that its listing does not show
+// yet, the notifier lists again this often.
+constexpr auto kFollowEvery = std::chrono::microseconds(500);
+// How long a port that a notice named is looked for in the listing (jackd
+// lists the port of a client that closes until the close has reached the
+// server, a period or more after the notice; a client that only leaves the
+// graph stays listed).
+constexpr auto kFollowPort = std::chrono::milliseconds(250);
+// How long the graph is waited for when the transport's periods have
+// stopped.
+constexpr auto kFollowGraph = std::chrono::milliseconds(200);
 
 std::string DefaultClientName() {
   const char* name = program_invocation_short_name;
@@ -78,6 +93,40 @@ struct COutputPort : MIDIPort {
   std::unique_ptr<Service::IDestinationConnection> connection;
   // Declared after the connection: it stops before the connection goes.
   std::unique_ptr<Service::CSenderThread> sender;
+};
+
+// What the transport's threads have told the notifier since it last looked.
+struct SNotices {
+  // Ports by display name: true when the last notice said it came.
+  std::map<std::string, bool> ports;
+  // Old and new display names, in the order told.
+  std::vector<std::pair<std::string, std::string>> renames;
+  // A change the transport did not name.
+  bool unnamed = false;
+};
+
+// What the notifier has been told and is still to see in a listing.
+struct SFollow {
+  // A point of the transport's graph, passed once the graph has settled
+  // since it (or, with the periods stopped, after a while).
+  struct SMark {
+    bool active = false;
+    uint64_t graph = 0;
+    Clock::time_point until;
+    bool IsPassed(const CRtMidiBackend* transport, Clock::time_point now) const {
+      return active && (!transport || transport->GraphSettled(graph) || now >= until);
+    }
+  };
+  struct SPort {
+    bool came;
+    Clock::time_point until;  // looked for no longer
+  };
+  std::map<std::string, SPort> ports;
+  std::vector<std::pair<std::string, std::string>> renames;
+  // The graph after the last notice that named no port, or a rename.
+  SMark unsettled;
+  // The graph after a port gone and one come first showed unaccounted.
+  SMark held;
 };
 
 // The process-wide service: the selected transport beside the built-in device,
@@ -272,8 +321,6 @@ public:
   }
 
   bool SelectApi(EMIDIApi api) {
-    // Not while the notifier waits on the transport's graph.
-    std::lock_guard<std::mutex> awaiting(m_awaitMutex);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_clients.empty()) {
       return false;
@@ -283,6 +330,13 @@ public:
     m_transport.reset();
     m_knownSources.clear();
     m_knownDestinations.clear();
+    // What the last transport told, also while it closed, is not the next
+    // one's.
+    m_follow = SFollow();
+    {
+      std::lock_guard<std::mutex> notices(m_notifyMutex);
+      m_notices = SNotices();
+    }
     m_probed = false;
     return true;
   }
@@ -382,6 +436,7 @@ private:
       m_transport->SetPortListener(this);
       m_transport->ListSources(&m_knownSources);
       m_transport->ListDestinations(&m_knownDestinations);
+      m_follow = SFollow();
       if (!m_notifier.joinable()) {
         m_notifier = std::thread([this] { NotifyLoop(); });
       }
@@ -389,12 +444,22 @@ private:
     return m_transport.get();
   }
 
-  // IPortListener, called on a thread of the transport: wakes the
-  // notifier, nothing else (the transport may be inside a call of ours that
-  // holds m_mutex and waits for that very thread).
+  // IPortListener, called on a thread of the transport: keeps the notice
+  // and wakes the notifier, nothing else (the transport may be inside a call
+  // of ours that holds m_mutex and waits for that very thread).
   void Ports_OnChanged() override {
     {
       std::lock_guard<std::mutex> lock(m_notifyMutex);
+      m_notices.unnamed = true;
+      m_notifyPending = true;
+    }
+    m_notifyWake.notify_one();
+  }
+
+  void Ports_OnPort(const std::string& name, bool came) override {
+    {
+      std::lock_guard<std::mutex> lock(m_notifyMutex);
+      m_notices.ports[name] = came;
       m_notifyPending = true;
     }
     m_notifyWake.notify_one();
@@ -403,62 +468,39 @@ private:
   void Ports_OnRenamed(const std::string& oldName, const std::string& newName) override {
     {
       std::lock_guard<std::mutex> lock(m_notifyMutex);
-      m_renames.emplace_back(oldName, newName);
+      m_notices.renames.emplace_back(oldName, newName);
       m_notifyPending = true;
     }
     m_notifyWake.notify_one();
   }
 
   // The notifier's thread: sleeps until the transport tells of a change,
-  // then lists again and tells every client that listens what differs.
+  // then lists at once and tells every client that listens what differs.
+  // While the transport has told of more than its listing shows, it lists
+  // again every kFollowEvery (and at once at each notice), without any lock
+  // between the listings: a caller opening a port must not wait for it.
   void NotifyLoop() {
     std::unique_lock<std::mutex> wait(m_notifyMutex);
+    bool following = false;
     for (;;) {
-      m_notifyWake.wait(wait, [this] { return m_notifyStop || m_notifyPending; });
+      const auto woken = [this] { return m_notifyStop || m_notifyPending; };
+      if (following) {
+        m_notifyWake.wait_for(wait, kFollowEvery, woken);
+      } else {
+        m_notifyWake.wait(wait, woken);
+      }
       if (m_notifyStop) {
         return;
       }
       m_notifyPending = false;
-      std::vector<std::pair<std::string, std::string>> renames;
-      renames.swap(m_renames);
+      SNotices notices;
+      std::swap(notices, m_notices);
       wait.unlock();
       {
-        // The graph is waited for without the service's lock: under a stream
-        // of changes the notifier would otherwise hold it nearly all the time,
-        // and a caller opening a port could wait for it without end.
-        std::lock_guard<std::mutex> awaiting(m_awaitMutex);
-        AwaitGraph();
-        bool told = false;
-        {
-          std::lock_guard<std::mutex> lock(m_mutex);
-          told = Rewatch(renames, false);
-        }
-        if (!told) {
-          AwaitGraph();
-          {
-            std::lock_guard<std::mutex> lock(m_notifyMutex);
-            renames.insert(renames.end(), m_renames.begin(), m_renames.end());
-            m_renames.clear();
-          }
-          std::lock_guard<std::mutex> lock(m_mutex);
-          Rewatch(renames, true);
-        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        following = Follow(notices);
       }
       wait.lock();
-    }
-  }
-
-  // Waits until the transport's server has put its latest changes into its
-  // graph. Called by the notifier with m_awaitMutex held, which keeps the
-  // transport from being replaced meanwhile.
-  void AwaitGraph() {
-    CRtMidiBackend* transport = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      transport = m_transport.get();
-    }
-    if (transport) {
-      transport->AwaitGraph();
     }
   }
 
@@ -502,30 +544,83 @@ private:
     return m_connections | kConnectionFlag | (source ? 0 : kDestinationFlag);
   }
 
-  // Lists the transport again and tells the listening clients what came,
-  // went or was renamed since the last time. Renames first, so that a port
-  // renamed is not also told as gone and come. A port gone and one come may
-  // be a rename whose notice is still on its way (the listing shows a new
-  // name as soon as it is given): unless the graph has been waited for
-  // once more (settled), nothing is told then and false is returned.
-  bool Rewatch(const std::vector<std::pair<std::string, std::string>>& renames, bool settled) {
+  // Takes in the notices, lists the transport and tells the listening
+  // clients what came, went or was renamed since the last time; true while
+  // something is still to be seen: a port a notice named that the listing
+  // does not show so yet, a change the transport did not name or a rename
+  // before its graph has settled, or a port gone and one come that no
+  // notice accounts for (a rename whose notice is still on its way: the
+  // listing shows a new name as soon as it is given), which is not told at
+  // all until either its notice has come or the graph has settled.
+  bool Follow(const SNotices& notices) {
+    const Clock::time_point now = Clock::now();
+    CRtMidiBackend* const transport = m_transport.get();
+    for (const auto& port : notices.ports) {
+      m_follow.ports[port.first] = {port.second, now + kFollowPort};
+    }
+    for (const auto& rename : notices.renames) {
+      m_follow.ports.erase(rename.first);
+      m_follow.renames.push_back(rename);
+    }
+    if (notices.unnamed || !notices.renames.empty()) {
+      m_follow.unsettled = MarkGraph(transport, now);
+    }
+    if (m_follow.unsettled.IsPassed(transport, now)) {
+      m_follow.unsettled = {};
+    }
     std::vector<std::string> sources;
     std::vector<std::string> destinations;
-    if (m_transport) {
-      m_transport->ListSources(&sources);
-      m_transport->ListDestinations(&destinations);
+    if (transport) {
+      transport->ListSources(&sources);
+      transport->ListDestinations(&destinations);
     }
-    const auto mayBeRename = [](const std::vector<std::string>& known,
-                                const std::vector<std::string>& now) {
-      return !Missing(known, now).empty() && !Missing(now, known).empty();
-    };
-    if (!settled &&
-        (mayBeRename(m_knownSources, sources) || mayBeRename(m_knownDestinations, destinations))) {
+    if (Unaccounted(m_knownSources, sources) || Unaccounted(m_knownDestinations, destinations)) {
+      if (!m_follow.held.active) {
+        m_follow.held = MarkGraph(transport, now);
+      }
+      if (!m_follow.held.IsPassed(transport, now)) {
+        return true;
+      }
+    }
+    m_follow.held = {};
+    Tell(kMIDIObjectType_Source, &m_knownSources, sources, m_follow.renames);
+    Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, m_follow.renames);
+    // Seen as told, or given up.
+    for (auto it = m_follow.ports.begin(); it != m_follow.ports.end();) {
+      const bool listed = std::count(sources.begin(), sources.end(), it->first) > 0 ||
+                          std::count(destinations.begin(), destinations.end(), it->first) > 0;
+      it = listed == it->second.came || now >= it->second.until ? m_follow.ports.erase(it)
+                                                                : std::next(it);
+    }
+    if (m_follow.ports.empty() && !m_follow.unsettled.active) {
+      m_follow.renames.clear();
       return false;
     }
-    Tell(kMIDIObjectType_Source, &m_knownSources, sources, renames);
-    Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, renames);
     return true;
+  }
+
+  static SFollow::SMark MarkGraph(const CRtMidiBackend* transport, Clock::time_point now) {
+    return {true, transport ? transport->MarkGraph() : 0, now + kFollowGraph};
+  }
+
+  // Whether the listing has a name gone and one come, since the clients
+  // last heard it, that no notice being followed names so.
+  bool Unaccounted(const std::vector<std::string>& known,
+                   const std::vector<std::string>& now) const {
+    const auto told = [this](const std::string& name, bool came) {
+      const auto port = m_follow.ports.find(name);
+      if (port != m_follow.ports.end() && port->second.came == came) {
+        return true;
+      }
+      return std::any_of(m_follow.renames.begin(), m_follow.renames.end(), [&](const auto& rename) {
+        return (came ? rename.second : rename.first) == name;
+      });
+    };
+    const auto untold = [&](const std::vector<std::string>& names, bool came) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& name) { return !told(name, came); });
+    };
+    return untold(Missing(known, now), false) && untold(Missing(now, known), true);
   }
 
   void Tell(MIDIObjectType type, std::vector<std::string>* known,
@@ -594,18 +689,16 @@ private:
     delete port;
   }
 
-  // The notifier: woken by the transport's threads; its thread lives from
-  // the first transport to the service's end. Before the transport, which
-  // may call in while it closes.
+  // The notifier: woken by the transport's threads, with what they were
+  // told; its thread lives from the first transport to the service's end.
+  // Before the transport, which may call in while it closes. m_notifyMutex
+  // is taken after m_mutex, or alone.
   std::mutex m_notifyMutex;
   std::condition_variable m_notifyWake;
   bool m_notifyPending = false;
   bool m_notifyStop = false;
-  std::vector<std::pair<std::string, std::string>> m_renames;
+  SNotices m_notices;
   std::thread m_notifier;
-  // Held by the notifier while it waits on the transport outside m_mutex,
-  // and by whoever replaces the transport; taken before m_mutex.
-  std::mutex m_awaitMutex;
 
   std::mutex m_mutex;
   std::set<MIDIClient*> m_clients;
@@ -619,6 +712,8 @@ private:
   std::vector<std::string> m_destinations;
   std::vector<std::string> m_knownSources;
   std::vector<std::string> m_knownDestinations;
+  // What the notifier has been told and does not see in the listing yet.
+  SFollow m_follow;
   MIDIEndpointRef m_connections = 0;
   std::unique_ptr<CRtMidiBackend> m_transport;
   bool m_probed = false;

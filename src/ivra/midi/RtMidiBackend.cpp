@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -247,6 +248,7 @@ bool CRtMidiBackend::OpenJackClient(const std::string& name) {
   jack_on_shutdown(m_jack.client, &CRtMidiBackend::OnJackShutdown, this);
   jack_set_port_registration_callback(m_jack.client, &CRtMidiBackend::OnJackRegistration, this);
   jack_set_port_rename_callback(m_jack.client, &CRtMidiBackend::OnJackRename, this);
+  jack_set_client_registration_callback(m_jack.client, &CRtMidiBackend::OnJackClient, this);
   {
     // The pair every stream needs, while the client is not active yet (see
     // m_jackInputs); a port refused now is asked for again at the open.
@@ -292,16 +294,42 @@ void CRtMidiBackend::OnJackShutdown(void* self) {
   static_cast<CRtMidiBackend*>(self)->m_jack.shutDown.store(true);
 }
 
-// Called on JACK's notification thread. Nothing of JACK's is called here:
-// the service lists again on a thread of its own.
-void CRtMidiBackend::OnJackRegistration(uint32_t, int, void* self) {
+// Called on JACK's notification thread. Only the client's own view of the
+// graph is read here (the port's name, type and owner; nothing that asks
+// the server): the service lists again on a thread of its own. A port that
+// is never listed (ours, or not MIDI) is no change to the listings.
+void CRtMidiBackend::OnJackRegistration(uint32_t id, int registered, void* self) {
   auto* backend = static_cast<CRtMidiBackend*>(self);
   {
     std::lock_guard<std::mutex> lock(backend->m_registrationMutex);
     ++backend->m_registrations;
   }
   backend->m_registered.notify_all();
-  if (IPortListener* listener = backend->m_listener.load()) {
+  IPortListener* listener = backend->m_listener.load();
+  if (!listener) {
+    return;
+  }
+  jack_client_t* const client = backend->m_jack.client;
+  jack_port_t* const port = client ? jack_port_by_id(client, id) : nullptr;
+  const char* const name = port ? jack_port_name(port) : nullptr;
+  const char* const type = port ? jack_port_type(port) : nullptr;
+  if (!name || !type) {
+    listener->Ports_OnChanged();
+    return;
+  }
+  // As the listings match the type.
+  if (!std::strstr(type, JACK_DEFAULT_MIDI_TYPE) || jack_port_is_mine(client, port)) {
+    return;
+  }
+  listener->Ports_OnPort(name, registered != 0);
+}
+
+// Called on JACK's notification thread. jackd tells of a client's ports
+// as gone when the client leaves the graph; when it closes later, its ports
+// go without a word, and only the client's going is told (after them).
+void CRtMidiBackend::OnJackClient(const char*, int registered, void* self) {
+  IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load();
+  if (listener && !registered) {
     listener->Ports_OnChanged();
   }
 }
@@ -410,16 +438,20 @@ void CRtMidiBackend::Settle() const {
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
 }
 
-void CRtMidiBackend::AwaitGraph() const {
-  if (!m_jack.client) {
-    return;
-  }
+uint64_t CRtMidiBackend::MarkGraph() const {
   // The count is odd inside a period: two starts from now, the second
   // begins after the server's next switch of the graph.
-  const uint64_t target = m_jack.cycle.load() + 3;
+  return m_jack.cycle.load() + 3;
+}
+
+bool CRtMidiBackend::GraphSettled(uint64_t mark) const {
+  return !m_jack.client || m_jack.shutDown.load() || m_jack.cycle.load() >= mark;
+}
+
+void CRtMidiBackend::AwaitGraph() const {
+  const uint64_t mark = MarkGraph();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (m_jack.cycle.load() < target && !m_jack.shutDown.load() &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!GraphSettled(mark) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }

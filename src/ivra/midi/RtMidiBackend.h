@@ -65,11 +65,16 @@ public:
                              std::string* error) override;
   void SetPortListener(IPortListener* listener) override;
 
-  // JACK: returns once what the server has changed in the graph so far
-  // shows in a listing. jackd tells of a port going before the listings
-  // lose it: they follow at the start of the next period, so this waits
-  // until a period of ours has begun after that one (at most a moment when
-  // the server has stopped). Other transports: at once.
+  // JACK: what the server has changed in the graph so far shows in a
+  // listing once two periods of ours have begun from now (a port of a client
+  // that closes is told as gone when the client leaves the graph, and leaves
+  // the listings only after the next switch of the graph, as the close
+  // reaches the server). MarkGraph is now, GraphSettled whether the mark
+  // has been passed, or the server has dropped us. Other transports: at once.
+  uint64_t MarkGraph() const;
+  bool GraphSettled(uint64_t mark) const;
+  // Returns once the graph has settled since now, or after a moment when
+  // the server has stopped.
   void AwaitGraph() const;
 
   // JACK only: our client's name as the server gave it; empty otherwise.
@@ -155,6 +160,8 @@ private:
   // renamed.
   static void OnJackRegistration(uint32_t port, int registered, void* self);
   static void OnJackRename(uint32_t port, const char* oldName, const char* newName, void* self);
+  // Called on JACK's notification thread when any client comes or goes.
+  static void OnJackClient(const char* name, int registered, void* self);
 
   EMIDIApi m_api;
   std::atomic<IPortListener*> m_listener{nullptr};

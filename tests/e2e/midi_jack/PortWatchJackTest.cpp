@@ -168,6 +168,32 @@ TEST_F(CJackPortWatch, ARenamedPortArrivesAsRenamed) {
   EXPECT_EQ(std::find(listed.begin(), listed.end(), before), listed.end());
 }
 
+// A client that leaves the graph and closes only a while later: its ports
+// stay listed until the close (jackd tells of them as gone when the client
+// leaves the graph, and says nothing when they go), and are told as gone
+// then.
+TEST_F(CJackPortWatch, APortOfAClientThatLeftTheGraphIsToldGoneWhenItCloses) {
+  CPortRecorder recorder;
+  Ivra::MIDI::CPortWatch watch(recorder);
+  auto peer = std::make_unique<TamvexTest::CJackPeer>(CDrumProcess::UniqueName("tvx-leaving"));
+  ASSERT_TRUE(peer->IsOk());
+  const std::string out = peer->OutName();
+  const std::string in = peer->InName();
+  ASSERT_TRUE(WaitFor(
+      recorder, {{EPortChange::kAdded, true, out, ""}, {EPortChange::kAdded, false, in, ""}}));
+  ASSERT_TRUE(peer->LeaveGraph());
+  // Out of the graph for half a second, as a program saving its state:
+  // longer than the service looks for a port to leave the listing after
+  // its notice.
+  std::this_thread::sleep_for(500ms);
+  peer.reset();
+  EXPECT_TRUE(WaitFor(
+      recorder, {{EPortChange::kRemoved, true, out, ""}, {EPortChange::kRemoved, false, in, ""}}))
+      << testing::PrintToString(recorder.changes);
+  const std::vector<std::string> listed = ListedSources();
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), out), listed.end());
+}
+
 // Our own ports, registered as a stream opens, are neither listed nor told
 // of; a peer that comes after them is, so they would have been told first.
 TEST_F(CJackPortWatch, OurOwnPortsAreNotListedOrAnnounced) {
