@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -115,7 +118,23 @@ std::vector<std::string> CJackWatch::Ports(const std::string& pattern) const {
 }
 
 bool CJackWatch::Listen(const std::string& output) {
-  return m_client != nullptr && jack_connect(m_client, output.c_str(), jack_port_name(m_in)) == 0;
+  if (m_client == nullptr) {
+    return false;
+  }
+  // pipewire-jack refuses (EINVAL) a port its client has not been told of
+  // yet: a drum that has just said it is ready may not be in the watch's
+  // view of the graph for a moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    const int result = jack_connect(m_client, output.c_str(), jack_port_name(m_in));
+    if (result == 0 || result == EEXIST) {
+      return true;
+    }
+    if (result != EINVAL || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace TamvexTest

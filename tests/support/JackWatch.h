@@ -40,8 +40,9 @@ public:
   // when that took more than the limit.
   bool Fence(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
-  // Connects the output port of that name to the watch's own input; false
-  // when the connection was refused.
+  // Connects the output port of that name to the watch's own input, trying
+  // again for a moment while the watch has not been told of the port yet;
+  // false when the connection was refused.
   bool Listen(const std::string& output);
   // The MIDI events that came in from the ports listened to.
   unsigned Heard() const { return m_heard.load(); }

@@ -55,6 +55,9 @@ std::string FreshJackName(const std::string& base) {
 constexpr auto kConnectDeadline = std::chrono::seconds(2);
 // How long a port to be opened is waited for while it is not listed.
 constexpr auto kFindDeadline = std::chrono::seconds(1);
+// How long a new connection is waited for beyond its two periods' time
+// while our real-time thread has not run them yet.
+constexpr auto kSettleDeadline = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -432,10 +435,18 @@ void CRtMidiBackend::Settle() const {
   // sends its first query right after opening, so wait out two cycles.
   // (With our one client in a loop with the drum, the reply may take one
   // period more; the reply time-out covers that.)
+  // Counted on our real-time thread as well as by the clock: on a loaded
+  // machine the periods come late, and a client just started may not have
+  // run one yet (at most a moment when the periods have stopped).
+  const uint64_t mark = MarkGraph();
   const jack_nframes_t rate = jack_get_sample_rate(jack);
   const jack_nframes_t frames = jack_get_buffer_size(jack);
   const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + kSettleDeadline;
+  while (!GraphSettled(mark) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
 }
 
 uint64_t CRtMidiBackend::MarkGraph() const {
