@@ -58,6 +58,8 @@ constexpr auto kFindDeadline = std::chrono::seconds(1);
 // How long a new connection is waited for beyond its two periods' time
 // while our real-time thread has not run them yet.
 constexpr auto kSettleDeadline = std::chrono::milliseconds(500);
+// How long a port given back waits for its connections to be gone.
+constexpr auto kDisconnectDeadline = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -376,7 +378,16 @@ jack_port_t* CRtMidiBackend::TakeJackPort(bool source) {
 
 void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
   // What a patchbay connected to it goes too: the next stream starts clean.
-  jack_port_disconnect(m_jack.client, port);
+  // Given back once our client sees it unconnected: pipewire-jack refuses
+  // (ENOENT) a link made again while the old one between the same ports is
+  // still going.
+  if (jack_port_disconnect(m_jack.client, port) == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + kDisconnectDeadline;
+    while (jack_port_connected(port) > 0 && !m_jack.shutDown.load() &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
   FreeJackPort(port, source);
 }
