@@ -229,6 +229,12 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
 // notification thread, with no lock against a port registered or
 // unregistered meanwhile.
 TEST_F(CJackStream, StreamsOpenAndCloseWhileTheGraphKeepsChanging) {
+  if (TamvexTest::OnPipeWire()) {
+    // pipewire-jack 0.3.65 itself can crash (in jack_port_get_buffer, on
+    // the peer's process thread) when a client's links change all the time
+    // under load; the walk this is about is jackd's libjack's.
+    GTEST_SKIP() << "links changed all the time can crash pipewire-jack's own process thread";
+  }
   TamvexTest::CJackPeer churn(TamvexTest::CDrumProcess::UniqueName("tvx-churn"));
   ASSERT_TRUE(churn.IsOk());
   std::atomic<bool> stop{false};
