@@ -58,6 +58,8 @@ constexpr auto kFindDeadline = std::chrono::seconds(1);
 // How long a new connection is waited for beyond its two periods' time
 // while our real-time thread has not run them yet.
 constexpr auto kSettleDeadline = std::chrono::milliseconds(500);
+// How long a server that refuses our client is asked again.
+constexpr auto kOpenDeadline = std::chrono::seconds(2);
 // How long a port given back waits for its connections to be gone.
 constexpr auto kDisconnectDeadline = std::chrono::milliseconds(500);
 
@@ -243,8 +245,19 @@ void CRtMidiBackend::OnAlsaChange(const SAlsaPortChange& change) {
 bool CRtMidiBackend::OpenJackClient(const std::string& name) {
   jack_status_t status;
   // Without JackUseExactName the server gives a name with a suffix when
-  // another client has this one.
-  m_jack.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+  // another client has this one. A server that is there but refuses us is
+  // asked again for a moment: libjack names a client's socket after the
+  // client, and while the last client of this name (the command line run
+  // a moment ago) closes, it can remove the socket of ours.
+  const auto deadline = std::chrono::steady_clock::now() + kOpenDeadline;
+  for (;;) {
+    m_jack.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (m_jack.client || (status & JackServerFailed) ||
+        std::chrono::steady_clock::now() >= deadline) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   if (!m_jack.client) {
     return false;
   }
