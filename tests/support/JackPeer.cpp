@@ -29,12 +29,7 @@ CJackPeer::CJackPeer(const std::string& name)
 }
 
 CJackPeer::~CJackPeer() {
-  if (m_left) {
-    // Activated again, the client would come back into the graph first.
-    jack_client_close(m_client);
-  } else {
-    Ivra::MIDI::Service::CloseJackClient(m_client);
-  }
+  Ivra::MIDI::Service::CloseJackClient(m_client);
   m_relay.Stop();
   jack_ringbuffer_free(m_ring);
 }
@@ -57,11 +52,11 @@ bool CJackPeer::LinkToItself(bool linked) {
 }
 
 bool CJackPeer::LeaveGraph() {
-  if (!m_client || jack_deactivate(m_client) != 0) {
-    return false;
-  }
-  m_left = true;
-  return true;
+  return m_client && jack_deactivate(m_client) == 0;
+}
+
+bool CJackPeer::JoinGraph() {
+  return m_client && jack_activate(m_client) == 0;
 }
 
 void CJackPeer::Send(const Bytes& bytes) {

@@ -39,12 +39,11 @@ public:
   // the graph that involves no other client; false when refused.
   bool LinkToItself(bool linked);
 
-  // Takes the client out of the graph for good (its ports stay registered
-  // until it closes), as a program does that saves its state before it
-  // closes; false when the server refuses. The close is then a plain one:
-  // call it only while no other client comes or goes (see
-  // ivra/midi/JackClient.h).
+  // Takes the client out of the graph (its ports stay registered), as a
+  // program does that saves its state before it closes or changes its
+  // settings, and brings it back; false when the server refuses.
   bool LeaveGraph();
+  bool JoinGraph();
 
   // One whole message, out in the next period.
   void Send(const Bytes& bytes);
@@ -66,7 +65,6 @@ private:
   jack_port_t* m_out = nullptr;
   std::string m_inName;
   std::string m_outName;
-  bool m_left = false;
   std::mutex m_sendMutex;  // one writer at a time into the ring
   std::mutex m_mutex;      // guards what has come in
   std::condition_variable m_arrived;

@@ -2,19 +2,53 @@
 
 #include <jack/jack.h>
 
+#include <vector>
+
 namespace Ivra {
 namespace MIDI {
 namespace Service {
+
+namespace {
+
+int NoPeriod(jack_nframes_t, void*) {
+  return 0;
+}
+
+// Every port the client has registered (listed first, then let go: the
+// listing is the library's own memory).
+void UnregisterOwnPorts(jack_client_t* client) {
+  std::vector<jack_port_t*> own;
+  const char** names = jack_get_ports(client, nullptr, nullptr, 0);
+  for (const char** name = names; name && *name; ++name) {
+    jack_port_t* const port = jack_port_by_name(client, *name);
+    if (port && jack_port_is_mine(client, port)) {
+      own.push_back(port);
+    }
+  }
+  jack_free(names);
+  for (jack_port_t* port : own) {
+    jack_port_unregister(client, port);
+  }
+}
+
+}  // namespace
 
 void CloseJackClient(jack_client_t* client) {
   if (!client) {
     return;
   }
   // Deactivating takes the client out of the graph (and drops its
-  // connections); activating it again is the round trip through its
-  // notification thread. A server that has gone answers neither, and the
-  // close below is all there is left to do.
+  // connections); the other clients are told its ports have gone. From
+  // then on its periods and callbacks stop; the ports go too, so that no
+  // other client lists them while the close is under way, nor sees them
+  // again when the client is activated once more below (a client not in
+  // the graph gets no notices that walk its ports, so they may go now).
+  // Activating is the round trip through its notification thread. A server
+  // that has gone answers none of it, and the close below is all there is
+  // left to do.
   jack_deactivate(client);
+  jack_set_process_callback(client, NoPeriod, nullptr);
+  UnregisterOwnPorts(client);
   jack_activate(client);
   jack_client_close(client);
 }

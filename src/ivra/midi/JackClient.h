@@ -16,8 +16,12 @@ namespace Service {
 // JACK thread crashes). So the client is first activated once more: the
 // server answers an activation only after the client's notification thread
 // has handled everything sent to it before, so when it returns the thread is
-// back waiting, and the close finds it there. The client's callbacks may
-// run once more meanwhile: call it while what they use is still there.
+// back waiting, and the close finds it there. Before that, the client's
+// ports are unregistered and its process callback is replaced, so that the
+// activation shows other clients nothing and runs nothing of the caller's
+// in a period (its port handles are not to be used again). Its other
+// callbacks may run once more meanwhile: call it while what they use is
+// still there.
 void CloseJackClient(_jack_client* client);
 
 }  // namespace Service

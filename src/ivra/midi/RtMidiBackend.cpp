@@ -318,28 +318,35 @@ void CRtMidiBackend::OnJackShutdown(void* self) {
 // is never listed (ours, or not MIDI) is no change to the listings.
 void CRtMidiBackend::OnJackRegistration(uint32_t id, int registered, void* self) {
   auto* backend = static_cast<CRtMidiBackend*>(self);
+  jack_client_t* const client = backend->m_jack.client;
+  jack_port_t* const port = client ? jack_port_by_id(client, id) : nullptr;
+  const char* const name = port ? jack_port_name(port) : nullptr;
+  const char* const type = port ? jack_port_type(port) : nullptr;
+  // As the listings match the type.
+  const bool listed =
+      name && type && std::strstr(type, JACK_DEFAULT_MIDI_TYPE) && !jack_port_is_mine(client, port);
   {
     std::lock_guard<std::mutex> lock(backend->m_registrationMutex);
     ++backend->m_registrations;
+    // Before the listener hears of it: the listing it reads next agrees.
+    if (listed && registered) {
+      backend->m_jackLeft.erase(name);
+    } else if (listed) {
+      backend->m_jackLeft.insert(name);
+    }
   }
   backend->m_registered.notify_all();
   IPortListener* listener = backend->m_listener.load();
   if (!listener) {
     return;
   }
-  jack_client_t* const client = backend->m_jack.client;
-  jack_port_t* const port = client ? jack_port_by_id(client, id) : nullptr;
-  const char* const name = port ? jack_port_name(port) : nullptr;
-  const char* const type = port ? jack_port_type(port) : nullptr;
   if (!name || !type) {
     listener->Ports_OnChanged();
     return;
   }
-  // As the listings match the type.
-  if (!std::strstr(type, JACK_DEFAULT_MIDI_TYPE) || jack_port_is_mine(client, port)) {
-    return;
+  if (listed) {
+    listener->Ports_OnPort(name, registered != 0);
   }
-  listener->Ports_OnPort(name, registered != 0);
 }
 
 // Called on JACK's notification thread. jackd tells of a client's ports
@@ -529,14 +536,29 @@ void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
   if (m_jack.client) {
     // Every MIDI port that sends (sources) or receives (destinations), by
     // its full name, but our own.
+    // Nor one the server told us has gone.
+    // (No JACK call with m_registrationMutex held: JACK's thread may hold
+    // the library's own lock while it waits for ours.)
+    std::set<std::string> left;
+    {
+      std::lock_guard<std::mutex> lock(m_registrationMutex);
+      left = m_jackLeft;
+    }
     const char** ports = jack_get_ports(m_jack.client, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         sources ? JackPortIsOutput : JackPortIsInput);
     for (const char** port = ports; port && *port; ++port) {
-      if (!IsOwnPort(*port)) {
+      if (!IsOwnPort(*port) && !left.count(*port)) {
         names->push_back(*port);
       }
     }
     jack_free(ports);
+    // Forgotten once the server has let them go.
+    for (const std::string& name : left) {
+      if (!jack_port_by_name(m_jack.client, name.c_str())) {
+        std::lock_guard<std::mutex> lock(m_registrationMutex);
+        m_jackLeft.erase(name);
+      }
+    }
     return;
   }
   // ALSA: by display name; a sequencer that refuses us lists nothing.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,12 @@ private:
   std::mutex m_registrationMutex;
   uint64_t m_registrations = 0;
   std::condition_variable m_registered;
+  // Other clients' ports the server last told us of as gone that it may
+  // still list (guarded by m_registrationMutex): jackd tells a client's
+  // ports as gone when the client leaves the graph, and lists them until
+  // the client has closed, which may come a period or more later or never;
+  // nothing can be connected to them meanwhile.
+  std::set<std::string> m_jackLeft;
   // ALSA only: our sequencer client, or the error of a sequencer that
   // refuses us (then no client).
   std::unique_ptr<CAlsaSequencer> m_alsa;

@@ -168,30 +168,45 @@ TEST_F(CJackPortWatch, ARenamedPortArrivesAsRenamed) {
   EXPECT_EQ(std::find(listed.begin(), listed.end(), before), listed.end());
 }
 
-// A client that leaves the graph and closes only a while later: its ports
-// stay listed until the close (jackd tells of them as gone when the client
-// leaves the graph, and says nothing when they go), and are told as gone
-// then.
-TEST_F(CJackPortWatch, APortOfAClientThatLeftTheGraphIsToldGoneWhenItCloses) {
+// A client that leaves the graph (as a program does before it closes, or
+// while it changes its settings): nothing can be connected to its ports, and
+// they are told as gone at once, though jackd lists them until the client
+// has closed; they come back with the client, and go when it closes.
+TEST_F(CJackPortWatch, APortOfAClientOutOfTheGraphIsToldGoneUntilItComesBack) {
   CPortRecorder recorder;
   Ivra::MIDI::CPortWatch watch(recorder);
   auto peer = std::make_unique<TamvexTest::CJackPeer>(CDrumProcess::UniqueName("tvx-leaving"));
   ASSERT_TRUE(peer->IsOk());
   const std::string out = peer->OutName();
   const std::string in = peer->InName();
-  ASSERT_TRUE(WaitFor(
-      recorder, {{EPortChange::kAdded, true, out, ""}, {EPortChange::kAdded, false, in, ""}}));
-  ASSERT_TRUE(peer->LeaveGraph());
-  // Out of the graph for half a second, as a program saving its state:
-  // longer than the service looks for a port to leave the listing after
-  // its notice.
-  std::this_thread::sleep_for(500ms);
+  const std::vector<SChange> came = {{EPortChange::kAdded, true, out, ""},
+                                     {EPortChange::kAdded, false, in, ""}};
+  const std::vector<SChange> went = {{EPortChange::kRemoved, true, out, ""},
+                                     {EPortChange::kRemoved, false, in, ""}};
+  const auto listed = [&] {
+    const std::vector<std::string> sources = ListedSources();
+    return std::find(sources.begin(), sources.end(), out) != sources.end();
+  };
+  ASSERT_TRUE(WaitFor(recorder, came));
+  recorder.changes.clear();
+
+  // pipewire-jack keeps the ports of a client out of the graph in its
+  // graph, and tells nobody of them: there, only the close is a change.
+  if (!TamvexTest::OnPipeWire()) {
+    ASSERT_TRUE(peer->LeaveGraph());
+    EXPECT_TRUE(WaitFor(recorder, went)) << testing::PrintToString(recorder.changes);
+    EXPECT_FALSE(listed());
+    recorder.changes.clear();
+
+    ASSERT_TRUE(peer->JoinGraph());
+    EXPECT_TRUE(WaitFor(recorder, came)) << testing::PrintToString(recorder.changes);
+    EXPECT_TRUE(listed());
+    recorder.changes.clear();
+  }
+
   peer.reset();
-  EXPECT_TRUE(WaitFor(
-      recorder, {{EPortChange::kRemoved, true, out, ""}, {EPortChange::kRemoved, false, in, ""}}))
-      << testing::PrintToString(recorder.changes);
-  const std::vector<std::string> listed = ListedSources();
-  EXPECT_EQ(std::find(listed.begin(), listed.end(), out), listed.end());
+  EXPECT_TRUE(WaitFor(recorder, went)) << testing::PrintToString(recorder.changes);
+  EXPECT_FALSE(listed());
 }
 
 // Our own ports, registered as a stream opens, are neither listed nor told

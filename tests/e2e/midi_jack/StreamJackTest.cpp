@@ -230,9 +230,10 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
 // unregistered meanwhile.
 TEST_F(CJackStream, StreamsOpenAndCloseWhileTheGraphKeepsChanging) {
   if (TamvexTest::OnPipeWire()) {
-    // pipewire-jack 0.3.65 itself can crash (in jack_port_get_buffer, on
-    // the peer's process thread) when a client's links change all the time
-    // under load; the walk this is about is jackd's libjack's.
+    // pipewire-jack 0.3.65 itself can crash on a thread of its own (in
+    // jack_port_get_buffer on the peer's process thread, or inside its data
+    // loop when the peer serves no periods) when a client's links change
+    // all the time; the walk this is about is jackd's libjack's.
     GTEST_SKIP() << "links changed all the time can crash pipewire-jack's own process thread";
   }
   TamvexTest::CJackPeer churn(TamvexTest::CDrumProcess::UniqueName("tvx-churn"));
