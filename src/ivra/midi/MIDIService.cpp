@@ -214,7 +214,7 @@ public:
     IBackend* backend = Holder(name, true);
     const MIDIStatus status = backend ? backend->OpenSource(name, input->client->name, input->name,
                                                             *input, &input->connection, error)
-                                      : kMIDIStatusNoEndpoint;
+                                      : NoTransport(error);
     if (status == kMIDIStatusOK) {
       input->source = NextConnection(true);
       *outSource = input->source;
@@ -250,7 +250,7 @@ public:
     const MIDIStatus status =
         backend ? backend->OpenDestination(name, output->client->name, output->name,
                                            &output->connection, error)
-                : kMIDIStatusNoEndpoint;
+                : NoTransport(error);
     if (status == kMIDIStatusOK) {
       output->destination = NextConnection(false);
       output->sender = std::make_unique<Service::CSenderThread>(*output->connection);
@@ -534,6 +534,30 @@ private:
       return m_builtin.get();
     }
     return Transport();
+  }
+
+  // Why a port cannot be opened when no transport can be made: the MIDI
+  // service selected is not there at all (with the built-in device alone,
+  // there is simply no such port).
+  MIDIStatus NoTransport(std::string* error) {
+    const char* why = nullptr;
+    switch (Selected()) {
+      case EMIDIApi::kJack:
+        why = "no JACK server answers";
+        break;
+      case EMIDIApi::kAlsa:
+        why = "there is no ALSA sequencer";
+        break;
+      case EMIDIApi::kAuto:
+        why = "there is no ALSA sequencer, and no JACK server answers";
+        break;
+      case EMIDIApi::kBuiltin:
+        return kMIDIStatusNoEndpoint;
+    }
+    if (error && why) {
+      *error = why;
+    }
+    return kMIDIStatusOpenFailed;
   }
 
   MIDIEndpointRef NextConnection(bool source) {

@@ -12,6 +12,7 @@
 #include "ivra/midi/MIDIOut.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/RtMidiBackend.h"
+#include "ivra/midi/Stream.h"
 
 namespace {
 
@@ -66,6 +67,12 @@ std::string ListEverything() {
   return names;
 }
 
+// Why a stream on that source does not open.
+std::string OpenFailure(const char* source) {
+  const Ivra::MIDI::CStream stream(Ivra::MIDI::CStreamSpec(source, "", 8, 2048), nullptr, 1);
+  return stream.GetOpenFailure().utf8_string();
+}
+
 TEST(MIDIService, MissingAlsaSequencerIsQuietlyNoDevices) {
   if (Ivra::MIDI::Service::CRtMidiBackend::IsUsable(EMIDIApi::kAlsa)) {
     GTEST_SKIP() << "this machine has an ALSA sequencer";
@@ -75,6 +82,9 @@ TEST(MIDIService, MissingAlsaSequencerIsQuietlyNoDevices) {
   EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetActiveMIDIApi());
   EXPECT_EQ("", ListEverything());
   EXPECT_EQ("", capture.Stop());
+  // A port named all the same (from the settings) says what is missing.
+  EXPECT_EQ(OpenFailure("Drum:out"),
+            "MIDI input \"Drum:out\" cannot be opened: there is no ALSA sequencer");
 }
 
 TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
@@ -85,6 +95,8 @@ TEST(MIDIService, MissingJackServerIsQuietlyNoDevices) {
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kJack));
   EXPECT_EQ(EMIDIApi::kBuiltin, Ivra::MIDI::GetActiveMIDIApi());
   EXPECT_EQ("", ListEverything());
+  EXPECT_EQ(OpenFailure("tamvex-drum:out"),
+            "MIDI input \"tamvex-drum:out\" cannot be opened: no JACK server answers");
   const std::string printed = capture.Stop();
   if (previous) {
     setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
