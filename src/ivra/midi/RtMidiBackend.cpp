@@ -52,6 +52,9 @@ std::string FreshJackName(const std::string& base) {
 // it yet: pipewire-jack resolves names in the connecting client's own cache
 // of the graph, which learns of a port only a moment after it is
 // registered, and refuses at once (EINVAL) until then. jackd knows at once.
+// pipewire-jack also refuses (ENOENT) a link between two ports while the
+// last link between them is still being taken down in the server, which
+// our client may no longer see.
 constexpr auto kConnectDeadline = std::chrono::seconds(2);
 // How long a port to be opened is waited for while it is not listed.
 constexpr auto kFindDeadline = std::chrono::seconds(1);
@@ -625,9 +628,10 @@ int CRtMidiBackend::Connect(const std::string& from, const std::string& to) cons
     if (result == 0 || result == EEXIST) {
       return 0;
     }
-    // Anything but a name the client has not seen yet is final; a port that
-    // went away meanwhile is not tried again for long either.
-    if (result != EINVAL || std::chrono::steady_clock::now() >= deadline ||
+    // Anything but a name the client has not seen yet, or a link still
+    // going, is final; a port that went away meanwhile is not tried again
+    // for long either.
+    if ((result != EINVAL && result != ENOENT) || std::chrono::steady_clock::now() >= deadline ||
         !jack_port_by_name(m_jack.client,
                            (from.find(m_jack.name + ":") == 0 ? to : from).c_str())) {
       return result;
