@@ -310,21 +310,51 @@ wxFileOffset QBINFileOutputStream::TellO() const {
   return at == wxInvalidOffset ? wxInvalidOffset : at - kHeaderSize;
 }
 
+_SBINHeader QBINFileOutputStream::HeaderOf(const CFile& meta) {
+  _SBINHeader header{};
+  std::memcpy(header.tag, kTagBIN, sizeof kTagBIN);
+  header.version = 0;
+  header.bank = static_cast<uint16_t>(meta.bank);
+  header.program = static_cast<int16_t>(static_cast<uint16_t>(meta.program));
+  header.reserved = meta.reserved;
+  const wxString ext = CFile::Type2Ext(meta.type);
+  for (size_t i = 0; i < ext.length() && i < sizeof header.contentTag; ++i) {
+    header.contentTag[i] = static_cast<char>(ext[i].GetValue());
+  }
+  header.extra = meta.extra;
+  return header;
+}
+
+bool QBINFileOutputStream::WriteWhole(const wxString& path, const CFile& meta,
+                                      const unsigned char* data, size_t size) {
+  if (size > std::numeric_limits<uint32_t>::max() - kHeaderSize - kChecksumSize) {
+    return false;
+  }
+  std::vector<unsigned char> bytes(kHeaderSize + size + kChecksumSize);
+  unsigned char header[kHeaderSize];
+  Encode(HeaderOf(meta), header);
+  std::memcpy(bytes.data(), header, kHeaderSize);
+  if (size > 0) {
+    std::memcpy(bytes.data() + kHeaderSize, data, size);
+  }
+  const uint32_t covered = static_cast<uint32_t>(kHeaderSize + size);
+  Put16(bytes.data() + covered, Quor::CRC::Get16(bytes.data(), covered, 0xFFFF));
+  // The header's place holds zeros until the rest is all there.
+  std::memset(bytes.data(), 0, kHeaderSize);
+  wxLogNull quiet;
+  wxFile file;
+  if (!file.Open(path, wxFile::write)) {
+    return false;
+  }
+  const bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Seek(0) == 0 &&
+                  file.Write(header, kHeaderSize) == kHeaderSize;
+  return file.Close() && ok;
+}
+
 bool QBINFileOutputStream::Close() {
   bool ok = m_result == Success && m_file->IsOpened();
   if (ok) {
-    std::memcpy(m_header.tag, kTagBIN, sizeof kTagBIN);
-    m_header.version = 0;
-    m_header.bank = static_cast<uint16_t>(m_meta->bank);
-    m_header.program = static_cast<int16_t>(static_cast<uint16_t>(m_meta->program));
-    m_header.reserved = m_meta->reserved;
-    std::memset(m_header.contentTag, 0, sizeof m_header.contentTag);
-    const wxString ext = CFile::Type2Ext(m_meta->type);
-    for (size_t i = 0; i < ext.length() && i < sizeof m_header.contentTag; ++i) {
-      m_header.contentTag[i] = static_cast<char>(ext[i].GetValue());
-    }
-    m_header.extra = m_meta->extra;
-
+    m_header = HeaderOf(*m_meta);
     unsigned char bytes[kHeaderSize];
     Encode(m_header, bytes);
     ok = wxFileOutputStream::SeekO(0, wxFromStart) == 0;

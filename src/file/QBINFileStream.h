@@ -83,6 +83,16 @@ public:
   // write failed; the file then has no checksum and no reader takes it.
   bool Close() override;
   [[nodiscard]] bool WriteCRC();
+
+  // Writes a whole program file of `size` payload bytes at once, the same
+  // bytes as the stream writes, in two writes: everything but the header,
+  // then the header. A file whose first write stops part-way has no header
+  // (zeros), so no reader takes it. False when anything failed.
+  [[nodiscard]] static bool WriteWhole(const wxString& path, const CFile& meta,
+                                       const unsigned char* data, size_t size);
+
+private:
+  [[nodiscard]] static _SBINHeader HeaderOf(const CFile& meta);
 };
 
 }  // namespace File

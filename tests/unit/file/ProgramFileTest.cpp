@@ -310,6 +310,35 @@ TEST_F(ProgramFileTest, FailedPayloadWriteMakesCloseFail) {
   EXPECT_FALSE(out.Close());
 }
 
+// The file written at once holds the stream's bytes exactly, for payloads of
+// no bytes up to more than one program, over an older, longer file too.
+TEST_F(ProgramFileTest, WholeFileHasTheStreamsBytes) {
+  for (const size_t size : {0u, 1u, 245u, 1000u}) {
+    SCOPED_TRACE(size);
+    CFile meta = Meta42();
+    meta.reserved = 0x01020304;
+    meta.program = -1;
+    const std::string payload = Payload(size);
+    ASSERT_TRUE(Write(At("stream.tvxp"), meta, payload));
+    WriteBytes(At("whole.tvxp"), std::string(2000, 'x'));
+    ASSERT_TRUE(QBINFileOutputStream::WriteWhole(
+        ToWx(At("whole.tvxp")), meta, reinterpret_cast<const unsigned char*>(payload.data()),
+        payload.size()));
+    EXPECT_EQ(ReadBytes(At("stream.tvxp")), ReadBytes(At("whole.tvxp")));
+    EXPECT_EQ(Success, InitOf(ReadBytes(At("whole.tvxp"))));
+  }
+}
+
+TEST_F(ProgramFileTest, WholeFileThatCannotBeWrittenFails) {
+  const std::string payload = Payload(5);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(payload.data());
+  EXPECT_FALSE(QBINFileOutputStream::WriteWhole(ToWx(At("missing/x.tvxp")), Meta42(), bytes, 5));
+  EXPECT_FALSE(fs::exists(At("missing")));
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(QBINFileOutputStream::WriteWhole("/dev/full", Meta42(), bytes, 5));
+  }
+}
+
 TEST_F(ProgramFileTest, PlainReaderGivesTheDefaultsAndMapsStreamErrors) {
   WriteBytes(At("plain.tvx"), "abc");
   CFile meta = Meta42();
