@@ -176,12 +176,56 @@ EResult QBINFileInputStream::Init() {
     return HeaderError;
   }
   m_header = header;
-  m_meta->bank = header.bank;
-  m_meta->program = header.program;
-  m_meta->reserved = header.reserved;
-  m_meta->extra = header.extra;
-  m_meta->type = CFile::Ext2Type(header.contentTag);
+  Fill(header, m_meta);
   SeekI(0);
+  return Success;
+}
+
+void QBINFileInputStream::Fill(const _SBINHeader& header, CFile* meta) {
+  meta->bank = header.bank;
+  meta->program = header.program;
+  meta->reserved = header.reserved;
+  meta->extra = header.extra;
+  meta->type = CFile::Ext2Type(header.contentTag);
+}
+
+EResult QBINFileInputStream::ReadWhole(const wxString& path, CFile* meta,
+                                       std::vector<unsigned char>* payload) {
+  if (meta == nullptr || payload == nullptr) {
+    return ArgumentError;
+  }
+  {
+    wxLogNull quiet;
+    wxFile file;
+    const wxFileOffset length = file.Open(path, wxFile::read) ? file.Length() : -1;
+    if (length >= kHeaderSize + kChecksumSize && length <= kChecksumChunk) {
+      std::vector<unsigned char> bytes(static_cast<size_t>(length));
+      if (file.Read(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+        const uint32_t covered = static_cast<uint32_t>(length) - kChecksumSize;
+        _SBINHeader header;
+        Decode(bytes.data(), header);
+        if (Get16(bytes.data() + covered) == Quor::CRC::Get16(bytes.data(), covered, 0xFFFF) &&
+            VerifyHeader(header) == Success) {
+          Fill(header, meta);
+          payload->assign(bytes.begin() + kHeaderSize, bytes.begin() + covered);
+          return Success;
+        }
+      }
+    }
+  }
+  // Anything else is told as the stream tells it.
+  QBINFileInputStream in(path, meta);
+  const EResult r = in.Init();
+  if (r != Success) {
+    return r;
+  }
+  payload->assign(in.GetSize(), 0);
+  if (!payload->empty()) {
+    in.Read(payload->data(), payload->size());
+    if (in.LastRead() != payload->size()) {
+      return StreamReadError;
+    }
+  }
   return Success;
 }
 

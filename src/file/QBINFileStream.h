@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -62,10 +63,17 @@ public:
   [[nodiscard]] static EResult VerifyHeader(const _SBINHeader& h);
   [[nodiscard]] static EResult GetContentTag(CVeskFileInputStream& s, wxString& out);
   [[nodiscard]] static bool IsBIN(CVeskFileInputStream& s);
+  // The payload of a whole program file and its record, as a stream's Init
+  // and Read give them, with the same result for a file they refuse. A
+  // sound file is read with one read; any other goes through the stream.
+  [[nodiscard]] static EResult ReadWhole(const wxString& path, CFile* meta,
+                                         std::vector<unsigned char>* payload);
 
 private:
   [[nodiscard]] bool IsChecksumOk();
   [[nodiscard]] uint32_t PayloadEnd() const;
+  // Fills the record from a checked header.
+  static void Fill(const _SBINHeader& header, CFile* meta);
 
   uint32_t m_size;
   uint32_t m_position;

@@ -339,6 +339,57 @@ TEST_F(ProgramFileTest, WholeFileThatCannotBeWrittenFails) {
   }
 }
 
+// Read at once, a file gives what the stream gives: the same result, record
+// and payload, for sound files and for each kind of broken one.
+TEST_F(ProgramFileTest, WholeReadAgreesWithTheStream) {
+  const std::string good = WithChecksum(kHeader42 + Payload(245));
+  std::string badTag = WithChecksum("QBIX" + kHeader42.substr(4) + "abc");
+  std::string badVersion = kHeader42;
+  badVersion[4] = 1;
+  std::string damaged = good;
+  damaged[100] ^= 1;
+  const struct {
+    const char* what;
+    std::string bytes;
+    EResult result;
+  } cases[] = {
+      {"sound", good, Success},
+      {"no payload", WithChecksum(kHeader42), Success},
+      {"damaged payload", damaged, ChecksumError},
+      {"wrong tag", badTag, HeaderError},
+      {"wrong version", WithChecksum(badVersion + "abc"), HeaderError},
+      {"shorter than a header", WithChecksum("QBIN"), HeaderError},
+      {"empty", "", ChecksumError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(At("f.tvxp"), c.bytes);
+    CFile streamMeta;
+    QBINFileInputStream in(ToWx(At("f.tvxp")), &streamMeta);
+    ASSERT_EQ(c.result, in.Init());
+    CFile wholeMeta;
+    std::vector<unsigned char> payload;
+    ASSERT_EQ(c.result, QBINFileInputStream::ReadWhole(ToWx(At("f.tvxp")), &wholeMeta, &payload));
+    if (c.result != Success) {
+      continue;
+    }
+    std::vector<unsigned char> streamed(in.GetSize());
+    if (!streamed.empty()) {
+      in.Read(streamed.data(), streamed.size());
+    }
+    EXPECT_EQ(streamed, payload);
+    EXPECT_EQ(streamMeta.bank, wholeMeta.bank);
+    EXPECT_EQ(streamMeta.program, wholeMeta.program);
+    EXPECT_EQ(streamMeta.reserved, wholeMeta.reserved);
+    EXPECT_EQ(streamMeta.extra, wholeMeta.extra);
+    EXPECT_EQ(streamMeta.type, wholeMeta.type);
+  }
+  CFile meta;
+  std::vector<unsigned char> payload;
+  QBINFileInputStream missing(ToWx(At("none.tvxp")), &meta);
+  EXPECT_EQ(missing.Init(), QBINFileInputStream::ReadWhole(ToWx(At("none.tvxp")), &meta, &payload));
+}
+
 TEST_F(ProgramFileTest, PlainReaderGivesTheDefaultsAndMapsStreamErrors) {
   WriteBytes(At("plain.tvx"), "abc");
   CFile meta = Meta42();
