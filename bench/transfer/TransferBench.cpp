@@ -10,6 +10,9 @@
 //     that an xrun spoiled (the server drops the MIDI of clients that were
 //     late, and a reply never comes) is made again and counted ("retried");
 //     one that fails without an xrun ends the row with an error.
+// Beside the manager's time, per program: how much of it went before the
+// first request (the checks of the file to send), and how often the main
+// thread woke from a sleep (its voluntary context switches).
 // Prints Google Benchmark's table, a summary table, then the key=value lines.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -75,9 +78,30 @@ double ThreadCpuMs() {
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
 }
 
+// The calling thread's voluntary context switches so far: each is a sleep
+// that something woke again.
+unsigned long ThreadWakeups() {
+  FILE* f = std::fopen("/proc/thread-self/status", "r");
+  if (!f) {
+    return 0;
+  }
+  char line[256];
+  unsigned long count = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::sscanf(line, "voluntary_ctxt_switches: %lu", &count) == 1) {
+      break;
+    }
+  }
+  std::fclose(f);
+  return count;
+}
+
 struct SRun {
   double wallMs = 0;
   double cpuMs = 0;
+  // Of that, before the first request goes (the bank file's checks).
+  double startCpuMs = 0;
+  unsigned long wakeups = 0;
   bool ok = false;
 };
 
@@ -86,6 +110,8 @@ struct SSummary {
   unsigned retried = 0;
   double wallMs = 0;
   double cpuMs = 0;
+  double startCpuMs = 0;
+  double wakeups = 0;
   double wireMs = 0;
 };
 std::map<std::string, SSummary> g_summary;
@@ -125,13 +151,16 @@ private:
   SRun RunOne(TStart start) {
     m_progress = CQuietProgress();
     SRun run;
+    const unsigned long wakeups = ThreadWakeups();
     const double cpu = ThreadCpuMs();
     const auto wall = Clock::now();
     start();
+    run.startCpuMs = ThreadCpuMs() - cpu;
     const bool ended = TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready; },
                                                      std::chrono::milliseconds(60000));
     run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
     run.cpuMs = ThreadCpuMs() - cpu;
+    run.wakeups = ThreadWakeups() - wakeups;
     run.ok = ended && m_progress.m_failure.empty();
     if (!run.ok) {
       std::fprintf(stderr, "transfer failed: %s\n",
@@ -177,6 +206,8 @@ void Record(benchmark::State& state, const std::string& name, const SRun& run, d
   ++s.runs;
   s.wallMs += run.wallMs;
   s.cpuMs += run.cpuMs;
+  s.startCpuMs += run.startCpuMs;
+  s.wakeups += static_cast<double>(run.wakeups);
   s.wireMs += wireMs;
 }
 
@@ -188,6 +219,8 @@ void Finish(benchmark::State& state, const std::string& name) {
   state.counters["wall_ms_per_program"] = s.wallMs / s.runs / kPrograms;
   state.counters["retried"] = s.retried;
   state.counters["cpu_ms_per_program"] = s.cpuMs / s.runs / kPrograms;
+  state.counters["start_ms_per_program"] = s.startCpuMs / s.runs / kPrograms;
+  state.counters["wakeups_per_program"] = s.wakeups / s.runs / kPrograms;
   if (s.wireMs > 0) {
     state.counters["wire_ratio"] = s.wallMs / s.wireMs;
   }
@@ -319,8 +352,9 @@ int main(int argc, char** argv) {
     g_bench = nullptr;
   }
 
-  std::printf("\n%-20s %5s %8s %22s %22s %11s\n", "case", "runs", "retried", "wall ms per program",
-              "manager ms per program", "wire ratio");
+  std::printf("\n%-20s %5s %8s %22s %22s %11s %9s %9s\n", "case", "runs", "retried",
+              "wall ms per program", "manager ms per program", "wire ratio", "start ms",
+              "wake-ups");
   for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate",
                            "send, wire rate", "get, JACK", "send, JACK"}) {
     const SSummary& s = g_summary[name];
@@ -332,8 +366,9 @@ int main(int argc, char** argv) {
     if (s.wireMs > 0) {
       std::snprintf(ratio, sizeof ratio, "%.4f", WireRatio(name));
     }
-    std::printf("%-20s %5u %8u %22.4f %22.4f %11s\n", name, s.runs, s.retried,
-                PerProgram(name, false), PerProgram(name, true), ratio);
+    std::printf("%-20s %5u %8u %22.4f %22.4f %11s %9.4f %9.2f\n", name, s.runs, s.retried,
+                PerProgram(name, false), PerProgram(name, true), ratio,
+                s.startCpuMs / s.runs / kPrograms, s.wakeups / s.runs / kPrograms);
   }
   std::printf("\nget_ms_per_program=%.4f\n", PerProgram("get, zero latency", true));
   std::printf("send_ms_per_program=%.4f\n", PerProgram("send, zero latency", true));

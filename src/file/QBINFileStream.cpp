@@ -176,12 +176,56 @@ EResult QBINFileInputStream::Init() {
     return HeaderError;
   }
   m_header = header;
-  m_meta->bank = header.bank;
-  m_meta->program = header.program;
-  m_meta->reserved = header.reserved;
-  m_meta->extra = header.extra;
-  m_meta->type = CFile::Ext2Type(header.contentTag);
+  Fill(header, m_meta);
   SeekI(0);
+  return Success;
+}
+
+void QBINFileInputStream::Fill(const _SBINHeader& header, CFile* meta) {
+  meta->bank = header.bank;
+  meta->program = header.program;
+  meta->reserved = header.reserved;
+  meta->extra = header.extra;
+  meta->type = CFile::Ext2Type(header.contentTag);
+}
+
+EResult QBINFileInputStream::ReadWhole(const wxString& path, CFile* meta,
+                                       std::vector<unsigned char>* payload) {
+  if (meta == nullptr || payload == nullptr) {
+    return ArgumentError;
+  }
+  {
+    wxLogNull quiet;
+    wxFile file;
+    const wxFileOffset length = file.Open(path, wxFile::read) ? file.Length() : -1;
+    if (length >= kHeaderSize + kChecksumSize && length <= kChecksumChunk) {
+      std::vector<unsigned char> bytes(static_cast<size_t>(length));
+      if (file.Read(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
+        const uint32_t covered = static_cast<uint32_t>(length) - kChecksumSize;
+        _SBINHeader header;
+        Decode(bytes.data(), header);
+        if (Get16(bytes.data() + covered) == Quor::CRC::Get16(bytes.data(), covered, 0xFFFF) &&
+            VerifyHeader(header) == Success) {
+          Fill(header, meta);
+          payload->assign(bytes.begin() + kHeaderSize, bytes.begin() + covered);
+          return Success;
+        }
+      }
+    }
+  }
+  // Anything else is told as the stream tells it.
+  QBINFileInputStream in(path, meta);
+  const EResult r = in.Init();
+  if (r != Success) {
+    return r;
+  }
+  payload->assign(in.GetSize(), 0);
+  if (!payload->empty()) {
+    in.Read(payload->data(), payload->size());
+    if (in.LastRead() != payload->size()) {
+      return StreamReadError;
+    }
+  }
   return Success;
 }
 
@@ -310,21 +354,51 @@ wxFileOffset QBINFileOutputStream::TellO() const {
   return at == wxInvalidOffset ? wxInvalidOffset : at - kHeaderSize;
 }
 
+_SBINHeader QBINFileOutputStream::HeaderOf(const CFile& meta) {
+  _SBINHeader header{};
+  std::memcpy(header.tag, kTagBIN, sizeof kTagBIN);
+  header.version = 0;
+  header.bank = static_cast<uint16_t>(meta.bank);
+  header.program = static_cast<int16_t>(static_cast<uint16_t>(meta.program));
+  header.reserved = meta.reserved;
+  const wxString ext = CFile::Type2Ext(meta.type);
+  for (size_t i = 0; i < ext.length() && i < sizeof header.contentTag; ++i) {
+    header.contentTag[i] = static_cast<char>(ext[i].GetValue());
+  }
+  header.extra = meta.extra;
+  return header;
+}
+
+bool QBINFileOutputStream::WriteWhole(const wxString& path, const CFile& meta,
+                                      const unsigned char* data, size_t size) {
+  if (size > std::numeric_limits<uint32_t>::max() - kHeaderSize - kChecksumSize) {
+    return false;
+  }
+  std::vector<unsigned char> bytes(kHeaderSize + size + kChecksumSize);
+  unsigned char header[kHeaderSize];
+  Encode(HeaderOf(meta), header);
+  std::memcpy(bytes.data(), header, kHeaderSize);
+  if (size > 0) {
+    std::memcpy(bytes.data() + kHeaderSize, data, size);
+  }
+  const uint32_t covered = static_cast<uint32_t>(kHeaderSize + size);
+  Put16(bytes.data() + covered, Quor::CRC::Get16(bytes.data(), covered, 0xFFFF));
+  // The header's place holds zeros until the rest is all there.
+  std::memset(bytes.data(), 0, kHeaderSize);
+  wxLogNull quiet;
+  wxFile file;
+  if (!file.Open(path, wxFile::write)) {
+    return false;
+  }
+  const bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Seek(0) == 0 &&
+                  file.Write(header, kHeaderSize) == kHeaderSize;
+  return file.Close() && ok;
+}
+
 bool QBINFileOutputStream::Close() {
   bool ok = m_result == Success && m_file->IsOpened();
   if (ok) {
-    std::memcpy(m_header.tag, kTagBIN, sizeof kTagBIN);
-    m_header.version = 0;
-    m_header.bank = static_cast<uint16_t>(m_meta->bank);
-    m_header.program = static_cast<int16_t>(static_cast<uint16_t>(m_meta->program));
-    m_header.reserved = m_meta->reserved;
-    std::memset(m_header.contentTag, 0, sizeof m_header.contentTag);
-    const wxString ext = CFile::Type2Ext(m_meta->type);
-    for (size_t i = 0; i < ext.length() && i < sizeof m_header.contentTag; ++i) {
-      m_header.contentTag[i] = static_cast<char>(ext[i].GetValue());
-    }
-    m_header.extra = m_meta->extra;
-
+    m_header = HeaderOf(*m_meta);
     unsigned char bytes[kHeaderSize];
     Encode(m_header, bytes);
     ok = wxFileOutputStream::SeekO(0, wxFromStart) == 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -62,10 +63,17 @@ public:
   [[nodiscard]] static EResult VerifyHeader(const _SBINHeader& h);
   [[nodiscard]] static EResult GetContentTag(CVeskFileInputStream& s, wxString& out);
   [[nodiscard]] static bool IsBIN(CVeskFileInputStream& s);
+  // The payload of a whole program file and its record, as a stream's Init
+  // and Read give them, with the same result for a file they refuse. A
+  // sound file is read with one read; any other goes through the stream.
+  [[nodiscard]] static EResult ReadWhole(const wxString& path, CFile* meta,
+                                         std::vector<unsigned char>* payload);
 
 private:
   [[nodiscard]] bool IsChecksumOk();
   [[nodiscard]] uint32_t PayloadEnd() const;
+  // Fills the record from a checked header.
+  static void Fill(const _SBINHeader& header, CFile* meta);
 
   uint32_t m_size;
   uint32_t m_position;
@@ -83,6 +91,16 @@ public:
   // write failed; the file then has no checksum and no reader takes it.
   bool Close() override;
   [[nodiscard]] bool WriteCRC();
+
+  // Writes a whole program file of `size` payload bytes at once, the same
+  // bytes as the stream writes, in two writes: everything but the header,
+  // then the header. A file whose first write stops part-way has no header
+  // (zeros), so no reader takes it. False when anything failed.
+  [[nodiscard]] static bool WriteWhole(const wxString& path, const CFile& meta,
+                                       const unsigned char* data, size_t size);
+
+private:
+  [[nodiscard]] static _SBINHeader HeaderOf(const CFile& meta);
 };
 
 }  // namespace File

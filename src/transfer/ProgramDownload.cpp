@@ -21,21 +21,13 @@ CProgramDownload::CProgramDownload(Protocol::ProgDump::CProgDump& client, const 
 
 EResult CProgramDownload::Execute() {
   File::CFile meta;
-  File::QBINFileInputStream in(m_path, &meta);
-  const File::EResult r = in.Init();
+  std::vector<unsigned char> buffer;
+  const File::EResult r = File::QBINFileInputStream::ReadWhole(m_path, &meta, &buffer);
   if (r != File::Success) {
     SetResultString(CFileTexts::ProgramFileFailure(m_entry, r));
     return Error;
   }
-  const size_t size = in.GetSize();
-  std::vector<unsigned char> buffer(size);
-  if (size > 0) {
-    in.Read(buffer.data(), size);
-    if (in.LastRead() != size) {
-      SetResultString(CFileTexts::ProgramFileFailure(m_entry, File::StreamReadError));
-      return Error;
-    }
-  }
+  const size_t size = buffer.size();
   const Protocol::ProgDump::EResult sent = m_client.ProgramDownloadAsync(
       buffer.data(), static_cast<unsigned>(size), meta.extra, m_bank, m_program);
   if (sent == Protocol::ProgDump::Success) {

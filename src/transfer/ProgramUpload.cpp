@@ -31,17 +31,9 @@ EResult CProgramUpload::OnData(const Protocol::ProgDump::IProgDump::SData& data)
   meta.program = static_cast<int32_t>(data.program);
   meta.extra = data.extra;
   meta.type = File::CFile::Ext2Type(wxFileName(m_path).GetExt());
-  File::QBINFileOutputStream out(m_path, meta);
-  if (out.GetResult() != File::Success) {
-    SetResultString("File write error");
-    return Error;
-  }
-  out.Write(data.data, data.size);
-  const bool written = out.LastWrite() == data.size && out.GetResult() == File::Success;
-  // A program file without its header or checksum must not be packed into a
-  // bank that is then reported as saved.
-  const bool closed = out.Close();
-  if (!written || !closed) {
+  // One file, written at once: a program file without its header or checksum
+  // must not be packed into a bank that is then reported as saved.
+  if (!File::QBINFileOutputStream::WriteWhole(m_path, meta, data.data, data.size)) {
     SetResultString("File write error");
     return Error;
   }

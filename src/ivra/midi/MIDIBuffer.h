@@ -21,12 +21,16 @@ public:
   void* GetUserData() const { return m_userData; }
   void SetTransactionID(int transactionID) { m_transactionID = transactionID; }
   int GetTransactionID() const { return m_transactionID; }
+  // Whether the stream's handler hears of this request's completion.
+  void SetReportDone(bool reportDone) { m_reportDone = reportDone; }
+  bool GetReportDone() const { return m_reportDone; }
 
 private:
   std::unique_ptr<unsigned char[]> m_data;
   int m_size;
   void* m_userData = nullptr;
   int m_transactionID = -1;
+  bool m_reportDone = true;
 };
 
 }  // namespace MIDI

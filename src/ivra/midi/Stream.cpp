@@ -96,13 +96,13 @@ void CStream::OnDone(MIDISysexSendRequest* request) {
       static_cast<CMIDIBuffer*>(static_cast<CMIDIHeader*>(request)));
   // While closing, the requests come back only to be freed: the handler must
   // not hear of a stream that is going.
-  if (!m_closing.load() && buffer->GetTransactionID() != -1) {
+  if (!m_closing.load() && buffer->GetReportDone() && buffer->GetTransactionID() != -1) {
     CEventSysExDone event(buffer->GetTransactionID(), buffer->GetUserData());
     SendEvnt(event);
   }
 }
 
-int CStream::SendSysExAsync(const CSysEx& message, void* userData) {
+int CStream::SendSysExAsync(const CSysEx& message, void* userData, bool reportDone) {
   if (!m_out || message.GetLength() <= 0) {
     return -1;
   }
@@ -110,6 +110,7 @@ int CStream::SendSysExAsync(const CSysEx& message, void* userData) {
   auto buffer = std::make_unique<CMIDIBuffer>(message.GetLength());
   buffer->SetUserData(userData);
   buffer->SetTransactionID(transactionID);
+  buffer->SetReportDone(reportDone);
   std::memcpy(buffer->GetData(), message.GetBuffer(), static_cast<size_t>(message.GetLength()));
   buffer->data = buffer->GetData();
   buffer->bytesToSend = static_cast<uint32_t>(buffer->GetSize());

@@ -57,8 +57,9 @@ public:
   void OnDone(MIDISysexSendRequest* request) override;
 
   // Copies the message and sends it; returns its transaction identifier, or
-  // -1 (nothing sent) without an output or for a message without bytes.
-  int SendSysExAsync(const CSysEx& message, void* userData);
+  // -1 (nothing sent) without an output or for a message without bytes. Its
+  // completion is posted (CEventSysExDone) only when reportDone is true.
+  int SendSysExAsync(const CSysEx& message, void* userData, bool reportDone = true);
   // Not available on this transport: sends nothing.
   void SendSysExSync(const CSysEx& message);
   void SendMsg(unsigned char status, unsigned char data1, unsigned char data2);

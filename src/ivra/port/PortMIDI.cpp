@@ -32,7 +32,9 @@ int CPortMIDI::SendAsync(Quor::Port::CProtocolBase* protocol, const Quor::CBitSt
   if (!m_stream) {
     return -1;
   }
-  return m_stream->SendSysExAsync(FrameOf(stream), protocol);
+  // Only a protocol that follows its sends hears of their completion; for
+  // the others the main loop is not woken when a frame has gone out.
+  return m_stream->SendSysExAsync(FrameOf(stream), protocol, protocol && protocol->FollowsSends());
 }
 
 std::string CPortMIDI::GetNativeErrorString(const Quor::Port::SResult& result) {

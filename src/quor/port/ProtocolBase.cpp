@@ -6,6 +6,10 @@ namespace Quor {
 namespace Port {
 
 void CProtocolBase::OnSendDone(int /*transactionID*/) {}
+
+bool CProtocolBase::FollowsSends() const {
+  return false;
+}
 void CProtocolBase::OnOpen() {}
 void CProtocolBase::OnClose() {}
 void CProtocolBase::OnError(const SResult& /*result*/) {}

@@ -23,7 +23,12 @@ public:
   CProtocolBase(const CProtocolBase&) = delete;
   CProtocolBase& operator=(const CProtocolBase&) = delete;
 
+  // Called on the thread that receives when a frame this protocol sent has
+  // gone out, for a protocol that follows its sends only.
   virtual void OnSendDone(int transactionID);
+  // Whether OnSendDone is wanted. By default it is not: a completion nobody
+  // follows would only wake the receiving thread once more for every frame.
+  virtual bool FollowsSends() const;
   // Called by the port on the thread that receives (the GUI thread) for every
   // frame that passed the port's checks. The stream stands after the prolog;
   // info describes the frame and is valid during the call.

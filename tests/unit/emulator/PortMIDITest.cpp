@@ -26,13 +26,16 @@ using Ivra::MIDI::CStreamSpec;
 using Ivra::Port::CPortMIDI;
 using TamvexTest::Bytes;
 
-// A recording protocol that also keeps its send completions.
+// A recording protocol that follows its sends (unless told not to) and keeps
+// their completions.
 template <typename TRecording>
 class CCompleting : public TRecording {
 public:
   using TRecording::TRecording;
   void OnSendDone(int transactionID) override { m_done.push_back(transactionID); }
+  bool FollowsSends() const override { return m_follows; }
   std::vector<int> m_done;
+  bool m_follows = true;
 };
 
 using CCtrl = CCompleting<TamvexTest::CRecordingCtrl>;
@@ -162,6 +165,20 @@ TEST_F(CAdapterOnBuiltin, EachProtocolHearsOfItsOwnSendsOnly) {
   TamvexTest::RunEventLoopFor(30ms);
   EXPECT_EQ(std::vector<int>{first}, m_ctrl.m_done);
   EXPECT_EQ(std::vector<int>{second}, m_progDump.m_done);
+}
+
+// The completions come back in the order the frames went, so once the second
+// frame's has come, the first one's would have come before it.
+TEST_F(CAdapterOnBuiltin, ProtocolThatDoesNotFollowItsSendsHearsOfNoCompletion) {
+  m_progDump.m_follows = false;
+  Quor::Protocol::ProgDump::CQryPerf_File query(m_progDump);
+  query.SetBank(0x40);
+  ASSERT_GT(SendThrough(query), 0);
+  const int followed = SendVersionQuery(m_ctrl);
+  ASSERT_TRUE(WaitFor([&] { return !m_ctrl.m_done.empty() && m_progDump.m_calls > 0; }));
+  EXPECT_EQ(std::vector<int>{followed}, m_ctrl.m_done);
+  EXPECT_TRUE(m_progDump.m_done.empty());
+  EXPECT_STREQ("CDtaPerf_File", m_progDump.m_last.m_handler) << "its reply still comes";
 }
 
 TEST_F(CAdapterOnBuiltin, CompletionForAnUnregisteredProtocolCallsNothing) {

@@ -135,6 +135,18 @@ TEST_F(CBuiltinStream, EverySendCompletesOnceWithItsIdentifierAndUserData) {
   EXPECT_EQ(&second, m_recorder.done[1].userData);
 }
 
+// Completions are posted in the order of the sends: once the second one's has
+// come, the first one's would have come before it.
+TEST_F(CBuiltinStream, SendWithoutReportPostsNoCompletion) {
+  CStream stream(CStreamSpec(kBuiltinDeviceName, kBuiltinDeviceName, 8, 2048), &m_recorder, 3);
+  const int quiet_id = stream.SendSysExAsync(Message(kForeign), nullptr, false);
+  const int reported_id = stream.SendSysExAsync(Message(kForeign), nullptr);
+  EXPECT_GT(quiet_id, 0) << "it is sent all the same";
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return !m_recorder.done.empty(); }, 2s));
+  ASSERT_EQ(1u, m_recorder.done.size());
+  EXPECT_EQ(reported_id, m_recorder.done[0].transactionID);
+}
+
 TEST_F(CBuiltinStream, ClosingWithSendsPendingPostsNothingMore) {
   Emulator::SSettings settings;
   settings.wireRate = true;  // each message takes 3.5 ms on the cable

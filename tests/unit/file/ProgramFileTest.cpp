@@ -310,6 +310,86 @@ TEST_F(ProgramFileTest, FailedPayloadWriteMakesCloseFail) {
   EXPECT_FALSE(out.Close());
 }
 
+// The file written at once holds the stream's bytes exactly, for payloads of
+// no bytes up to more than one program, over an older, longer file too.
+TEST_F(ProgramFileTest, WholeFileHasTheStreamsBytes) {
+  for (const size_t size : {0u, 1u, 245u, 1000u}) {
+    SCOPED_TRACE(size);
+    CFile meta = Meta42();
+    meta.reserved = 0x01020304;
+    meta.program = -1;
+    const std::string payload = Payload(size);
+    ASSERT_TRUE(Write(At("stream.tvxp"), meta, payload));
+    WriteBytes(At("whole.tvxp"), std::string(2000, 'x'));
+    ASSERT_TRUE(QBINFileOutputStream::WriteWhole(
+        ToWx(At("whole.tvxp")), meta, reinterpret_cast<const unsigned char*>(payload.data()),
+        payload.size()));
+    EXPECT_EQ(ReadBytes(At("stream.tvxp")), ReadBytes(At("whole.tvxp")));
+    EXPECT_EQ(Success, InitOf(ReadBytes(At("whole.tvxp"))));
+  }
+}
+
+TEST_F(ProgramFileTest, WholeFileThatCannotBeWrittenFails) {
+  const std::string payload = Payload(5);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(payload.data());
+  EXPECT_FALSE(QBINFileOutputStream::WriteWhole(ToWx(At("missing/x.tvxp")), Meta42(), bytes, 5));
+  EXPECT_FALSE(fs::exists(At("missing")));
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(QBINFileOutputStream::WriteWhole("/dev/full", Meta42(), bytes, 5));
+  }
+}
+
+// Read at once, a file gives what the stream gives: the same result, record
+// and payload, for sound files and for each kind of broken one.
+TEST_F(ProgramFileTest, WholeReadAgreesWithTheStream) {
+  const std::string good = WithChecksum(kHeader42 + Payload(245));
+  std::string badTag = WithChecksum("QBIX" + kHeader42.substr(4) + "abc");
+  std::string badVersion = kHeader42;
+  badVersion[4] = 1;
+  std::string damaged = good;
+  damaged[100] ^= 1;
+  const struct {
+    const char* what;
+    std::string bytes;
+    EResult result;
+  } cases[] = {
+      {"sound", good, Success},
+      {"no payload", WithChecksum(kHeader42), Success},
+      {"damaged payload", damaged, ChecksumError},
+      {"wrong tag", badTag, HeaderError},
+      {"wrong version", WithChecksum(badVersion + "abc"), HeaderError},
+      {"shorter than a header", WithChecksum("QBIN"), HeaderError},
+      {"empty", "", ChecksumError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(At("f.tvxp"), c.bytes);
+    CFile streamMeta;
+    QBINFileInputStream in(ToWx(At("f.tvxp")), &streamMeta);
+    ASSERT_EQ(c.result, in.Init());
+    CFile wholeMeta;
+    std::vector<unsigned char> payload;
+    ASSERT_EQ(c.result, QBINFileInputStream::ReadWhole(ToWx(At("f.tvxp")), &wholeMeta, &payload));
+    if (c.result != Success) {
+      continue;
+    }
+    std::vector<unsigned char> streamed(in.GetSize());
+    if (!streamed.empty()) {
+      in.Read(streamed.data(), streamed.size());
+    }
+    EXPECT_EQ(streamed, payload);
+    EXPECT_EQ(streamMeta.bank, wholeMeta.bank);
+    EXPECT_EQ(streamMeta.program, wholeMeta.program);
+    EXPECT_EQ(streamMeta.reserved, wholeMeta.reserved);
+    EXPECT_EQ(streamMeta.extra, wholeMeta.extra);
+    EXPECT_EQ(streamMeta.type, wholeMeta.type);
+  }
+  CFile meta;
+  std::vector<unsigned char> payload;
+  QBINFileInputStream missing(ToWx(At("none.tvxp")), &meta);
+  EXPECT_EQ(missing.Init(), QBINFileInputStream::ReadWhole(ToWx(At("none.tvxp")), &meta, &payload));
+}
+
 TEST_F(ProgramFileTest, PlainReaderGivesTheDefaultsAndMapsStreamErrors) {
   WriteBytes(At("plain.tvx"), "abc");
   CFile meta = Meta42();
