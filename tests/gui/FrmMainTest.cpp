@@ -24,6 +24,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include "FrmMainFixture.h"
 #include "Version.h"
 #include "app/App.h"
 #include "app/CmdLine.h"
@@ -48,40 +49,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using TamvexTest::WithoutDialogs;
-
-class FrmMainTest : public TamvexTest::GuiTest {
-protected:
-  void SetUpOnDisplay() override {
-    // As the application builds it, short of Run (the MIDI side).
-    frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
-                         wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
-    wxTheApp->SetTopWindow(frame);
-    frame->PreRun();
-  }
-
-  void TearDownOnDisplay() override {
-    if (frame && !wxTheApp->IsScheduledForDestruction(frame)) {
-      delete frame;
-    }
-    wxTheApp->ProcessIdle();  // deletes a frame that destroyed itself
-  }
-
-  template <class T>
-  T* Control(const char* name) {
-    return dynamic_cast<T*>(frame->FindWindow(XRCID(name)));
-  }
-
-  bool ButtonEnabled(const char* name) { return Control<wxWindow>(name)->IsEnabled(); }
-  bool MenuEnabled(const char* name) { return frame->GetMenuBar()->IsEnabled(XRCID(name)); }
-
-  void ShowAndWait() {
-    frame->Show();
-    TamvexTest::RunEventLoopUntil([&] { return frame->IsShownOnScreen(); }, 5s);
-    TamvexTest::RunEventLoopFor(200ms);
-  }
-
-  CFrmMain* frame = nullptr;
-};
 
 struct SStep {
   const char* moment;
@@ -180,39 +147,6 @@ TEST_F(FrmMainTest, GaugeShowsWholePercentsWithinItsRange) {
     EXPECT_FALSE(frame->SetProgress(c.percent));
     EXPECT_EQ(gauge->GetValue(), c.gauge);
   }
-}
-
-TEST_F(FrmMainTest, CancelClickIsReportedOnceByTheNextProgress) {
-  // Away from the middle of the screen, where the windows of other tests on
-  // the same display come up.
-  frame->Move(8, 8);
-  ShowAndWait();
-  frame->Raise();
-  frame->OnBusy();
-  wxButton* cancel = Control<wxButton>("ID_BUTTON_CANCEL");
-  int clicks = 0;
-  cancel->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
-    ++clicks;
-    event.Skip();  // on to the window's own handler
-  });
-
-  // A real click on the screen; the request waits for the next report.
-  wxUIActionSimulator mouse;
-  mouse.MouseMove(cancel->GetScreenRect().GetPosition() + wxPoint(10, 10));
-  mouse.MouseClick();
-  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return clicks == 1; }, 5s));
-  TamvexTest::RunEventLoopFor(100ms);
-
-  EXPECT_TRUE(frame->SetProgress(37.9f));
-  EXPECT_EQ(Control<CProgressBar>("ID_GAUGE")->GetValue(), 37);
-  EXPECT_FALSE(frame->SetProgress(40.0f));
-  // OnReady does not clear a pending request.
-  wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
-  click.SetEventObject(cancel);
-  cancel->GetEventHandler()->ProcessEvent(click);
-  frame->OnReady();
-  EXPECT_TRUE(frame->SetProgress(0.0f));
-  EXPECT_FALSE(frame->SetProgress(0.0f));
 }
 
 TEST_F(FrmMainTest, EveryPartOfTheWindowTakesDroppedFiles) {
