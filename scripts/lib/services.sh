@@ -27,23 +27,35 @@ _tamvex_tmpdir() {
   fi
 }
 
+# jackd 1.9 keeps at most eight servers in its registry (/dev/shm), and
+# frees the entry of a server that died without stopping only when a server
+# of the same name starts: so the server's name is one of eight, the first
+# that no running server has, and an entry left behind is taken back.
 tamvex_start_jack() {
   _tamvex_tmpdir
-  local name="tamvex-test-$$"
-  # No real-time scheduling: CI runs unprivileged in containers.
-  JACK_NO_AUDIO_RESERVATION=1 jackd -n "$name" -r -d dummy -r 48000 -p 256 \
-    >"$_tamvex_tmp/jackd.log" 2>&1 &
-  _tamvex_pids+=($!)
-  export JACK_DEFAULT_SERVER="$name"
-  export JACK_NO_AUDIO_RESERVATION=1
-  local i
-  for i in $(seq 1 100); do
-    if jack_lsp -s "$name" >/dev/null 2>&1; then
-      echo "JACK server '$name' is up"
-      return 0
-    fi
-    kill -0 "${_tamvex_pids[-1]}" 2>/dev/null || break
-    sleep 0.1
+  local n name i
+  for n in 0 1 2 3 4 5 6 7; do
+    name="tamvex-test-$n"
+    # Another run's server, alive: the next name.
+    jack_lsp -s "$name" >/dev/null 2>&1 && continue
+    # No real-time scheduling: CI runs unprivileged in containers.
+    JACK_NO_AUDIO_RESERVATION=1 jackd -n "$name" -r -d dummy -r 48000 -p 256 \
+      >"$_tamvex_tmp/jackd.log" 2>&1 &
+    _tamvex_pids+=($!)
+    for i in $(seq 1 100); do
+      if jack_lsp -s "$name" >/dev/null 2>&1; then
+        export JACK_DEFAULT_SERVER="$name"
+        export JACK_NO_AUDIO_RESERVATION=1
+        echo "JACK server '$name' is up"
+        return 0
+      fi
+      kill -0 "${_tamvex_pids[-1]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    # Taken by another run a moment ago (or it did not start): the next.
+    kill "${_tamvex_pids[-1]}" 2>/dev/null
+    wait "${_tamvex_pids[-1]}" 2>/dev/null
+    unset '_tamvex_pids[-1]'
   done
   echo "JACK server did not start:" >&2
   cat "$_tamvex_tmp/jackd.log" >&2
