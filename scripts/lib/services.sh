@@ -11,6 +11,7 @@
 #                        exports DISPLAY
 #   tamvex_private_tmpdir exports TMPDIR as a folder that goes with the
 #                        services, with whatever was left in it
+#   tamvex_keep_logs DIR copies the services' own logs so far into DIR
 #   tamvex_stop_services stops what was started here, nothing else; safe to
 #                        call more than once and from an exit trap
 #   tamvex_trap_exit CMD runs CMD, then tamvex_stop_services, whenever the
@@ -60,6 +61,12 @@ tamvex_start_jack() {
   echo "JACK server did not start:" >&2
   cat "$_tamvex_tmp/jackd.log" >&2
   return 1
+}
+
+tamvex_keep_logs() {
+  [ -n "$_tamvex_tmp" ] || return 0
+  mkdir -p "$1"
+  cp "$_tamvex_tmp"/*.log "$1"/ 2>/dev/null || true
 }
 
 tamvex_start_pipewire() {
