@@ -31,36 +31,56 @@ _tamvex_tmpdir() {
 # jackd 1.9 keeps at most eight servers in its registry (/dev/shm), and
 # frees the entry of a server that died without stopping only when a server
 # of the same name starts: so the server's name is one of eight, the first
-# that no running server has, and an entry left behind is taken back.
+# that no running server has, and an entry left behind is taken back. Runs
+# beside each other choose one at a time (a lock beside the registry), each
+# until its own server answers, so no two take the same name.
 tamvex_start_jack() {
   _tamvex_tmpdir
-  local n name i
+  local lock=/dev/shm/tamvex-test-jack.lock n name i pid started=""
+  [ -d /dev/shm ] || lock=/tmp/tamvex-test-jack.lock
+  exec 9>>"$lock"
+  if ! flock -w 120 9; then
+    exec 9>&-
+    echo "JACK server did not start: $lock stayed locked" >&2
+    return 1
+  fi
   for n in 0 1 2 3 4 5 6 7; do
     name="tamvex-test-$n"
-    # Another run's server, alive: the next name.
-    jack_lsp -s "$name" >/dev/null 2>&1 && continue
-    # No real-time scheduling: CI runs unprivileged in containers.
+    # Another run's server: the next name.
+    if jack_lsp -s "$name" >/dev/null 2>&1; then
+      continue
+    fi
+    # No real-time scheduling: CI runs unprivileged in containers. (The
+    # server must not hold the lock.)
     JACK_NO_AUDIO_RESERVATION=1 jackd -n "$name" -r -d dummy -r 48000 -p 256 \
-      >"$_tamvex_tmp/jackd.log" 2>&1 &
-    _tamvex_pids+=($!)
+      >"$_tamvex_tmp/jackd.log" 2>&1 9>&- &
+    pid=$!
     for i in $(seq 1 100); do
-      if jack_lsp -s "$name" >/dev/null 2>&1; then
-        export JACK_DEFAULT_SERVER="$name"
-        export JACK_NO_AUDIO_RESERVATION=1
-        echo "JACK server '$name' is up"
-        return 0
+      if ! kill -0 "$pid" 2>/dev/null; then
+        break
       fi
-      kill -0 "${_tamvex_pids[-1]}" 2>/dev/null || break
+      if jack_lsp -s "$name" >/dev/null 2>&1; then
+        started=$name
+        break
+      fi
       sleep 0.1
     done
-    # Taken by another run a moment ago (or it did not start): the next.
-    kill "${_tamvex_pids[-1]}" 2>/dev/null
-    wait "${_tamvex_pids[-1]}" 2>/dev/null
-    unset '_tamvex_pids[-1]'
+    if [ -n "$started" ]; then
+      _tamvex_pids+=("$pid")
+      break
+    fi
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
-  echo "JACK server did not start:" >&2
-  cat "$_tamvex_tmp/jackd.log" >&2
-  return 1
+  exec 9>&-
+  if [ -z "$started" ]; then
+    echo "JACK server did not start:" >&2
+    cat "$_tamvex_tmp/jackd.log" >&2
+    return 1
+  fi
+  export JACK_DEFAULT_SERVER="$started"
+  export JACK_NO_AUDIO_RESERVATION=1
+  echo "JACK server '$started' is up"
 }
 
 tamvex_keep_logs() {
