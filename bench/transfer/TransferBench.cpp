@@ -13,6 +13,10 @@
 // Beside the manager's time, per program: how much of it went before the
 // first request (the checks of the file to send), and how often the main
 // thread woke from a sleep (its voluntary context switches).
+// A reference row does, without the manager, the least each program of Get
+// Bank asks of the main thread (a wake-up, a program file, a wake-up of the
+// other side), back to back and once every program's wire time: how much more
+// the same system calls cost after a wait on this machine.
 // Prints Google Benchmark's table, a summary table, then the key=value lines.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -41,6 +45,7 @@
 #include "support/ScratchDir.h"
 #include "transfer/IProgress.h"
 #include "transfer/Manager.h"
+#include "WakeReference.h"
 
 namespace {
 
@@ -296,6 +301,28 @@ void BM_OverJack(benchmark::State& state, bool send) {
   g_bench->Close();
 }
 
+// The reference for the manager's rows: see WakeReference.h. At wire rate the
+// other side answers after a Get Bank program's wire time.
+void BM_WakeReference(benchmark::State& state, bool wireRate) {
+  const std::string name = wireRate ? "reference, wire rate" : "reference, zero latency";
+  const auto gap = std::chrono::microseconds(
+      wireRate ? static_cast<long>((kQueryBytes + kProgramBytes) / kBytesPerSecond * 1e6) : 0);
+  TamvexTest::CScratchDir folder;
+  for (auto _ : state) {
+    SRun run;
+    const unsigned long wakeups = ThreadWakeups();
+    const auto wall = Clock::now();
+    const TamvexBench::SWakeCost cost =
+        TamvexBench::MeasureWakeReference(folder.Path(), gap, kPrograms);
+    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - wall).count();
+    run.cpuMs = cost.cpuMs * kPrograms;
+    run.wakeups = ThreadWakeups() - wakeups;
+    run.ok = cost.ok;
+    Record(state, name, run, 0);
+  }
+  Finish(state, name);
+}
+
 double PerProgram(const std::string& name, bool cpu) {
   const SSummary& s = g_summary[name];
   return s.runs == 0 ? -1 : (cpu ? s.cpuMs : s.wallMs) / s.runs / kPrograms;
@@ -333,6 +360,39 @@ BENCHMARK_CAPTURE(BM_OverJack, send, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(BM_WakeReference, zero_latency, false)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WakeReference, wire_rate, true)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The main thread's CPU per program at wire rate over that at zero latency.
+double CpuRatio(const std::string& what) {
+  const double zero = PerProgram(what + ", zero latency", true);
+  const double wire = PerProgram(what + ", wire rate", true);
+  return zero > 0 && wire > 0 ? wire / zero : -1;
+}
+
+// The same, with what waking after a wait costs the reference taken off the
+// wire-rate figure: the part of the growth that is the manager's own.
+double NetCpuRatio(const std::string& what) {
+  const double zero = PerProgram(what + ", zero latency", true);
+  const double wire = PerProgram(what + ", wire rate", true);
+  const double refZero = PerProgram("reference, zero latency", true);
+  const double refWire = PerProgram("reference, wire rate", true);
+  if (zero <= 0 || wire <= 0 || refZero <= 0 || refWire <= 0) {
+    return -1;
+  }
+  return (wire - (refWire - refZero)) / zero;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   wxApp::SetInstance(new wxAppConsole());
@@ -352,21 +412,22 @@ int main(int argc, char** argv) {
     g_bench = nullptr;
   }
 
-  std::printf("\n%-20s %5s %8s %22s %22s %11s %9s %9s\n", "case", "runs", "retried",
+  std::printf("\n%-24s %5s %8s %22s %22s %11s %9s %9s\n", "case", "runs", "retried",
               "wall ms per program", "manager ms per program", "wire ratio", "start ms",
               "wake-ups");
   for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate",
-                           "send, wire rate", "get, JACK", "send, JACK"}) {
+                           "send, wire rate", "get, JACK", "send, JACK", "reference, zero latency",
+                           "reference, wire rate"}) {
     const SSummary& s = g_summary[name];
     if (s.runs == 0) {
-      std::printf("%-20s %5s\n", name, "-");
+      std::printf("%-24s %5s\n", name, "-");
       continue;
     }
     char ratio[32] = "-";
     if (s.wireMs > 0) {
       std::snprintf(ratio, sizeof ratio, "%.4f", WireRatio(name));
     }
-    std::printf("%-20s %5u %8u %22.4f %22.4f %11s %9.4f %9.2f\n", name, s.runs, s.retried,
+    std::printf("%-24s %5u %8u %22.4f %22.4f %11s %9.4f %9.2f\n", name, s.runs, s.retried,
                 PerProgram(name, false), PerProgram(name, true), ratio,
                 s.startCpuMs / s.runs / kPrograms, s.wakeups / s.runs / kPrograms);
   }
@@ -374,6 +435,11 @@ int main(int argc, char** argv) {
   std::printf("send_ms_per_program=%.4f\n", PerProgram("send, zero latency", true));
   std::printf("get_wire_ratio=%.4f\n", WireRatio("get, wire rate"));
   std::printf("send_wire_ratio=%.4f\n", WireRatio("send, wire rate"));
+  std::printf("get_cpu_ratio=%.3f\n", CpuRatio("get"));
+  std::printf("send_cpu_ratio=%.3f\n", CpuRatio("send"));
+  std::printf("reference_cpu_ratio=%.3f\n", CpuRatio("reference"));
+  std::printf("get_cpu_ratio_net=%.3f\n", NetCpuRatio("get"));
+  std::printf("send_cpu_ratio_net=%.3f\n", NetCpuRatio("send"));
   wxTheApp->OnExit();
   wxEntryCleanup();
   benchmark::Shutdown();
