@@ -65,6 +65,24 @@ constexpr auto kSettleDeadline = std::chrono::milliseconds(500);
 constexpr auto kOpenDeadline = std::chrono::seconds(2);
 // How long a port given back waits for its connections to be gone.
 constexpr auto kDisconnectDeadline = std::chrono::milliseconds(500);
+// How long the graph is waited for after a change that is not a connection.
+constexpr auto kGraphDeadline = std::chrono::milliseconds(200);
+
+// Asks `done` every `step` until it holds or `limit` has passed; says
+// whether it held. For what the server does on a thread of its own and
+// tells nobody of: a graph switched, a link taken down.
+template <typename TDone>
+bool PollFor(std::chrono::steady_clock::duration limit, std::chrono::steady_clock::duration step,
+             const TDone& done) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(step);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -405,11 +423,9 @@ void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
   // (ENOENT) a link made again while the old one between the same ports is
   // still going.
   if (jack_port_disconnect(m_jack.client, port) == 0) {
-    const auto deadline = std::chrono::steady_clock::now() + kDisconnectDeadline;
-    while (jack_port_connected(port) > 0 && !m_jack.shutDown.load() &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    (void)PollFor(kDisconnectDeadline, std::chrono::milliseconds(1), [&] {
+      return jack_port_connected(port) <= 0 || m_jack.shutDown.load();
+    });
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   FreeJackPort(port, source);
@@ -477,10 +493,8 @@ void CRtMidiBackend::Settle() const {
   const jack_nframes_t frames = jack_get_buffer_size(jack);
   const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
   std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
-  const auto deadline = std::chrono::steady_clock::now() + kSettleDeadline;
-  while (!GraphSettled(mark) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  (void)PollFor(kSettleDeadline, std::chrono::microseconds(200),
+                [&] { return GraphSettled(mark); });
 }
 
 uint64_t CRtMidiBackend::MarkGraph() const {
@@ -495,10 +509,8 @@ bool CRtMidiBackend::GraphSettled(uint64_t mark) const {
 
 void CRtMidiBackend::AwaitGraph() const {
   const uint64_t mark = MarkGraph();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (!GraphSettled(mark) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  (void)PollFor(kGraphDeadline, std::chrono::microseconds(500),
+                [&] { return GraphSettled(mark); });
 }
 
 std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
