@@ -33,6 +33,7 @@
 #include "support/Environment.h"
 #include "support/GuiTest.h"
 #include "support/ScratchDir.h"
+#include "support/XWindows.h"
 #include "support/library/Programs.h"
 #include "ui/BankView.h"
 #include "ui/DlgMessages.h"
@@ -191,13 +192,14 @@ TEST_F(FrmMainTest, AboutBoxNamesTheProductVersionItsRightsAndTheMIDIService) {
   ShowAndWait();
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
   frame->ProcessWindowEvent(about);
+  TamvexTest::CXWindows windows;
   EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
-      [] {
-        return TamvexTest::RunCommand("xdotool search --all --onlyvisible --pid " +
-                                      std::to_string(getpid()) +
-                                      " --name '^About Tamvex Manager$' >/dev/null 2>&1") == 0;
+      [&] {
+        return !windows.Find(getpid(), TamvexTest::CXWindows::Exactly("About Tamvex Manager"))
+                    .empty();
       },
-      10s));
+      10s))
+      << windows.Seen();
 }
 
 TEST_F(FrmMainTest, ShowDialogPicksTheIconByMode) {
@@ -625,12 +627,17 @@ TEST_F(FrmMainTest, TheWindowCanBeMinimisedButNotResized) {
   // the Motif hints (flags, functions, decorations, ...). GDK writes them
   // either as the functions allowed or, with its "all" bit, as those taken
   // away.
-  std::string id = TamvexTest::CommandOutput("xdotool search --all --onlyvisible --pid " +
-                                             std::to_string(getpid()) +
-                                             " --name '^Tamvex Manager$' 2>/dev/null");
-  id = id.substr(0, id.find('\n'));
-  ASSERT_FALSE(id.empty());
-  const std::string hints = TamvexTest::CommandOutput("xprop -id " + id + " _MOTIF_WM_HINTS");
+  TamvexTest::CXWindows windows;
+  std::vector<TamvexTest::CXWindows::SWindow> found;
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] {
+        found = windows.Find(getpid(), TamvexTest::CXWindows::Exactly("Tamvex Manager"));
+        return !found.empty();
+      },
+      10s))
+      << windows.Seen();
+  const std::string hints =
+      TamvexTest::CommandOutput("xprop -id " + std::to_string(found.front().id) + " _MOTIF_WM_HINTS");
   unsigned long flags = 0;
   unsigned long functions = 0;
   ASSERT_EQ(

@@ -47,6 +47,7 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
+#include "support/XWindows.h"
 #include "support/library/Programs.h"
 #include "ui/BankView.h"
 #include "ui/DialogBankDownload.h"
@@ -135,10 +136,10 @@ void ExpectWholeAndApart(const wxWindow* window) {
 
 // The X window of this process with this title, mapped (0 when none).
 unsigned long XWindowOf(const wxString& title) {
-  const std::string found = TamvexTest::CommandOutput("xdotool search --all --onlyvisible --pid " +
-                                                      std::to_string(getpid()) + " --name '^" +
-                                                      title.utf8_string() + "$' 2>/dev/null");
-  return found.empty() ? 0 : std::stoul(found.substr(0, found.find('\n')));
+  TamvexTest::CXWindows windows;
+  const std::vector<TamvexTest::CXWindows::SWindow> found =
+      windows.Find(getpid(), TamvexTest::CXWindows::Exactly(title.utf8_string()));
+  return found.empty() ? 0 : found.front().id;
 }
 
 // A native message box running modally now (the toolkit lists it among the
