@@ -636,8 +636,8 @@ TEST_F(FrmMainTest, TheWindowCanBeMinimisedButNotResized) {
       },
       10s))
       << windows.Seen();
-  const std::string hints =
-      TamvexTest::CommandOutput("xprop -id " + std::to_string(found.front().id) + " _MOTIF_WM_HINTS");
+  const std::string hints = TamvexTest::CommandOutput(
+      "xprop -id " + std::to_string(found.front().id) + " _MOTIF_WM_HINTS");
   unsigned long flags = 0;
   unsigned long functions = 0;
   ASSERT_EQ(

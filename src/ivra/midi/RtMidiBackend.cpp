@@ -423,9 +423,8 @@ void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
   // (ENOENT) a link made again while the old one between the same ports is
   // still going.
   if (jack_port_disconnect(m_jack.client, port) == 0) {
-    (void)PollFor(kDisconnectDeadline, std::chrono::milliseconds(1), [&] {
-      return jack_port_connected(port) <= 0 || m_jack.shutDown.load();
-    });
+    (void)PollFor(kDisconnectDeadline, std::chrono::milliseconds(1),
+                  [&] { return jack_port_connected(port) <= 0 || m_jack.shutDown.load(); });
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   FreeJackPort(port, source);
@@ -509,8 +508,7 @@ bool CRtMidiBackend::GraphSettled(uint64_t mark) const {
 
 void CRtMidiBackend::AwaitGraph() const {
   const uint64_t mark = MarkGraph();
-  (void)PollFor(kGraphDeadline, std::chrono::microseconds(500),
-                [&] { return GraphSettled(mark); });
+  (void)PollFor(kGraphDeadline, std::chrono::microseconds(500), [&] { return GraphSettled(mark); });
 }
 
 std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
