@@ -10,10 +10,6 @@ namespace Service {
 
 namespace {
 
-int NoPeriod(jack_nframes_t, void*) {
-  return 0;
-}
-
 // Every port the client has registered (listed first, then let go: the
 // listing is the library's own memory).
 void UnregisterOwnPorts(jack_client_t* client) {
@@ -43,11 +39,13 @@ void CloseJackClient(jack_client_t* client) {
   // other client lists them while the close is under way, nor sees them
   // again when the client is activated once more below (a client not in
   // the graph gets no notices that walk its ports, so they may go now).
-  // Activating is the round trip through its notification thread. A server
-  // that has gone answers none of it, and the close below is all there is
-  // left to do.
+  // Activating is the round trip through its notification thread; without
+  // a process callback the server leaves the client out of the graph, so
+  // that no period waits for it and no graph change, with the server's
+  // notices of it, comes of its close. A server that has gone answers none
+  // of it, and the close below is all there is left to do.
   jack_deactivate(client);
-  jack_set_process_callback(client, NoPeriod, nullptr);
+  jack_set_process_callback(client, nullptr, nullptr);
   UnregisterOwnPorts(client);
   jack_activate(client);
   jack_client_close(client);

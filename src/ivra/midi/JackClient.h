@@ -17,11 +17,13 @@ namespace Service {
 // server answers an activation only after the client's notification thread
 // has handled everything sent to it before, so when it returns the thread is
 // back waiting, and the close finds it there. Before that, the client's
-// ports are unregistered and its process callback is replaced, so that the
-// activation shows other clients nothing and runs nothing of the caller's
-// in a period (its port handles are not to be used again). Its other
-// callbacks may run once more meanwhile: call it while what they use is
-// still there.
+// ports are unregistered and its process callback is taken away, so that
+// the activation shows other clients nothing and does not bring the client
+// back into the graph: a client without a process callback is active
+// without periods (no thread of its own, no graph change, and none of the
+// latency notices the server sends every client in the graph and waits
+// for). Its port handles are not to be used again. Its other callbacks may
+// run once more meanwhile: call it while what they use is still there.
 void CloseJackClient(_jack_client* client);
 
 }  // namespace Service
