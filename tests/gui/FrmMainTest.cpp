@@ -1,7 +1,5 @@
 // The main window on the real toolkit: its command state, progress sink,
 // drop targets, About box and layout.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -192,12 +190,8 @@ TEST_F(FrmMainTest, AboutBoxNamesTheProductVersionItsRightsAndTheMIDIService) {
   wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
   frame->ProcessWindowEvent(about);
   TamvexTest::CXWindows windows;
-  EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
-      [&] {
-        return !windows.Find(getpid(), TamvexTest::CXWindows::Exactly("About Tamvex Manager"))
-                    .empty();
-      },
-      10s))
+  EXPECT_FALSE(
+      windows.WaitForOwn(TamvexTest::CXWindows::Exactly("About Tamvex Manager"), 10s).empty())
       << windows.Seen();
 }
 
@@ -627,14 +621,9 @@ TEST_F(FrmMainTest, TheWindowCanBeMinimisedButNotResized) {
   // either as the functions allowed or, with its "all" bit, as those taken
   // away.
   TamvexTest::CXWindows windows;
-  std::vector<TamvexTest::CXWindows::SWindow> found;
-  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
-      [&] {
-        found = windows.Find(getpid(), TamvexTest::CXWindows::Exactly("Tamvex Manager"));
-        return !found.empty();
-      },
-      10s))
-      << windows.Seen();
+  const std::vector<TamvexTest::CXWindows::SWindow> found =
+      windows.WaitForOwn(TamvexTest::CXWindows::Exactly("Tamvex Manager"), 10s);
+  ASSERT_FALSE(found.empty()) << windows.Seen();
   const std::string hints = TamvexTest::CommandOutput(
       "xprop -id " + std::to_string(found.front().id) + " _MOTIF_WM_HINTS");
   unsigned long flags = 0;

@@ -435,8 +435,10 @@ TEST_F(ScreenTourTest, EveryWindowShowsItsTextsAndNothingOverlapsAtThisScale) {
   // The About box: GTK's own, beside the main window.
   {
     wxAboutBox(frame->GetAboutInfo(), frame);
-    ASSERT_TRUE(
-        TamvexTest::RunEventLoopUntil([] { return XWindowOf("About Tamvex Manager") != 0; }, 10s));
+    TamvexTest::CXWindows windows;
+    ASSERT_FALSE(
+        windows.WaitForOwn(TamvexTest::CXWindows::Exactly("About Tamvex Manager"), 10s).empty())
+        << windows.Seen();
     TamvexTest::RunEventLoopFor(m_pictures.empty() ? 100ms : 600ms);
     Capture("about", "About Tamvex Manager");
     for (GList* item = gtk_window_list_toplevels(); item; item = item->next) {

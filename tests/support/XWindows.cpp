@@ -3,10 +3,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <thread>
 
 #include "support/CloseRequest.h"
+#include "support/ConsoleEventLoop.h"
 
 namespace TamvexTest {
 
@@ -199,6 +202,18 @@ std::vector<CXWindows::SWindow> CXWindows::WaitFor(pid_t pid, const TitleMatch& 
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+}
+
+std::vector<CXWindows::SWindow> CXWindows::WaitForOwn(const TitleMatch& title,
+                                                      std::chrono::milliseconds limit) {
+  std::vector<SWindow> found;
+  RunEventLoopUntil(
+      [&] {
+        found = Find(getpid(), title);
+        return !found.empty() || !m_display;
+      },
+      limit, std::chrono::milliseconds(20));
+  return found;
 }
 
 bool CXWindows::CloseWindowsOf(pid_t pid, std::chrono::milliseconds limit) {

@@ -41,6 +41,10 @@ public:
   std::vector<SWindow> Find(pid_t pid, const TitleMatch& title);
   // Searches again until a window matches or the limit has passed.
   std::vector<SWindow> WaitFor(pid_t pid, const TitleMatch& title, std::chrono::milliseconds limit);
+  // The same for a window of this process, which the toolkit shows only
+  // while its event loop runs: the loop runs between the searches. Call it
+  // on the main thread.
+  std::vector<SWindow> WaitForOwn(const TitleMatch& title, std::chrono::milliseconds limit);
 
   // Asks every viewable, titled window of pid to close, as a window
   // manager's close button does (WM_DELETE_WINDOW). Searches again until at
