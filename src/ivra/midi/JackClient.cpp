@@ -41,9 +41,10 @@ void CloseJackClient(jack_client_t* client) {
   // the graph gets no notices that walk its ports, so they may go now).
   // Activating is the round trip through its notification thread; without
   // a process callback the server leaves the client out of the graph, so
-  // that no period waits for it and no graph change, with the server's
-  // notices of it, comes of its close. A server that has gone answers none
-  // of it, and the close below is all there is left to do.
+  // that no period waits for a client that is closing, and the latency
+  // notices of the graph's changes meanwhile, which the server sends every
+  // client in the graph and waits for, do not go to it. A server that has
+  // gone answers none of it, and the close below is all there is left to do.
   jack_deactivate(client);
   jack_set_process_callback(client, nullptr, nullptr);
   UnregisterOwnPorts(client);

@@ -20,10 +20,10 @@ namespace Service {
 // ports are unregistered and its process callback is taken away, so that
 // the activation shows other clients nothing and does not bring the client
 // back into the graph: a client without a process callback is active
-// without periods (no thread of its own, no graph change, and none of the
-// latency notices the server sends every client in the graph and waits
-// for). Its port handles are not to be used again. Its other callbacks may
-// run once more meanwhile: call it while what they use is still there.
+// without periods (no thread of its own, and none of the latency notices
+// the server sends every client in the graph and waits for). Its port
+// handles are not to be used again. Its other callbacks may run once more
+// meanwhile: call it while what they use is still there.
 void CloseJackClient(_jack_client* client);
 
 }  // namespace Service
