@@ -160,10 +160,24 @@ TEST_F(DrumReplugJackTest, ARunEndsAtOnceWhenTheDrumStops) {
   TamvexTest::CScratchDir folder;
   const std::filesystem::path file = folder.Path() / "Gone.tvx_bank";
   bool ended = false;
-  ASSERT_TRUE(frame->ILibraryHost_FetchBank(0, TamvexTest::ToWx(file), [&] { ended = true; }));
-  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
-      [&] { return Status().StartsWith("Getting bank 1: program 2 of 50"); }, 60s))
-      << Status();
+  // The run under way, past its first program. A request goes again only
+  // once the drum has answered one of the run, so a first request the
+  // server lost in an xrun ends the run with "No reply" and its box: such a
+  // run is made again.
+  const auto pastTheFirst = [&] {
+    ended = false;
+    return frame->ILibraryHost_FetchBank(0, TamvexTest::ToWx(file), [&] { ended = true; }) &&
+           TamvexTest::RunEventLoopUntil(
+               [&] { return ended || Status().StartsWith("Getting bank 1: program 2 of 50"); },
+               60s) &&
+           !ended;
+  };
+  const bool underWay = m_watch.Retry([&] {
+    bool past = false;
+    wxTEST_DIALOG(past = pastTheFirst(), TamvexTest::AnswerMessage(wxID_OK).Optional());
+    return past;
+  });
+  ASSERT_TRUE(underWay) << Status() << "; " << m_watch.History();
   EXPECT_FALSE(temp->WorkFolders().empty()) << "the run works in a folder of its own";
   const std::string in = m_drum.OutName();
   const std::string out = m_drum.InName();
