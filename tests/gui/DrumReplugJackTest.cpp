@@ -166,6 +166,14 @@ TEST_F(DrumReplugJackTest, ARunEndsAtOnceWhenTheDrumStops) {
   // run is made again.
   const auto pastTheFirst = [&] {
     ended = false;
+    // A run that lost its request left the window disconnected: Test
+    // connects it again.
+    if (!Green()) {
+      TamvexTest::Click(*frame, "ID_TOOL_MIDI_TEST");
+      if (!WaitForStatus("Ready to roll")) {
+        return false;
+      }
+    }
     return frame->ILibraryHost_FetchBank(0, TamvexTest::ToWx(file), [&] { ended = true; }) &&
            TamvexTest::RunEventLoopUntil(
                [&] { return ended || Status().StartsWith("Getting bank 1: program 2 of 50"); },
