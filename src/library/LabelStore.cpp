@@ -135,14 +135,25 @@ bool CLabelStore::Open(const wxString& path, EAccess access) {
     }
     flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   }
-  if (sqlite3_open_v2(native.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-    FailSql(kCannotOpen, "open");
-    Close();
+  if (!OpenDatabase(native, flags)) {
     return false;
   }
-  sqlite3_extended_result_codes(m_db, 1);
-  sqlite3_busy_timeout(m_db, kBusyTimeout);
-  if (!CheckAndMigrate()) {
+  bool checked = CheckAndMigrate();
+  if (!checked && access == EAccess::kReadOnly && m_db &&
+      sqlite3_extended_errcode(m_db) == SQLITE_READONLY_ROLLBACK) {
+    // A writer died in the middle of a change (a hot journal): only a
+    // connection that may write can roll it back. This one still makes no
+    // change of its own, and nothing but the database stays beside it.
+    Close();
+    if (!OpenDatabase(native, SQLITE_OPEN_READWRITE) ||
+        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      FailSql(kCannotOpen, "open");
+      Close();
+      return false;
+    }
+    checked = CheckAndMigrate();
+  }
+  if (!checked) {
     Close();
     return false;
   }
@@ -157,6 +168,17 @@ bool CLabelStore::Open(const wxString& path, EAccess access) {
     Close();
     return false;
   }
+  return true;
+}
+
+bool CLabelStore::OpenDatabase(const std::string& native, int flags) {
+  if (sqlite3_open_v2(native.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    FailSql(kCannotOpen, "open");
+    Close();
+    return false;
+  }
+  sqlite3_extended_result_codes(m_db, 1);
+  sqlite3_busy_timeout(m_db, kBusyTimeout);
   return true;
 }
 

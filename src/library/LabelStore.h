@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <wx/string.h>
 
@@ -27,7 +28,10 @@ inline constexpr const char* kDataFolderName = "Tamvex Manager";
 //
 // Writes go through SQLite's rollback journal: with it, a reader that may
 // not write (tamvex-cli inspect) reads whatever state the file is in, and
-// nothing but the database file stays beside it. Another program holding
+// nothing but the database file stays beside it. The journal that a writer
+// stopped in the middle of a change leaves is rolled back by the next
+// opener, a reader too (which then opens the file for writing, but changes
+// nothing itself). Another program holding
 // the file is waited for up to kBusyTimeout ms. Main event loop only.
 class CLabelStore {
 public:
@@ -98,6 +102,9 @@ private:
   };
   using Statement = std::unique_ptr<sqlite3_stmt, SStatementDeleter>;
 
+  // The connection, with extended result codes and the busy wait; false
+  // (with the failure set and nothing open) when SQLite cannot open it.
+  bool OpenDatabase(const std::string& native, int flags);
   bool Fail(EResult result, const wxString& what, const wxString& reason);
   bool FailSql(EResult result, const wxString& what);
   bool CheckAndMigrate();

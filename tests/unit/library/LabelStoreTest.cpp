@@ -347,3 +347,58 @@ TEST_F(LabelStore, ALabelIsOneLineOfText) {
 }
 
 }  // namespace
+
+// What a writer that died in the middle of a change leaves: the database
+// with some of the change in it and the journal that undoes it, caught by
+// copying both while a transaction holds pages it had to spill.
+class LabelStoreAfterACrash : public LabelStore {
+protected:
+  void SetUp() override {
+    {
+      CLabelStore store;
+      ASSERT_TRUE(store.Open(ToWx(Library()), Access::kReadWrite)) << store.GetErrorString();
+      ASSERT_TRUE(store.SetLabel(Hash(1), "Kick"));
+    }
+    const fs::path live = m_scratch.Path() / "live.sqlite";
+    fs::copy_file(Library(), live);
+    CDatabase db(live);
+    db.Exec("PRAGMA cache_size = 1");
+    db.Exec("BEGIN");
+    db.Exec("UPDATE labels SET label = 'Snare'");
+    for (int i = 0; i < 400; ++i) {
+      db.Exec("INSERT INTO labels (hash, label) VALUES (printf('%064d', " + std::to_string(i) +
+              "), '" + std::string(90, 'x') + "')");
+    }
+    ASSERT_TRUE(fs::exists(live.string() + "-journal"));
+    fs::copy_file(live, Library(), fs::copy_options::overwrite_existing);
+    fs::copy_file(live.string() + "-journal", Journal());
+    db.Exec("ROLLBACK");
+  }
+  fs::path Journal() const { return Library().string() + "-journal"; }
+};
+
+// A reader, which may not write, still reads the library as it was before
+// the change (the change is rolled back) and leaves only the database.
+TEST_F(LabelStoreAfterACrash, AReaderRollsTheChangeBack) {
+  {
+    CLabelStore store;
+    ASSERT_TRUE(store.Open(ToWx(Library()), Access::kReadOnly)) << store.GetErrorString();
+    EXPECT_EQ("Kick", Label(store, Hash(1)));
+    EXPECT_FALSE(store.SetLabel(Hash(1), "Tom"));
+    EXPECT_EQ(CLabelStore::kReadOnly, store.GetResult());
+  }
+  EXPECT_FALSE(fs::exists(Journal()));
+  EXPECT_EQ(
+      1, std::distance(fs::directory_iterator(Library().parent_path()), fs::directory_iterator()));
+  CDatabase db(Library());
+  EXPECT_EQ("1", db.Value("SELECT count(*) FROM labels"));
+  EXPECT_EQ("ok", db.Value("PRAGMA integrity_check"));
+}
+
+TEST_F(LabelStoreAfterACrash, AWriterRollsTheChangeBackAndGoesOn) {
+  CLabelStore store;
+  ASSERT_TRUE(store.Open(ToWx(Library()), Access::kReadWrite)) << store.GetErrorString();
+  EXPECT_EQ("Kick", Label(store, Hash(1)));
+  EXPECT_TRUE(store.SetLabel(Hash(2), "Tom")) << store.GetErrorString();
+  EXPECT_EQ("Tom", Label(store, Hash(2)));
+}
