@@ -63,7 +63,8 @@ bool CBank::Load(const wxString& bankFile, const wxString& workFolderBase) {
   return true;
 }
 
-bool CBank::Save(const wxString& bankFile, bool replace, const wxString& workFolderBase) {
+bool CBank::Save(const wxString& bankFile, bool replace, const wxString& workFolderBase,
+                 const std::function<bool()>& stop) {
   if (IsEmpty()) {
     m_error = "Bank is empty";
     return false;
@@ -73,9 +74,19 @@ bool CBank::Save(const wxString& bankFile, bool replace, const wxString& workFol
     m_error = folder.GetErrorString();
     return false;
   }
+  const auto stopped = [this, &stop] {
+    if (stop && stop()) {
+      m_error = "Cancelled";
+      return true;
+    }
+    return false;
+  };
   for (unsigned location = 0; location < kLocations; ++location) {
     if (!m_programs[location]) {
       continue;
+    }
+    if (stopped()) {
+      return false;
     }
     // The names Get Bank gives; the header, not the name, says where a
     // program goes.
@@ -88,6 +99,10 @@ bool CBank::Save(const wxString& bankFile, bool replace, const wxString& workFol
     }
   }
   Queue::CFolderZip zip(folder.GetDir(), bankFile, replace);
+  zip.SetStop(stop);
+  if (stopped()) {
+    return false;
+  }
   if (zip.Execute() != Queue::Success) {
     m_error = zip.GetResultString();
     return false;

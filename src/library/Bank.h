@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -49,8 +50,11 @@ public:
   // true, also not what appeared there meanwhile; a failure leaves what was
   // there as it was. An empty bank is not saved (no bank file holds no
   // program). On success the bank is unmodified and its file is bankFile.
+  // stop is asked between the steps: true ends the save as a failure
+  // ("Cancelled") before the file takes its place, and nothing is left.
   [[nodiscard]] bool Save(const wxString& bankFile, bool replace,
-                          const wxString& workFolderBase = wxString());
+                          const wxString& workFolderBase = wxString(),
+                          const std::function<bool()>& stop = {});
   // Why the last Load or Save failed, in the words the window and tamvex-cli
   // show; "Success" after one that worked.
   [[nodiscard]] wxString GetErrorString() const { return m_error; }

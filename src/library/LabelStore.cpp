@@ -183,6 +183,7 @@ bool CLabelStore::OpenDatabase(const std::string& native, int flags) {
 }
 
 void CLabelStore::Close() {
+  Rollback();
   m_open = false;
   m_select.reset();
   m_upsert.reset();
@@ -303,6 +304,38 @@ bool CLabelStore::SetLabel(const CContentHash& hash, const wxString& label) {
   }
   sqlite3_reset(statement);
   return ok;
+}
+
+bool CLabelStore::Begin() {
+  m_result = kOk;
+  m_error = "Success";
+  if (!m_open || !m_db || m_access != EAccess::kReadWrite) {
+    return Fail(kReadOnly, "write", m_open ? "Opened for reading only" : "Not open");
+  }
+  if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return FailSql(kWriteFailed, "write");
+  }
+  return true;
+}
+
+bool CLabelStore::Commit() {
+  m_result = kOk;
+  m_error = "Success";
+  if (!m_db || sqlite3_get_autocommit(m_db) != 0) {
+    return Fail(kWriteFailed, "write", "No change begun");
+  }
+  if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    FailSql(kWriteFailed, "write");
+    Rollback();
+    return false;
+  }
+  return true;
+}
+
+void CLabelStore::Rollback() {
+  if (m_db && sqlite3_get_autocommit(m_db) == 0) {
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 wxString CLabelStore::Tidy(const wxString& label) {

@@ -80,6 +80,14 @@ public:
   // removes it. Refused (kBadLabel) unless CheckLabel passes.
   [[nodiscard]] bool SetLabel(const CContentHash& hash, const wxString& label);
 
+  // One change of several calls, whole or not at all: Begin takes the
+  // library for writing (waiting for another writer as every write does),
+  // Commit makes what was set since then lasting. Rollback, or a Close or a
+  // process end before Commit, leaves the library as it was before Begin.
+  [[nodiscard]] bool Begin();
+  [[nodiscard]] bool Commit();
+  void Rollback();
+
   [[nodiscard]] EResult GetResult() const { return m_result; }
   // Why the last call failed, naming the file; "Success" after one that
   // worked.

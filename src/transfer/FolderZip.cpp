@@ -10,6 +10,20 @@
 
 namespace Queue {
 
+namespace {
+
+// The packing's progress, which only passes the stop question on.
+class CStopSink : public Ivra::Zip::IZip {
+public:
+  explicit CStopSink(const std::function<bool()>& stop) : m_stop(stop) {}
+  bool OnProgress(double) override { return m_stop && m_stop(); }
+
+private:
+  const std::function<bool()>& m_stop;
+};
+
+}  // namespace
+
 CFolderZip::CFolderZip(const wxString& folder, const wxString& bankFile, bool replace)
     : m_folder(folder), m_bankFile(bankFile), m_replace(replace) {}
 
@@ -24,9 +38,15 @@ EResult CFolderZip::Execute() {
     SetResultString(m_emptyText);
     return Error;
   }
-  Ivra::Zip::CArchive archive(m_bankFile, s_dummyProgress);
+  CStopSink sink(m_stop);
+  Ivra::Zip::CArchive archive(m_bankFile, sink);
   archive.SetReplace(m_replace);
-  if (archive.Zip(files, m_folder) != 0) {
+  const int zipped = archive.Zip(files, m_folder);
+  if (zipped == Ivra::Zip::CArchive::kCancelled) {
+    SetResultString("Cancelled");
+    return Error;
+  }
+  if (zipped != 0) {
     SetResultString(CFileTexts::ZipFailure(m_bankFile, m_folder, archive.GetFailure()));
     return Error;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <wx/string.h>
 
 #include "transfer/QueueEntryBase.h"
@@ -18,6 +20,11 @@ public:
   // not contain any files" unless set.
   void SetEmptyText(const wxString& text) { m_emptyText = text; }
 
+  // Asked after every block packed; true abandons the archive before it
+  // takes the bank file's place: Execute then fails with "Cancelled", and
+  // nothing of the archive is left.
+  void SetStop(std::function<bool()> stop) { m_stop = std::move(stop); }
+
   EResult Execute() override;
   bool IsSynchronous() const override { return true; }
 
@@ -31,6 +38,7 @@ private:
   wxString m_bankFile;
   bool m_replace;
   wxString m_emptyText = "Bank does not contain any files";
+  std::function<bool()> m_stop;
 };
 
 }  // namespace Queue

@@ -118,11 +118,15 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     case ECommand::kInspect:
       return RunInspect();
     case ECommand::kCompose:
+      InstallSignalHandlers();
       return Compose(wxString::FromUTF8(m_options.file), m_options.items, m_options.bank,
-                     m_options.force, stdout, stderr, m_settings.workFolderBase);
+                     m_options.force, stdout, stderr, m_settings.workFolderBase,
+                     [this] { return PendingSignal(); });
     case ECommand::kLabel:
+      InstallSignalHandlers();
       return Label(wxString::FromUTF8(m_options.file), m_options.location,
-                   wxString::FromUTF8(m_options.text), stdout, stderr, m_settings.workFolderBase);
+                   wxString::FromUTF8(m_options.text), stdout, stderr, m_settings.workFolderBase,
+                   wxString(), [this] { return PendingSignal(); });
     default:
       return RunOnDrum();
   }
@@ -147,12 +151,14 @@ int CCliApp::ListPorts() {
 int CCliApp::RunInspect() {
   InstallSignalHandlers();
   return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase,
-                 wxString(), [this] {
-                   // No main loop runs: the signals noted so far are handled
-                   // here, between two steps.
-                   CheckSignal();
-                   return m_signal;
-                 });
+                 wxString(), [this] { return PendingSignal(); });
+}
+
+int CCliApp::PendingSignal() {
+  // No main loop runs: the signals noted so far are handled here, between
+  // two steps.
+  CheckSignal();
+  return m_signal;
 }
 
 void CCliApp::InstallSignalHandlers() {

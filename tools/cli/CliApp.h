@@ -56,6 +56,9 @@ private:
   int Run(const std::vector<std::string>& arguments);
   int ListPorts();
   int RunInspect();
+  // For the commands that run no main loop (inspect, compose, label): the
+  // first signal that came so far, 0 while none did.
+  int PendingSignal();
   // The four signals that end a run go to OnInterrupt; one that was ignored
   // when the program started (nohup, a background job) stays ignored.
   void InstallSignalHandlers();

@@ -27,7 +27,22 @@ wxString Absolute(const std::string& file) {
 }  // namespace
 
 int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int bank, bool force,
-            std::FILE* out, std::FILE* err, const wxString& workFolderBase) {
+            std::FILE* out, std::FILE* err, const wxString& workFolderBase,
+            const std::function<int()>& stopSignal) {
+  const auto signal = [&stopSignal] { return stopSignal ? stopSignal() : 0; };
+  int exit = kExitOK;
+  auto stopped = [&] {
+    const int number = signal();
+    if (number == 0) {
+      return false;
+    }
+    PutLine(err, "Compose cancelled");
+    exit = kExitSignal + number;
+    return true;
+  };
+  if (stopped()) {
+    return exit;
+  }
   wxFileName outName(outFile);
   outName.MakeAbsolute();
   const wxString target = Connection::WithBankExtension(outName.GetFullPath());
@@ -46,6 +61,9 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
       Library::CBank::kFirstBankCode | static_cast<uint32_t>(bank > 0 ? bank - 1 : 0);
   Library::CBank composed(bankCode);
   for (const SComposeItem& item : items) {
+    if (stopped()) {
+      return exit;
+    }
     std::unique_ptr<Library::CBank>& source = sources[item.from.file];
     const wxString sourceFile = Absolute(item.from.file);
     if (!source) {
@@ -64,7 +82,13 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
     composed.Set(item.to, program);
   }
   // Only --force lets what is at OUT go, also what appeared there meanwhile.
-  if (!composed.Save(target, force, workFolderBase)) {
+  if (stopped()) {
+    return exit;
+  }
+  if (!composed.Save(target, force, workFolderBase, [&signal] { return signal() != 0; })) {
+    if (stopped()) {
+      return exit;
+    }
     PutLine(err, composed.GetErrorString());
     return kExitFailure;
   }

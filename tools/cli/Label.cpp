@@ -18,7 +18,21 @@ void PutLine(std::FILE* to, const wxString& text) {
 }  // namespace
 
 int Label(const wxString& bankFile, unsigned location, const wxString& text, std::FILE* out,
-          std::FILE* err, const wxString& workFolderBase, const wxString& libraryPath) {
+          std::FILE* err, const wxString& workFolderBase, const wxString& libraryPath,
+          const std::function<int()>& stopSignal) {
+  int exit = kExitOK;
+  auto stopped = [&] {
+    const int signal = stopSignal ? stopSignal() : 0;
+    if (signal == 0) {
+      return false;
+    }
+    PutLine(err, "Label cancelled");
+    exit = kExitSignal + signal;
+    return true;
+  };
+  if (stopped()) {
+    return exit;
+  }
   wxFileName name(bankFile);
   name.MakeAbsolute();
   const wxString file = name.GetFullPath();
@@ -26,6 +40,9 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
   if (!bank.Load(file, workFolderBase)) {
     PutLine(err, bank.GetErrorString());
     return kExitFailure;
+  }
+  if (stopped()) {
+    return exit;
   }
   const Library::ProgramPtr& program = bank.Get(location);
   if (!program) {
@@ -37,7 +54,18 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
   wxString old;
   if (!store.Open(libraryPath.empty() ? Library::CLabelStore::GetDefaultPath() : libraryPath,
                   Library::CLabelStore::EAccess::kReadWrite) ||
-      !store.GetLabel(program->GetHash(), &old) || !store.SetLabel(program->GetHash(), text)) {
+      !store.Begin() || !store.GetLabel(program->GetHash(), &old) ||
+      !store.SetLabel(program->GetHash(), text)) {
+    PutLine(err, store.GetErrorString());
+    return kExitFailure;
+  }
+  // The last moment a signal undoes the change; one that comes during the
+  // commit is seen only once the label is stored, and the command is done.
+  if (stopped()) {
+    store.Rollback();
+    return exit;
+  }
+  if (!store.Commit()) {
     PutLine(err, store.GetErrorString());
     return kExitFailure;
   }
