@@ -6,7 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "support/MIDIServices.h"
 #include "support/ZipBytes.h"
 #include "support/cli/CliFixture.h"
+#include "support/cli/CreationWatch.h"
 #include "support/cli/InspectLines.h"
 #include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
@@ -666,6 +670,125 @@ TEST_F(CliOverJack, ANewBankOfThreeBanksSentWholeAndGotBack) {
     EXPECT_EQ(lines.at(static_cast<int>(location)).label, label);
   }
   EXPECT_EQ(m_drum.Stop(), 0);
+}
+
+// Every command that writes, stopped by each signal while it has something
+// in the making: at a program of its run, and as a bank file (the target or
+// a safety copy) is being packed beside its place. Nothing of ours stays
+// behind, a target that was there is whole (the old one after a stop, the
+// new one when the run ended before the signal was seen), and every safety
+// copy is a whole bank.
+TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
+  ASSERT_TRUE(StartDrum({"--latency", "5"}));
+  const Outcome got = CliUntil(With({"get-bank", "--bank", "1", File("Whole")}),
+                               [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
+  const fs::path copies = m_scratch.Path() / "copies";
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  const fs::path folder = m_scratch.Path() / "drum";
+  fs::create_directories(copies);
+  fs::create_directories(backups);
+  const Outcome saved =
+      CliUntil(With({"backup", folder.string()}), [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(saved.exit, 0) << saved.err << m_watch.History();
+  // What get-bank and get-program are to replace, as it was.
+  const fs::path old = File("Old.tvx_bank");
+  fs::copy_file(File("Whole.tvx_bank"), old);
+  const auto bytes = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string target = File("Target.tvx_bank");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string progress;  // a line of the run's middle
+    fs::path packing;      // where a bank file is packed
+    fs::path replaced;     // the file it replaces, if any
+  } commands[] = {
+      {{"get-bank", "--bank", "1", "--force", target},
+       "Getting bank 1: program 3 of ",
+       m_files,
+       target},
+      {{"get-program", "--bank", "1", "--location", "1", "--force", target},
+       "Getting program 1 of bank 1 ",
+       m_files,
+       target},
+      {{"send-bank", "--bank", "2", "--backup-dir", copies.string(), File("Whole.tvx_bank")},
+       "Sending bank 2: program 3 of ",
+       copies,
+       {}},
+      {{"send-program", "--bank", "2", "--location", "1", "--backup-dir", copies.string(),
+        File("Whole.tvx_bank")},
+       "Sending program to bank 2",
+       copies,
+       {}},
+      {{"backup", "--force", folder.string()},
+       "Backing up bank 2 of 8: program 3 of ",
+       folder,
+       folder / "Bank 1.tvx_bank"},
+      {{"restore", folder.string()}, "Restoring bank 1: program 3 of ", backups, {}},
+  };
+  for (const auto& command : commands) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      for (const bool atPacking : {false, true}) {
+        SCOPED_TRACE(command.arguments.front() + ", signal " + std::to_string(signal) +
+                     (atPacking ? ", packing" : ", mid-run"));
+        if (!command.replaced.empty()) {
+          fs::copy_file(old, command.replaced, fs::copy_options::overwrite_existing);
+        }
+        const std::string previous =
+            command.replaced.empty() ? std::string() : bytes(command.replaced);
+        Outcome r;
+        m_watch.Retry([&] {
+          TamvexTest::CCreationWatch watch({command.packing});
+          CCliProcess process;
+          if (!watch.IsOk() || !process.Start(With(command.arguments), Environment())) {
+            return false;
+          }
+          bool cue = false;
+          if (atPacking) {
+            cue = watch.WaitFor(
+                [](const fs::path&, const std::string& name) {
+                  return name.rfind(".tamvex-bank-", 0) == 0;
+                },
+                milliseconds(60000));
+          } else {
+            cue = process.WaitForOutput(
+                [&](const std::string& out) {
+                  return out.find(command.progress) != std::string::npos;
+                },
+                milliseconds(60000));
+          }
+          process.Signal(signal);
+          r = process.Wait(milliseconds(60000));
+          return cue && (r.exit == 0 || r.exit == 128 + signal) &&
+                 r.err.find(" repeated.\n") == std::string::npos;
+        });
+        EXPECT_TRUE(r.exit == 0 || r.exit == 128 + signal) << r.exit << r.err << m_watch.History();
+        // A run stopped in its middle is one the signal ended.
+        if (!atPacking) {
+          EXPECT_EQ(r.exit, 128 + signal) << r.err;
+        }
+        if (!command.replaced.empty()) {
+          if (r.exit == 0) {
+            EXPECT_FALSE(TamvexTest::ReadBank(command.replaced).empty());
+          } else {
+            EXPECT_EQ(bytes(command.replaced), previous);
+          }
+        }
+        ExpectNoTemporaryFolder();
+        for (const fs::path& place : {m_files, copies, backups, folder}) {
+          for (const auto& entry : fs::recursive_directory_iterator(place)) {
+            EXPECT_NE(entry.path().filename().string().rfind(".tamvex-bank-", 0), 0u)
+                << entry.path();
+            if (entry.is_regular_file() && entry.path().extension() == ".tvx_bank") {
+              EXPECT_FALSE(TamvexTest::ReadBank(entry.path()).empty()) << entry.path();
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
