@@ -2,6 +2,7 @@
 
 #include "connection/Texts.h"
 #include "emulator/BuiltinDevice.h"
+#include "ivra/filesystem/PrintableName.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/midi/StreamSpec.h"
 #include "ivra/port/PortMIDI.h"
@@ -93,8 +94,9 @@ wxString GetOpenProblem(const Ivra::MIDI::CStream* stream) {
 }
 
 wxString GetPortGoneText(bool source, const wxString& name) {
+  // Another program's name, shown as names are shown.
   return wxString::Format(source ? "MIDI input \"%s\" is gone." : "MIDI output \"%s\" is gone.",
-                          name);
+                          Ivra::FileSystem::PrintableName(name));
 }
 
 wxString DescribeConnection(const wxString& software, const Ivra::MIDI::CStreamSpec& spec) {

@@ -24,6 +24,7 @@
 #include "emulator/BuiltinDevice.h"
 #include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
+#include "ivra/filesystem/PrintableName.h"
 #include "ivra/filesystem/TempDir.h"
 #include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIDevice.h"
@@ -132,17 +133,23 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
   }
 }
 
+// Other programs name their ports as they like: a name reaches the
+// terminal as inspect shows names, never as commands of its own.
 int CCliApp::ListPorts() {
+  const auto put = [](const char* direction, const Ivra::MIDI::CMIDICapsBase& caps) {
+    PutLine(stdout,
+            direction + Ivra::FileSystem::PrintableName(wxString::FromUTF8(caps.GetName().data())));
+  };
   for (int i = 0; i < Ivra::MIDI::CMIDIIn::GetNumDevs(); ++i) {
     Ivra::MIDI::CMIDICapsBase caps;
     if (Ivra::MIDI::CMIDIIn::GetDevCaps(static_cast<unsigned>(i), &caps)) {
-      std::printf("in: %s\n", caps.GetName().data());
+      put("in: ", caps);
     }
   }
   for (int i = 0; i < Ivra::MIDI::CMIDIOut::GetNumDevs(); ++i) {
     Ivra::MIDI::CMIDICapsBase caps;
     if (Ivra::MIDI::CMIDIOut::GetDevCaps(static_cast<unsigned>(i), &caps)) {
-      std::printf("out: %s\n", caps.GetName().data());
+      put("out: ", caps);
     }
   }
   return kExitOK;

@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 
+#include "ivra/filesystem/PrintableName.h"
 #include "ivra/midi/EventMsg.h"
 #include "ivra/midi/EventSysEx.h"
 #include "ivra/midi/EventSysExDone.h"
@@ -37,8 +38,11 @@ void CStream::AddOpenFailure(const char* direction, const wxString& name,
   if (!m_openFailure.empty()) {
     m_openFailure += "\n";
   }
-  m_openFailure += wxString::Format("MIDI %s \"%s\" cannot be opened: %s", direction, name,
-                                    wxString::FromUTF8(reason.c_str()));
+  // The name comes from the settings or another program, the reason may
+  // hold one: neither may reach a terminal as a command, nor break the line.
+  m_openFailure += wxString::Format("MIDI %s \"%s\" cannot be opened: %s", direction,
+                                    FileSystem::PrintableName(name),
+                                    FileSystem::PrintableName(wxString::FromUTF8(reason.c_str())));
 }
 
 CStream::~CStream() {

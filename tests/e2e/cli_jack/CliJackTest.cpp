@@ -153,6 +153,30 @@ TEST_F(CliOverJack, APortThatDoesNotOpenFailsTheRunWithItsName) {
   EXPECT_EQ(0, m_drum.Stop());
 }
 
+// Port names come from other programs and from the settings file: a name
+// that holds terminal commands (a title, a cleared screen) is shown escaped,
+// as inspect shows names, by ports and in the texts that name a port.
+TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
+  const std::string client = TamvexTest::CDrumProcess::UniqueName("tvx-cli") + "\x1b]0;x\x07";
+  const std::string shown = client.substr(0, client.size() - 6) + "\\x1b]0;x\\x07";
+  ASSERT_TRUE(m_drum.Start({"--midi-api", "jack", "--name", client})) << m_drum.GetError();
+  const Outcome r = Cli({"ports"});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+  EXPECT_NE(r.out.find("in: " + shown + ":out\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("out: " + shown + ":in\n"), std::string::npos) << r.out;
+  EXPECT_EQ(0, m_drum.Stop());
+
+  StorePorts("Evil\x1b[2J\\", "Tamvex\x1b]0;pwned\x07\xc2\x9b");
+  const Outcome stored = Cli({"test"});
+  EXPECT_EQ(stored.exit, 1);
+  EXPECT_EQ(stored.err,
+            "tamvex-cli: MIDI input \"Evil\\x1b[2J\\\\\" cannot be opened: no such port\n"
+            "tamvex-cli: MIDI output \"Tamvex\\x1b]0;pwned\\x07\\u009b\" cannot be opened: no "
+            "such port\n");
+}
+
 TEST_F(CliOverJack, TheHandshakesOutcomes) {
   struct SCase {
     std::vector<std::string> drum;
