@@ -13,6 +13,7 @@
 #include <wx/tokenzr.h>
 
 #include "Version.h"
+#include "cli/Arguments.h"
 #include "cli/Compose.h"
 #include "cli/Inspect.h"
 #include "cli/Label.h"
@@ -74,11 +75,7 @@ CCliApp::CCliApp() {
 CCliApp::~CCliApp() = default;
 
 int CCliApp::OnRun() {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) {
-    arguments.emplace_back(argv[i].utf8_str());
-  }
-  const int exit = Run(arguments);
+  const int exit = Run(GetArguments());
   Release();
   return exit;
 }

@@ -6,13 +6,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/Arguments.h"
 #include "common/MIDIApiOption.h"
 #include "common/ParseErrorText.h"
+#include "ivra/filesystem/FileSystem.h"
 #include "library/LabelStore.h"
 
 namespace Cli {
 
 namespace {
+
+// ".", ".." or a path ending in one of them, or a folder that is there.
+bool NamesAFolder(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string last = slash == std::string::npos ? file : file.substr(slash + 1);
+  return last == "." || last == ".." ||
+         Ivra::FileSystem::Fix_DoesDirExist(wxString::FromUTF8(file));
+}
 
 // What each command takes besides the common options, in the order the help
 // shows them.
@@ -314,6 +324,15 @@ public:
       *error = operand + " '" + m_options->file + "' ends in '/': give the name of a bank file";
       return false;
     }
+    // Nor does a folder name a file to write: compose and get-bank would
+    // make "..tvx_bank" of "." or "Folder.tvx_bank" beside Folder.
+    const bool writes = command->command == ECommand::kGetBank ||
+                        command->command == ECommand::kGetProgram ||
+                        command->command == ECommand::kCompose;
+    if (names && writes && NamesAFolder(m_options->file)) {
+      *error = operand + " '" + m_options->file + "' is a folder: give the name of a bank file";
+      return false;
+    }
     if (!command->ports && (m_in->count() > 0 || m_out->count() > 0 || m_emulator->count() > 0)) {
       *error = std::string(command->name) + " takes no --in, --out or --emulator";
       return false;
@@ -490,7 +509,7 @@ private:
       m_options->file = target.file;
       m_options->location = target.location;
       const wxString text = wxString::FromUTF8(m_options->text);
-      if (text.empty() != m_options->text.empty()) {
+      if (text.empty() != m_options->text.empty() || HoldsUndecodedBytes(m_options->text)) {
         *error = "TEXT is not valid UTF-8";
         return false;
       }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,46 @@ TEST_F(CliInspectSignal, ASignalIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "Bank archive contains too many files (1000, max is 50)\n");
   EXPECT_EQ(Lines(r.out).size(), static_cast<size_t>(kEntries));
+  ExpectNoTemporaryFolder();
+}
+
+// File names are bytes: one that is not UTF-8 (Latin-1 here) is used as it
+// is by every command, whatever the locale, and nothing warns of it.
+TEST_F(CliProgram, AFileNameThatIsNotUtf8IsUsedAsItIs) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const auto run = [&](const std::vector<std::string>& arguments) {
+      std::map<std::string, std::string> environment = Environment();
+      environment["LC_ALL"] = locale;
+      return CCliProcess::Run(arguments, environment);
+    };
+    const std::string bank = File("Caf\xe9") + ".tvx_bank";
+    Outcome r = run({"--emulator", "get-bank", "--bank", "1", "--force", File("Caf\xe9")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(fs::is_regular_file(bank));
+    r = run({"inspect", bank});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(TamvexTest::ReadInspect(r.out).size(), 45u);
+    r = run({"label", bank + ":1", "Kick"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    r = run({"compose", "--force", File("Neu\xe9"), bank + ":1", bank + ":2=7"});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    // Read here under a name this process can convert.
+    fs::copy_file(File("Neu\xe9.tvx_bank"), File("Read.tvx_bank"),
+                  fs::copy_options::overwrite_existing);
+    EXPECT_EQ(TamvexTest::ReadBank(File("Read.tvx_bank")).size(), 2u);
+    r = run({"--emulator", "send-bank", "--bank", "2", File("Neu\xe9.tvx_bank")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = run({"--emulator", "backup", "--force", File("Dossier \xe9t\xe9")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(File("Dossier \xe9t\xe9/Bank 1.tvx_bank")));
+    // A label is text: bytes that are not are refused.
+    r = run({"label", bank + ":1", "Caf\xe9"});
+    EXPECT_EQ(r.exit, 2);
+    EXPECT_EQ(r.err.rfind("tamvex-cli: TEXT is not valid UTF-8\n", 0), 0u) << r.err;
+  }
   ExpectNoTemporaryFolder();
 }
 

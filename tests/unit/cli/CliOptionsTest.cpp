@@ -333,6 +333,17 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"label", "b:1", std::string(101, 'x')},
        {"TEXT: Label too long (101 characters, max is 100)"}},
       {{"label", "b:1", "\xff\xfe"}, {"TEXT is not valid UTF-8"}},
+      // A byte of the command line that did not decode, as the file names'
+      // conversion keeps it: right in a file name, not in a label.
+      {{"label", "b:1", "caf\xf4\x80\x83\xa9"}, {"TEXT is not valid UTF-8"}},
+      // A folder names no file to write.
+      {{"compose", "--force", ".", "b:1"}, {"OUT '.' is a folder: give the name of a bank file"}},
+      {{"compose", "..", "b:1"}, {"OUT '..' is a folder"}},
+      {{"compose", "banks/..", "b:1"}, {"OUT 'banks/..' is a folder"}},
+      {{"compose", "/", "b:1"}, {"OUT '/' ends in '/'"}},
+      {{"compose", "/tmp", "b:1"}, {"OUT '/tmp' is a folder"}},
+      {{"get-bank", "--bank", "1", "."}, {"FILE '.' is a folder"}},
+      {{"get-program", "--bank", "1", "--location", "1", "/tmp/."}, {"FILE '/tmp/.' is a folder"}},
       {{"label", "--force", "b:1", "x"}, {"label takes no --force"}},
       {{"label", "--bank", "1", "b:1", "x"}, {"label takes no --bank"}},
   };
