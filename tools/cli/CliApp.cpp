@@ -231,6 +231,7 @@ bool CCliApp::PrepareBackupFolder() {
               "Unable to create folder " + m_file + ": " + Ivra::FileSystem::GetErrorString(errno));
       return false;
     }
+    m_madeFolder = m_file;
   }
   if (!m_options.force) {
     for (unsigned bank : CDrumFolder::BanksPresent(m_file)) {
@@ -265,6 +266,16 @@ bool CCliApp::PrepareRestoreFolder() {
 }
 
 int CCliApp::RunOnDrum() {
+  const int exit = RunTransfer();
+  // A folder that this run made for a backup and that is still empty when
+  // the run did not end well goes again: nothing of a stopped run stays.
+  if (exit != kExitOK && !m_madeFolder.empty()) {
+    (void)::rmdir(m_madeFolder.fn_str());
+  }
+  return exit;
+}
+
+int CCliApp::RunTransfer() {
   // From here on the signals are seen on the main event loop, once it runs.
   InstallSignalHandlers();
   m_phase = EPhase::kHandshake;

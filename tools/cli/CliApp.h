@@ -63,6 +63,8 @@ private:
   // when the program started (nohup, a background job) stays ignored.
   void InstallSignalHandlers();
   int RunOnDrum();
+  // RunOnDrum's steps: the ports, the handshake and the transfer.
+  int RunTransfer();
   // Checks FILE (or DIR) and names it as the transfer will: false with the
   // exit code.
   bool PrepareFile(int* exit);
@@ -86,6 +88,8 @@ private:
 
   SOptions m_options;
   wxString m_file;
+  // The backup's folder when this run made it; empty otherwise.
+  wxString m_madeFolder;
   EPhase m_phase = EPhase::kIdle;
   int m_exit = kExitOK;
   // The first signal that asked the command to stop; 0 while none did.

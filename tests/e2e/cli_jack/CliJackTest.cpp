@@ -813,6 +813,16 @@ TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
       }
     }
   }
+  // The folder a backup made for itself goes with a stopped run.
+  const fs::path made = m_scratch.Path() / "new drum";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const Outcome r =
+        InterruptAt({"backup", made.string()}, "Backing up bank 1 of 8: program 3 of ", signal);
+    EXPECT_EQ(r.exit, 128 + signal) << r.err << m_watch.History();
+    EXPECT_FALSE(fs::exists(made));
+    ExpectNoTemporaryFolder();
+  }
 }
 
 }  // namespace
