@@ -31,8 +31,8 @@ inline constexpr const char* kDataFolderName = "Tamvex Manager";
 // nothing but the database file stays beside it. The journal that a writer
 // stopped in the middle of a change leaves is rolled back by the next
 // opener, a reader too (which then opens the file for writing, but changes
-// nothing itself). Another program holding
-// the file is waited for up to kBusyTimeout ms. Main event loop only.
+// nothing itself). Another program holding the file is waited for up to
+// kBusyTimeout ms. Main event loop only.
 class CLabelStore {
 public:
   enum class EAccess {
