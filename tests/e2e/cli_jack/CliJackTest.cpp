@@ -159,14 +159,29 @@ TEST_F(CliOverJack, APortThatDoesNotOpenFailsTheRunWithItsName) {
 TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
   const std::string client = TamvexTest::CDrumProcess::UniqueName("tvx-cli") + "\x1b]0;x\x07";
   const std::string shown = client.substr(0, client.size() - 6) + "\\x1b]0;x\\x07";
-  ASSERT_TRUE(m_drum.Start({"--midi-api", "jack", "--name", client})) << m_drum.GetError();
+  ASSERT_TRUE(m_drum.Start({"--midi-api", "jack", "--name", client, "--latency", "200"}))
+      << m_drum.GetError();
   const Outcome r = Cli({"ports"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(r.out.find('\x07'), std::string::npos);
   EXPECT_NE(r.out.find("in: " + shown + ":out\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("out: " + shown + ":in\n"), std::string::npos) << r.out;
+
+  // The drum goes in the middle of a run.
+  CCliProcess process;
+  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment()));
+  EXPECT_TRUE(process.WaitForOutput(
+      [](const std::string& out) {
+        return out.find("Getting bank 1: program 2 of 50") != std::string::npos;
+      },
+      milliseconds(30000)));
   EXPECT_EQ(0, m_drum.Stop());
+  const Outcome gone = process.Wait(milliseconds(20000));
+  EXPECT_EQ(gone.exit, 1) << gone.err;
+  EXPECT_TRUE(gone.err == "Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
+              gone.err == "Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
+      << gone.err;
 
   StorePorts("Evil\x1b[2J\\", "Tamvex\x1b]0;pwned\x07\xc2\x9b");
   const Outcome stored = Cli({"test"});
