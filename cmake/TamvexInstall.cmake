@@ -8,6 +8,11 @@ include(GNUInstallDirs)
 # package's changelog carry it. It changes together with the version.
 set(TAMVEX_RELEASE_DATE 2026-12-18)
 
+# The application's id on the desktop, the vendor's reverse domain name: the
+# desktop entry, the AppStream metadata and the bank file type are named after
+# it, and the window carries it as its app id (Wayland) and class (X11).
+set(TAMVEX_DESKTOP_ID example.halvik.TamvexManager)
+
 # tamvex_install_gzipped(SOURCE DESTINATION)
 # Installs SOURCE (relative to the current source folder) as SOURCE.gz into
 # DESTINATION. Manual pages and changelogs are read gzipped; -n keeps the

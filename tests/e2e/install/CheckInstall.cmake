@@ -22,7 +22,7 @@ foreach(wanted "[Desktop Entry]" "Type=Application" "Name=Tamvex Manager" "Exec=
     message(FATAL_ERROR "desktop entry lacks: ${wanted}")
   endif()
 endforeach()
-foreach(size 48 128)
+foreach(size 48 128 256)
   set(icon ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/tamvex-manager.png)
   if(NOT EXISTS ${icon})
     message(FATAL_ERROR "missing icon: ${icon}")
@@ -42,6 +42,19 @@ foreach(size 48 128)
     message(FATAL_ERROR "icon ${size}: header says ${dims}")
   endif()
 endforeach()
+# The scalable icon renders, at the largest size a dock asks for, as a square.
+set(svg ${PREFIX}/share/icons/hicolor/scalable/apps/tamvex-manager.svg)
+execute_process(COMMAND rsvg-convert -w 512 -o ${PREFIX}/rendered.png ${svg}
+                RESULT_VARIABLE result ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the scalable icon does not render: ${out}")
+endif()
+file(READ ${PREFIX}/rendered.png header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 32 16 dims)
+if(NOT dims STREQUAL "0000020000000200")
+  message(FATAL_ERROR "the scalable icon renders as ${dims}, not 512 x 512")
+endif()
+file(REMOVE ${PREFIX}/rendered.png)
 foreach(file share/metainfo/example.halvik.TamvexManager.metainfo.xml
              share/man/man1/tamvex-manager.1.gz share/man/man1/tamvex-cli.1.gz
              share/man/man1/tamvex-drum.1.gz share/bash-completion/completions/tamvex-cli
