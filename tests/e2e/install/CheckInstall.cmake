@@ -86,6 +86,21 @@ foreach(program tamvex-manager tamvex-cli tamvex-drum)
     message(FATAL_ERROR "manual page of ${program}: ${warnings}")
   endif()
 endforeach()
+# The window program answers --help and --version as text, also where there
+# is no display to open (over ssh, in a package check).
+foreach(option --help -h --version)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                          ${PREFIX}/bin/tamvex-manager ${option}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(option STREQUAL "--version")
+    set(wanted "^tamvex-manager [0-9]+\\.[0-9]+ \\(build [0-9]+\\)\n$")
+  else()
+    set(wanted "^Usage: tamvex-manager .*--version.*input file")
+  endif()
+  if(NOT result EQUAL 0 OR NOT out MATCHES "${wanted}" OR NOT err STREQUAL "")
+    message(FATAL_ERROR "tamvex-manager ${option} without a display: ${result}\n${out}${err}")
+  endif()
+endforeach()
 # The bank file's type builds into the prefix's MIME database, as
 # shared-mime-info's trigger builds it on a system, with its glob.
 set(mime ${PREFIX}/share/mime)
