@@ -58,7 +58,8 @@ file(REMOVE ${PREFIX}/rendered.png)
 foreach(file share/metainfo/example.halvik.TamvexManager.metainfo.xml
              share/man/man1/tamvex-manager.1.gz share/man/man1/tamvex-cli.1.gz
              share/man/man1/tamvex-drum.1.gz share/bash-completion/completions/tamvex-cli
-             share/doc/tamvex-manager/copyright share/doc/tamvex-manager/changelog.gz)
+             share/doc/tamvex-manager/copyright share/doc/tamvex-manager/changelog.gz
+             share/doc/tamvex-cli/copyright share/doc/tamvex-cli/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "missing: ${file}")
   endif()
