@@ -86,6 +86,14 @@ foreach(program tamvex-manager tamvex-cli tamvex-drum)
   if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
     message(FATAL_ERROR "manual page of ${program}: ${warnings}")
   endif()
+  # mandoc's linter reads what groff lets pass (such as a date it cannot
+  # parse).
+  execute_process(COMMAND sh -c "zcat \"$1\" | mandoc -Tlint -W warning" sh
+                          ${PREFIX}/share/man/man1/${program}.1.gz
+                  OUTPUT_VARIABLE warnings ERROR_VARIABLE warnings RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "mandoc -Tlint, manual page of ${program}: ${warnings}")
+  endif()
 endforeach()
 # The window program answers --help and --version as text, also where there
 # is no display to open (over ssh, in a package check).
