@@ -4,6 +4,14 @@
 // idle, connected window sleeps (no timer, no polling: no wakeups and no CPU
 // time while nothing happens).
 //
+// BM_PairedWithBareFrame starts it in turn with a bare wxWidgets frame
+// (startup_bare_frame) on the same display, so that the display's and the
+// machine's speed cancel out: the ratio of the times to the window mapped
+// (goal: at most 1.2) and the resident memory over the bare frame's (goal: at
+// most 8 MiB), printed at the end with the time that loading the program and
+// its libraries alone takes (--version, which ends before the toolkit starts)
+// and the shared libraries each maps.
+//
 // The program runs on a private Xvfb display, with a private home whose store
 // names the built-in emulated drum as both ports, so it connects at once and
 // no port dialog comes up.
@@ -14,18 +22,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -56,7 +67,9 @@ double Ms(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// quiet: its standard output goes to /dev/null.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            bool quiet = false) {
   std::vector<char*> argv;
   for (const std::string& a : args) {
     argv.push_back(const_cast<char*>(a.c_str()));
@@ -67,11 +80,15 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     envp.push_back(const_cast<char*>(e.c_str()));
   }
   envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   }
-  return pid;
+  pid_t pid = -1;
+  const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return result == 0 ? pid : -1;
 }
 
 // A display of its own: Xvfb picks a free number and tells it on a pipe.
@@ -160,10 +177,40 @@ long ResidentKiB(pid_t pid) {
   return -1;
 }
 
+// The shared libraries a process has mapped.
+int MappedLibraries(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> libraries;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const auto slash = line.find('/');
+    if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
+      libraries.insert(line.substr(slash));
+    }
+  }
+  return static_cast<int>(libraries.size());
+}
+
+struct SProgram {
+  const char* path;
+  const char* title;  // of the window that counts as shown
+};
+const SProgram kManager{TAMVEX_MANAGER_PROGRAM, "Tamvex Manager"};
+const SProgram kBareFrame{TAMVEX_BARE_FRAME_PROGRAM, "Bare Frame"};
+
+std::vector<std::string> Environment(const std::string& display, const std::filesystem::path& home) {
+  return {"DISPLAY=" + display, "HOME=" + home.string(),
+          "XDG_CONFIG_HOME=" + (home / "config").string(), "TAMVEX_MIDI_API=builtin",
+          "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "PATH=/usr/bin:/bin",
+          "TMPDIR=" + home.string()};
+}
+
 // One run of the program, from its start to its end.
 class CRun {
 public:
-  CRun(const std::string& display, const std::filesystem::path& home) : m_display(display) {
+  CRun(const std::string& display, const std::filesystem::path& home,
+       const SProgram& program = kManager)
+      : m_display(display), m_title(program.title) {
     m_x = XOpenDisplay(display.c_str());
     if (!m_x) {
       return;
@@ -173,11 +220,7 @@ public:
     XSelectInput(m_x, DefaultRootWindow(m_x), SubstructureNotifyMask);
     XSync(m_x, False);
     m_start = Clock::now();
-    m_pid = Spawn({TAMVEX_MANAGER_PROGRAM},
-                  {"DISPLAY=" + display, "HOME=" + home.string(),
-                   "XDG_CONFIG_HOME=" + (home / "config").string(), "TAMVEX_MIDI_API=builtin",
-                   "NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory", "PATH=/usr/bin:/bin",
-                   "TMPDIR=" + home.string()});
+    m_pid = Spawn({program.path}, Environment(display, home));
   }
   ~CRun() {
     Close();
@@ -266,7 +309,7 @@ private:
     }
     char* name = nullptr;
     const bool titled =
-        ours && XFetchName(m_x, window, &name) && name && std::string(name) == "Tamvex Manager";
+        ours && XFetchName(m_x, window, &name) && name && std::string(name) == m_title;
     if (name) {
       XFree(name);
     }
@@ -274,6 +317,7 @@ private:
   }
 
   std::string m_display;
+  std::string m_title;
   Display* m_x = nullptr;
   Clock::time_point m_start;
   pid_t m_pid = -1;
@@ -346,6 +390,121 @@ void BM_StartToShownAndIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToShownAndIdle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+double Median(std::vector<double> values) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Milliseconds from the start of "PROGRAM --version" to its exit: the
+// program and its libraries loaded and relocated, their static constructors
+// run, and nothing of the toolkit started.
+double LoadOnly(const SProgram& program, const std::filesystem::path& home) {
+  const auto start = Clock::now();
+  const pid_t pid = Spawn({program.path, "--version"}, {"HOME=" + home.string()}, true);
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    return -1;
+  }
+  return Ms(Clock::now() - start);
+}
+
+struct SSide {
+  std::vector<double> mapped;
+  std::vector<double> idle;
+  std::vector<double> residentMiB;
+  std::vector<double> load;
+  int libraries = 0;
+};
+
+// One start of the program to its window mapped and idle.
+bool Measure(const SProgram& program, const std::filesystem::path& home, SSide* side) {
+  CRun run(g_display->Name(), home, program);
+  if (!run.Started()) {
+    return false;
+  }
+  const double mapped = run.WaitShown();
+  const double idle = run.WaitIdle();
+  if (mapped < 0 || idle < 0) {
+    return false;
+  }
+  side->mapped.push_back(mapped);
+  side->idle.push_back(idle);
+  side->residentMiB.push_back(static_cast<double>(ResidentKiB(run.Pid())) / 1024.0);
+  side->libraries = MappedLibraries(run.Pid());
+  run.Close();
+  const double load = LoadOnly(program, home);
+  if (load < 0) {
+    return false;
+  }
+  side->load.push_back(load);
+  return true;
+}
+
+struct SPairSummary {
+  bool done = false;
+  SSide manager;
+  SSide bare;
+};
+SPairSummary g_pairs;
+
+void BM_PairedWithBareFrame(benchmark::State& state) {
+  if (!Ready(state)) {
+    return;
+  }
+  CHome home;
+  SSide manager;
+  SSide bare;
+  int round = 0;
+  for (auto _ : state) {
+    // In turn, which goes first, so that neither always finds the display
+    // and the caches warmed by the other.
+    const bool managerFirst = round++ % 2 == 0;
+    const bool ok = managerFirst ? Measure(kManager, home.Path(), &manager) &&
+                                       Measure(kBareFrame, home.Path(), &bare)
+                                 : Measure(kBareFrame, home.Path(), &bare) &&
+                                       Measure(kManager, home.Path(), &manager);
+    if (!ok) {
+      state.SkipWithError("a window did not come up, or did not go idle");
+      return;
+    }
+    state.SetIterationTime(manager.mapped.back() / 1000.0);
+  }
+  state.counters["mapped_ms"] = Median(manager.mapped);
+  state.counters["bare_mapped_ms"] = Median(bare.mapped);
+  state.counters["mapped_ratio"] = Median(manager.mapped) / Median(bare.mapped);
+  state.counters["rss_MiB"] = Median(manager.residentMiB);
+  state.counters["bare_rss_MiB"] = Median(bare.residentMiB);
+  state.counters["rss_extra_MiB"] = Median(manager.residentMiB) - Median(bare.residentMiB);
+  state.counters["load_ms"] = Median(manager.load);
+  state.counters["bare_load_ms"] = Median(bare.load);
+  g_pairs = {true, manager, bare};
+}
+BENCHMARK(BM_PairedWithBareFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void PrintPairs() {
+  if (!g_pairs.done) {
+    return;
+  }
+  const SSide& m = g_pairs.manager;
+  const SSide& b = g_pairs.bare;
+  const double ratio = Median(m.mapped) / Median(b.mapped);
+  const double extra = Median(m.residentMiB) - Median(b.residentMiB);
+  std::printf(
+      "\nStart-up against a bare wxWidgets frame, medians of %zu starts each:\n"
+      "  window mapped    %7.1f ms  bare %7.1f ms  ratio %.2f  (goal at most 1.20)\n"
+      "  idle             %7.1f ms  bare %7.1f ms\n"
+      "  resident         %7.1f MiB bare %7.1f MiB extra %+.1f MiB  (goal at most +8)\n"
+      "  loading alone    %7.1f ms  bare %7.1f ms  (--version: libraries, no toolkit)\n"
+      "  libraries mapped %7d     bare %7d\n",
+      m.mapped.size(), Median(m.mapped), Median(b.mapped), ratio, Median(m.idle), Median(b.idle),
+      Median(m.residentMiB), Median(b.residentMiB), extra, Median(m.load), Median(b.load),
+      m.libraries, b.libraries);
+}
+
 void BM_IdleConnectedWindowSleeps(benchmark::State& state) {
   if (!Ready(state)) {
     return;
@@ -405,6 +564,7 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::RunSpecifiedBenchmarks();
+  PrintPairs();
   benchmark::Shutdown();
   g_display = nullptr;
   return 0;

@@ -1,6 +1,11 @@
 #include "app/CmdLine.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include <wx/cmdline.h>
+
+#include "Version.h"
 
 namespace {
 
@@ -34,4 +39,30 @@ void CCmdLine::Parse(SConfig* config) {
   config->summary =
       wxString::Format("%s%s%s%s", config->showAll ? "a" : "", config->generic ? "g" : "",
                        config->rate ? "r" : "", config->multiple ? "m" : "");
+}
+
+bool CCmdLine::AnswerInfoOption() const {
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < m_argc && m_argv[i]; ++i) {
+    const char* arg = m_argv[i];
+    if (std::strcmp(arg, "--") == 0) {
+      break;  // file names follow
+    }
+    help = help || std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+    version = version || std::strcmp(arg, "--version") == 0;
+  }
+  if (help) {
+    // The usage of the same table that Parse reads, with the two options
+    // answered here.
+    wxCmdLineParser parser(m_argc, m_argv);
+    parser.SetDesc(kOptions);
+    parser.AddSwitch("h", "help", "show this help and exit");
+    parser.AddSwitch(wxString(), "version", "show the version and exit");
+    std::fputs(parser.GetUsageString().utf8_str(), stdout);
+  } else if (version) {
+    std::printf("tamvex-manager %s (build %d)\n", Tamvex::kVersion, Tamvex::kBuild);
+  }
+  std::fflush(stdout);
+  return help || version;
 }

@@ -17,6 +17,12 @@ public:
   // with whatever it recognised.
   void Parse(SConfig* config);
 
+  // --help (or -h) and --version, answered on standard output before the
+  // toolkit opens the display, so that they work where there is none (over
+  // ssh, in a package check). True when one of them was given and answered:
+  // the program then ends, successfully, without a window.
+  bool AnswerInfoOption() const;
+
 private:
   int m_argc;
   char** m_argv;

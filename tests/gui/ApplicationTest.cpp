@@ -31,6 +31,10 @@
 #include "support/GuiTest.h"
 #include "support/XWindows.h"
 
+// Last: Xlib's macros (None, Bool, True...) clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -284,6 +288,40 @@ TEST_F(RunningProgramTest, TitleCarriesTheOptionSummary) {
       windows.WaitFor(program->Pid(), TamvexTest::CXWindows::Exactly("Tamvex Manager [-agrm]"), 20s)
           .empty())
       << "the display showed " << windows.Seen();
+}
+
+// A desktop ties a window to the entry it was launched from (its icon, its
+// place in the dock) by the entry's file name: the app id on Wayland (GLib's
+// program name, which GTK also writes as the instance part of WM_CLASS on
+// X11) or the entry's StartupWMClass. All of them, and the AppStream id that
+// software centres use, are one id.
+TEST_F(RunningProgramTest, WindowCarriesTheDesktopEntrysId) {
+  const std::string entry = TAMVEX_DESKTOP_ENTRY;
+  const std::string id = std::filesystem::path(entry).stem().string();
+  std::string startupClass;
+  std::ifstream lines(entry);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("StartupWMClass=", 0) == 0) {
+      startupClass = line.substr(std::strlen("StartupWMClass="));
+    }
+  }
+  EXPECT_EQ(startupClass, id);
+  EXPECT_NE(ReadFile(TAMVEX_METAINFO).find("<id>" + id + "</id>"), std::string::npos);
+
+  const auto shown = windows.WaitFor(
+      program->Pid(), TamvexTest::CXWindows::StartingWith("Tamvex Manager"), 20s);
+  ASSERT_FALSE(shown.empty()) << "the display showed " << windows.Seen();
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XClassHint hint{};
+  ASSERT_NE(XGetClassHint(display, shown.front().id, &hint), 0);
+  EXPECT_STREQ(hint.res_name, id.c_str());
+  // The class part is the application's display name, which the toolkit
+  // sets itself for every window.
+  EXPECT_STREQ(hint.res_class, "Tamvex Manager");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  XCloseDisplay(display);
 }
 
 TEST_F(RunningProgramTest, ClosingTheWindowEndsTheProgramAndFreesTheLock) {
