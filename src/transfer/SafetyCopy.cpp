@@ -48,7 +48,7 @@ EResult CSafetyCopy::Execute() {
     archive.SetReplace(false);
     if (archive.Zip(files, m_folder) == 0) {
       m_send.copy = path;
-      CSafetyCopies::Prune(m_backups, of);
+      CSafetyCopies::Prune(m_backups, of, CSafetyCopies::kKept, path);
       return Success;
     }
     failure = archive.GetFailure();

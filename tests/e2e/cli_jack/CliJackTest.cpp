@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -82,11 +83,16 @@ protected:
   // Runs the command on the drum and sends it the signal once its output
   // shows cue; again when the run was spoilt by an xrun.
   Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue,
-                      int signal = SIGINT) {
+                      int signal = SIGINT,
+                      const std::map<std::string, std::string>& more = {}) {
     Outcome outcome;
     m_watch.Retry([&] {
       CCliProcess process;
-      if (!process.Start(With(arguments), Environment())) {
+      std::map<std::string, std::string> environment = Environment();
+      for (const auto& [name, value] : more) {
+        environment[name] = value;
+      }
+      if (!process.Start(With(arguments), environment)) {
         return false;
       }
       const bool seen = process.WaitForOutput(
@@ -320,6 +326,45 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
       << sent.err;
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank 8: program "), 6u);
   ExpectNoTemporaryFolder();
+}
+
+// Twenty sends with a safety copy in a zone five hours east, then one back
+// in UTC (a laptop that travelled west) that Ctrl-C stops: the copy its text
+// names is there and holds the bank as it was; twenty copies stay.
+TEST_F(CliOverJack, TheCopyThatAStoppedSendNamesIsThereAfterTheZoneChanged) {
+  Outcome r = Cli({"--emulator", "get-bank", "--bank", "3", File("Demo")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  std::map<std::string, std::string> east = Environment();
+  east["TZ"] = "UTC-5";
+  for (int i = 0; i < 20; ++i) {
+    r = CCliProcess::Run(
+        {"--emulator", "send-bank", "--bank", "3", File("Demo.tvx_bank"), "--backup"}, east);
+    ASSERT_EQ(r.exit, 0) << r.err;
+  }
+  ASSERT_TRUE(StartDrum({"--latency", "100"}));
+  const Outcome before = CliUntil(With({"get-bank", "--bank", "3", File("Before")}),
+                                  [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(before.exit, 0) << before.err << m_watch.History();
+  const Outcome sent =
+      InterruptAt({"send-bank", "--bank", "3", File("Demo.tvx_bank"), "--backup"},
+                  "Sending bank 3: program 5 of ", SIGINT, {{"TZ", "UTC"}});
+  EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(sent.err, named, std::regex("Its earlier programs are in '(.*)'")))
+      << sent.err;
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  const fs::path copy = backups / named[1].str();
+  ASSERT_TRUE(fs::exists(copy)) << sent.err;
+  const auto held = TamvexTest::ReadBank(copy);
+  const auto was = TamvexTest::ReadBank(File("Before.tvx_bank"));
+  ASSERT_EQ(held.size(), was.size());
+  for (const auto& [entry, program] : was) {
+    ASSERT_EQ(held.count(entry), 1u) << entry;
+    EXPECT_EQ(held.at(entry).data, program.data) << entry;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 20);
+  ExpectNoTemporaryFolder();
+  EXPECT_EQ(m_drum.Stop(), 0);
 }
 
 // A request the drum never answers: Ctrl-C ends the run at once as a

@@ -3,9 +3,11 @@
 // a stopped one says it left, and the backup and restore of the whole drum.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +31,7 @@
 #include "support/transfer/TransferFixture.h"
 #include "transfer/BankCheck.h"
 #include "transfer/Manager.h"
+#include "transfer/SafetyCopies.h"
 
 namespace {
 
@@ -415,6 +418,48 @@ TEST_F(DrumRuns, ACopyNeverReplacesAnEarlierOneAndOnlyTheLastTwentyOfTheBankStay
   EXPECT_NE(bank4[18], bank4[19]);
   EXPECT_TRUE(fs::exists(m_backups / "Bank 5 before send 2020-01-01 10-00-00.tvx_bank"));
   EXPECT_TRUE(fs::exists(m_backups / "notes.txt"));
+}
+
+// Twenty copies named in a zone five hours east (a laptop that travelled
+// west since), or written by a clock that has been set back since: the
+// copy of a stopped send is still there, as its text says, and holds the
+// bank; the oldest of the others went.
+TEST_F(DrumRuns, TheCopyOfAStoppedSendStaysAfterTheClockOrTheZoneChanged) {
+  const struct {
+    const char* name;
+    int writtenAgo;  // seconds before now that the old copies were written
+  } cases[] = {{"names five hours ahead", 600}, {"the clock set back an hour", -3600}};
+  const fs::path bank = WriteBank("Live.tvx_bank", {0, 1, 2, 3, 4, 5, 6, 7});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_backups);
+    fs::create_directories(m_backups);
+    const wxDateTime ahead = wxDateTime::Now() + wxTimeSpan::Hours(5);
+    const std::time_t written = std::time(nullptr) - c.writtenAgo;
+    for (int i = 0; i < 20; ++i) {
+      const fs::path old =
+          m_backups / CSafetyCopies::FileName(3, ahead + wxTimeSpan::Minutes(i)).ToStdString();
+      TamvexTest::WriteBytes(old, "old copy");
+      const struct timespec times[2] = {{written + i, 0}, {written + i, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    }
+    FillBank(3);
+    const Memory before = BankOf(3);
+    m_progress = TamvexTest::CRecordingProgress();
+    m_progress.m_cancelWhen = [&](size_t reports) { return reports == 51 + 1 + 4; };
+    m_manager->BankDownload(ToWx(bank), 3, ToWx(m_backups));
+    ASSERT_TRUE(RunToEnd());
+    const std::string status = m_progress.LastStatus();
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(status, named, std::regex("Its earlier programs are in '(.*)'")))
+        << status;
+    const fs::path copy = m_backups / named[1].str();
+    ASSERT_TRUE(fs::exists(copy)) << status;
+    ExpectBankFileHolds(copy, 3, before);
+    EXPECT_EQ(Names(m_backups).size(), 20u);
+    EXPECT_FALSE(
+        fs::exists(m_backups / CSafetyCopies::FileName(3, ahead).ToStdString()));
+  }
 }
 
 // Backup of all eight banks, the drum changed, restore: the drum holds what
