@@ -516,6 +516,51 @@ TEST_F(DrumRuns, BackupAndRestoreOfTheWholeDrumRoundTrip) {
   EXPECT_TRUE(m_temp.WorkFolders().empty());
 }
 
+// The drum has no erase: a location the backup has no program for keeps
+// what the drum holds there, and the restore's summary says so, per bank:
+// with safety copies, the locations that held programs the backup does not
+// have; without, every location a file leaves as it is.
+TEST_F(DrumRuns, ARestoreNamesTheProgramsTheBackupCannotTakeAway) {
+  for (unsigned bank = 0; bank < 8; ++bank) {
+    EmptyBank(bank);
+  }
+  FillBank(0, {5, 16});
+  FillBank(2, {4});
+  const fs::path folder = m_scratch.Path() / "drum";
+  fs::create_directories(folder);
+  m_manager->DrumBackup(ToWx(folder), false);
+  ASSERT_TRUE(RunToEnd());
+  // Since the backup: two programs where bank 1 had none, one in bank 5.
+  ASSERT_TRUE(Drum().SetProgram(0, 5, OtherProgram(0, 5)));
+  ASSERT_TRUE(Drum().SetProgram(0, 16, OtherProgram(0, 16)));
+  ASSERT_TRUE(Drum().SetProgram(4, 7, OtherProgram(4, 7)));
+  const Memory changed = Whole();
+  const std::string restored =
+      "Banks 1 and 3 restored from folder drum. Banks 2 and 4 to 8 had no files there and are "
+      "as before. ";
+  const struct {
+    bool copies;
+    std::string text;
+  } cases[] = {
+      {true, restored +
+                 "A restore empties no location, so the drum still holds programs that the "
+                 "backup does not have: bank 1 at locations 6 and 17."},
+      {false, restored +
+                  "A restore empties no location, so the drum keeps what it holds at the "
+                  "locations that a file has no program for: bank 1 at locations 6 and 17; bank "
+                  "3 at location 5."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copies ? "with safety copies" : "without");
+    m_progress = TamvexTest::CRecordingProgress();
+    m_manager->DrumRestore(ToWx(folder), c.copies ? ToWx(m_backups) : wxString());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_progress.LastStatus(), c.text);
+    ExpectSummary("Restore Drum");
+    EXPECT_TRUE(Whole() == changed);
+  }
+}
+
 TEST_F(DrumRuns, ABackupReplacesBankFilesOnlyWhenAllowed) {
   const fs::path folder = m_scratch.Path() / "drum";
   fs::create_directories(folder);
