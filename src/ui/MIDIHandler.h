@@ -45,6 +45,9 @@ public:
   // Why the pair does not serve, for the status line; empty when it does
   // (Connection::GetOpenProblem).
   wxString GetOpenProblem() const;
+  // Whether the pair stayed closed because another program holds its drum
+  // (GetOpenProblem says which).
+  bool IsHeldElsewhere() const { return !m_holdRefusal.empty(); }
   // Whether both chosen ports are listed by the MIDI service now.
   bool IsPairListed() const;
 

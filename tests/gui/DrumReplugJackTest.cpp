@@ -4,11 +4,13 @@
 // itself, and a run ends at once when the drum goes.
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
@@ -23,6 +25,7 @@
 #include "support/MIDIServices.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
+#include "support/cli/CliProcess.h"
 #include "ui/FrmMain.h"
 #include "ui/MessageLog.h"
 
@@ -65,8 +68,8 @@ protected:
     }
     return true;
   }
-  void StartConnected(const std::vector<std::string>& options = {}) {
-    ASSERT_TRUE(StartDrum(options));
+  // The window on the drum's pair, as stored.
+  void OpenWindow() {
     Ivra::MIDI::CStreamSpec(m_drum.OutName().c_str(), m_drum.InName().c_str(), 8, 2048)
         .ConfigWrite();
     frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
@@ -75,6 +78,10 @@ protected:
     frame->PreRun();
     frame->Show();
     frame->Run();
+  }
+  void StartConnected(const std::vector<std::string>& options = {}) {
+    ASSERT_TRUE(StartDrum(options));
+    OpenWindow();
     ASSERT_TRUE(WaitForStatus("Ready to roll")) << Status() << m_watch.Xruns() << " xruns";
     ASSERT_TRUE(Green());
   }
@@ -150,6 +157,51 @@ TEST_F(DrumReplugJackTest, TheDrumStoppedAndStartedAgainIsFollowedWithNoClick) {
       EXPECT_FALSE(IsGoneText(told)) << told;
     }
   }
+}
+
+// One Tamvex program at a time holds the drum: the window that finds
+// tamvex-cli at work on the drum's ports says who has them, and connects
+// with Test once it is done; connected, it keeps tamvex-cli off the drum.
+TEST_F(DrumReplugJackTest, TheWindowAndTamvexCliHoldTheDrumInTurn) {
+  ASSERT_TRUE(StartDrum({"--latency", "100"}));
+  TamvexTest::CScratchDir files;
+  // The child has this process's runtime folder, where the holds are.
+  const std::map<std::string, std::string> environment = {{"TAMVEX_MIDI_API", "jack"}};
+  const auto withPorts = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--in", m_drum.OutName(), "--out", m_drum.InName()});
+    return arguments;
+  };
+  const std::string in = "MIDI input \"" + m_drum.OutName() + "\" is in use by ";
+  TamvexTest::CCliProcess cli;
+  ASSERT_TRUE(cli.Start(withPorts({"get-bank", "--bank", "1", (files.Path() / "Bank").string()}),
+                        environment));
+  ASSERT_TRUE(cli.WaitForOutput(
+      [](const std::string& out) {
+        return out.find("Getting bank 1: program 2 of 50 ") != std::string::npos;
+      },
+      30000ms));
+  // No port dialog: the pair is the right one, only busy.
+  OpenWindow();
+  const wxString held =
+      in + "tamvex-cli (pid " + std::to_string(cli.Pid()) + "). Try again when it is done.";
+  ASSERT_TRUE(WaitForStatus(held)) << Status();
+  EXPECT_FALSE(Green());
+  // However the run ends (an xrun may spoil it), its hold ends with it.
+  const TamvexTest::CCliProcess::SOutcome got = cli.Wait(60000ms);
+  EXPECT_NE(got.exit, -1) << got.err;
+  EXPECT_EQ(Status(), held);
+
+  wxCommandEvent test(wxEVT_MENU, XRCID("ID_MENUITEM_MIDI_TEST"));
+  frame->ProcessWindowEvent(test);
+  ASSERT_TRUE(WaitForStatus("Ready to roll")) << Status() << "; " << m_watch.Xruns() << " xruns";
+  EXPECT_TRUE(Green());
+  const TamvexTest::CCliProcess::SOutcome refused =
+      TamvexTest::CCliProcess::Run(withPorts({"test"}), environment);
+  EXPECT_EQ(refused.exit, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "tamvex-cli: " + in + "Tamvex Manager (pid " +
+                             std::to_string(::getpid()) + "). Try again when it is done.\n");
+  EXPECT_EQ(Status(), "Ready to roll");
 }
 
 // A Get Bank of a slow drum, the drum stopped while the run waits for a
