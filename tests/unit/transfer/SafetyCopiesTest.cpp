@@ -147,7 +147,8 @@ TEST_F(SafetyCopies, CopiesOfOneLocationAreTheirOwn) {
            "Bank 4 before send 2020-01-01 00-00-00.tvx_bank",
            "Bank 5 location 7 before send 2020-01-01 00-00-00.tvx_bank",
        }) {
-    Put(name);
+    // Written at one moment: in the order of their names.
+    PutWritten(name, 1714558272);
   }
   std::vector<std::string> names;
   for (const wxString& path : CSafetyCopies::List(Folder(), {3, 6})) {
