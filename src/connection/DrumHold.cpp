@@ -85,8 +85,7 @@ wxString Holder(int fd) {
   if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
     return "another Tamvex program";
   }
-  return wxString::Format("%s (pid %s)", wxString::FromUTF8(lines.substr(0, end)),
-                          wxString(pid));
+  return wxString::Format("%s (pid %s)", wxString::FromUTF8(lines.substr(0, end)), wxString(pid));
 }
 
 enum class ELock { kTaken, kRefused, kUnavailable };
@@ -151,8 +150,8 @@ wxString CDrumHold::LockPath(bool source, const wxString& name) {
     return wxString();
   }
   const std::string key = std::string(source ? "in\n" : "out\n") + name.utf8_str().data();
-  return folder + wxString::Format("/tamvex-drum-%016llx.lock",
-                                   static_cast<unsigned long long>(Hash(key)));
+  return folder +
+         wxString::Format("/tamvex-drum-%016llx.lock", static_cast<unsigned long long>(Hash(key)));
 }
 
 std::unique_ptr<CDrumHold> CDrumHold::Take(const Ivra::MIDI::CStreamSpec& spec,

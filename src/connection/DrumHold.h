@@ -40,8 +40,7 @@ public:
   // when it is done.' A lock file that cannot be made holds nothing back:
   // the hold is then taken without it.
   [[nodiscard]] static std::unique_ptr<CDrumHold> Take(const Ivra::MIDI::CStreamSpec& spec,
-                                                       const wxString& program,
-                                                       wxString* refusal);
+                                                       const wxString& program, wxString* refusal);
 
   // The lock file of a port: source is an input of ours; empty for a port
   // that needs no hold (none named, or the built-in drum).

@@ -190,15 +190,16 @@ wxString CRunTexts::RestoreKeeps(const std::vector<SBankSend>& sends) {
   }
   wxString text;
   if (!held.empty()) {
-    text = "A restore empties no location, so the drum still holds programs that the backup "
-           "does not have: " +
-           held + ".";
+    text =
+        "A restore empties no location, so the drum still holds programs that the backup "
+        "does not have: " +
+        held + ".";
   }
   if (!untouched.empty()) {
-    text += wxString(text.empty() ? "A restore empties no location, so the"
-                                  : " The") +
-            " drum keeps what it holds at the locations that a file has no program for: " +
-            untouched + ".";
+    text +=
+        wxString(text.empty() ? "A restore empties no location, so the" : " The") +
+        " drum keeps what it holds at the locations that a file has no program for: " + untouched +
+        ".";
   }
   return text;
 }

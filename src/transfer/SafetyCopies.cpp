@@ -136,7 +136,7 @@ std::vector<wxString> CSafetyCopies::List(const wxString& folder, const SCopyOf&
 }
 
 void CSafetyCopies::Prune(const wxString& folder, const SCopyOf& of, unsigned keep,
-                         const wxString& mine) {
+                          const wxString& mine) {
   std::vector<wxString> copies = List(folder, of);
   // A clock set back makes the copy just made look older than the others:
   // it stays all the same, and counts among those kept.

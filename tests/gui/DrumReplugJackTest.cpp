@@ -4,7 +4,6 @@
 // itself, and a run ends at once when the drum goes.
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,15 +16,16 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "connection/DrumHold.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
+#include "support/ChildProcess.h"
 #include "support/DrumProcess.h"
 #include "support/GuiTest.h"
 #include "support/JackWatch.h"
 #include "support/MIDIServices.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
-#include "support/cli/CliProcess.h"
 #include "ui/FrmMain.h"
 #include "ui/MessageLog.h"
 
@@ -163,44 +163,46 @@ TEST_F(DrumReplugJackTest, TheDrumStoppedAndStartedAgainIsFollowedWithNoClick) {
 // tamvex-cli at work on the drum's ports says who has them, and connects
 // with Test once it is done; connected, it keeps tamvex-cli off the drum.
 TEST_F(DrumReplugJackTest, TheWindowAndTamvexCliHoldTheDrumInTurn) {
-  ASSERT_TRUE(StartDrum({"--latency", "100"}));
+  // Slow enough for the window to come up while tamvex-cli is at work.
+  ASSERT_TRUE(StartDrum({"--latency", "200"}));
   TamvexTest::CScratchDir files;
   // The child has this process's runtime folder, where the holds are.
-  const std::map<std::string, std::string> environment = {{"TAMVEX_MIDI_API", "jack"}};
-  const auto withPorts = [&](std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--in", m_drum.OutName(), "--out", m_drum.InName()});
-    return arguments;
-  };
-  const std::string in = "MIDI input \"" + m_drum.OutName() + "\" is in use by ";
-  TamvexTest::CCliProcess cli;
-  ASSERT_TRUE(cli.Start(withPorts({"get-bank", "--bank", "1", (files.Path() / "Bank").string()}),
-                        environment));
-  ASSERT_TRUE(cli.WaitForOutput(
-      [](const std::string& out) {
-        return out.find("Getting bank 1: program 2 of 50 ") != std::string::npos;
-      },
-      30000ms));
+  const std::vector<std::string> ports = {"--midi-api",     "jack",  "--in",
+                                          m_drum.OutName(), "--out", m_drum.InName()};
+  std::vector<std::string> get = {"get-bank", "--bank", "1", (files.Path() / "Bank").string()};
+  get.insert(get.end(), ports.begin(), ports.end());
+  TamvexTest::ChildProcess cli(TAMVEX_CLI_PROGRAM, get);
+  ASSERT_TRUE(cli.Started());
+  // Held once its name and pid are in the input's lock file.
+  const std::string lock = Connection::CDrumHold::LockPath(true, m_drum.OutName()).ToStdString();
+  const std::string holder = "tamvex-cli\n" + std::to_string(cli.Pid()) + "\n";
+  // Nothing posts an event when another process writes a file: looked at
+  // every few milliseconds.
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return std::filesystem::exists(lock) && TamvexTest::ReadBytes(lock) == holder; }, 30s,
+      10ms));
   // No port dialog: the pair is the right one, only busy.
   OpenWindow();
+  const std::string in = "MIDI input \"" + m_drum.OutName() + "\" is in use by ";
   const wxString held =
       in + "tamvex-cli (pid " + std::to_string(cli.Pid()) + "). Try again when it is done.";
   ASSERT_TRUE(WaitForStatus(held)) << Status();
   EXPECT_FALSE(Green());
   // However the run ends (an xrun may spoil it), its hold ends with it.
-  const TamvexTest::CCliProcess::SOutcome got = cli.Wait(60000ms);
-  EXPECT_NE(got.exit, -1) << got.err;
+  EXPECT_NE(cli.WaitForExit(60), -1);
   EXPECT_EQ(Status(), held);
 
   wxCommandEvent test(wxEVT_MENU, XRCID("ID_MENUITEM_MIDI_TEST"));
   frame->ProcessWindowEvent(test);
   ASSERT_TRUE(WaitForStatus("Ready to roll")) << Status() << "; " << m_watch.Xruns() << " xruns";
   EXPECT_TRUE(Green());
-  const TamvexTest::CCliProcess::SOutcome refused =
-      TamvexTest::CCliProcess::Run(withPorts({"test"}), environment);
-  EXPECT_EQ(refused.exit, 1);
-  EXPECT_EQ(refused.out, "");
-  EXPECT_EQ(refused.err, "tamvex-cli: " + in + "Tamvex Manager (pid " +
-                             std::to_string(::getpid()) + "). Try again when it is done.\n");
+  std::string command = std::string("'") + TAMVEX_CLI_PROGRAM + "' test";
+  for (const std::string& word : ports) {
+    command += " '" + word + "'";
+  }
+  EXPECT_EQ(TamvexTest::CommandOutput(command + " 2>&1; echo \"exit $?\""),
+            "tamvex-cli: " + in + "Tamvex Manager (pid " + std::to_string(::getpid()) +
+                "). Try again when it is done.\nexit 1\n");
   EXPECT_EQ(Status(), "Ready to roll");
 }
 

@@ -83,8 +83,7 @@ protected:
   // Runs the command on the drum and sends it the signal once its output
   // shows cue; again when the run was spoilt by an xrun.
   Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue,
-                      int signal = SIGINT,
-                      const std::map<std::string, std::string>& more = {}) {
+                      int signal = SIGINT, const std::map<std::string, std::string>& more = {}) {
     Outcome outcome;
     m_watch.Retry([&] {
       CCliProcess process;
@@ -345,9 +344,8 @@ TEST_F(CliOverJack, TheCopyThatAStoppedSendNamesIsThereAfterTheZoneChanged) {
   const Outcome before = CliUntil(With({"get-bank", "--bank", "3", File("Before")}),
                                   [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(before.exit, 0) << before.err << m_watch.History();
-  const Outcome sent =
-      InterruptAt({"send-bank", "--bank", "3", File("Demo.tvx_bank"), "--backup"},
-                  "Sending bank 3: program 5 of ", SIGINT, {{"TZ", "UTC"}});
+  const Outcome sent = InterruptAt({"send-bank", "--bank", "3", File("Demo.tvx_bank"), "--backup"},
+                                   "Sending bank 3: program 5 of ", SIGINT, {{"TZ", "UTC"}});
   EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
   std::smatch named;
   ASSERT_TRUE(std::regex_search(sent.err, named, std::regex("Its earlier programs are in '(.*)'")))
@@ -383,8 +381,7 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
   Outcome first;
   m_watch.Retry([&] {
     CCliProcess process;
-    if (!process.Start(With({"send-bank", "--bank", "5", File("Bank2.tvx_bank")}),
-                       Environment())) {
+    if (!process.Start(With({"send-bank", "--bank", "5", File("Bank2.tvx_bank")}), Environment())) {
       return false;
     }
     const bool seen = process.WaitForOutput(
@@ -393,8 +390,8 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
         },
         milliseconds(20000));
     EXPECT_TRUE(seen) << "the first send did not get going";
-    const std::string text = holder + " (pid " + std::to_string(process.Pid()) +
-                             "). Try again when it is done.\n";
+    const std::string text =
+        holder + " (pid " + std::to_string(process.Pid()) + "). Try again when it is done.\n";
     for (const std::vector<std::string>& second :
          {std::vector<std::string>{"send-bank", "--bank", "5", File("Bank3.tvx_bank")},
           std::vector<std::string>{"test"}}) {
@@ -421,10 +418,12 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
 
   // A holder killed mid-run holds nothing any more.
   CCliProcess killed;
-  ASSERT_TRUE(killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}),
-                           Environment()));
+  ASSERT_TRUE(
+      killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}), Environment()));
   EXPECT_TRUE(killed.WaitForOutput(
-      [](const std::string& out) { return out.find("Sending bank 6: program ") != std::string::npos; },
+      [](const std::string& out) {
+        return out.find("Sending bank 6: program ") != std::string::npos;
+      },
       milliseconds(20000)));
   killed.Signal(SIGKILL);
   EXPECT_EQ(killed.Wait(milliseconds(20000)).exit, -1);

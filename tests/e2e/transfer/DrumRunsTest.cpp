@@ -457,8 +457,7 @@ TEST_F(DrumRuns, TheCopyOfAStoppedSendStaysAfterTheClockOrTheZoneChanged) {
     ASSERT_TRUE(fs::exists(copy)) << status;
     ExpectBankFileHolds(copy, 3, before);
     EXPECT_EQ(Names(m_backups).size(), 20u);
-    EXPECT_FALSE(
-        fs::exists(m_backups / CSafetyCopies::FileName(3, ahead).ToStdString()));
+    EXPECT_FALSE(fs::exists(m_backups / CSafetyCopies::FileName(3, ahead).ToStdString()));
   }
 }
 
@@ -542,9 +541,8 @@ TEST_F(DrumRuns, ARestoreNamesTheProgramsTheBackupCannotTakeAway) {
     bool copies;
     std::string text;
   } cases[] = {
-      {true, restored +
-                 "A restore empties no location, so the drum still holds programs that the "
-                 "backup does not have: bank 1 at locations 6 and 17."},
+      {true, restored + "A restore empties no location, so the drum still holds programs that the "
+                        "backup does not have: bank 1 at locations 6 and 17."},
       {false, restored +
                   "A restore empties no location, so the drum keeps what it holds at the "
                   "locations that a file has no program for: bank 1 at locations 6 and 17; bank "

@@ -111,8 +111,7 @@ TEST_F(DrumHold, APortAnotherProgramHoldsRefusesThePairNamingTheHolder) {
     EXPECT_EQ(refusal, c.text);
     // The other program's file stays as it is, and nothing else is held.
     EXPECT_EQ(TamvexTest::ReadBytes(lock), c.written);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_temp.Runtime()), fs::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_temp.Runtime()), fs::directory_iterator()), 1);
     ::close(other);
     fs::remove(lock);
   }
@@ -124,8 +123,8 @@ TEST_F(DrumHold, TheFileOfAHolderThatEndedHoldsNothing) {
   const fs::path lock = Lock(false, "d:in");
   TamvexTest::WriteBytes(lock, "tamvex-cli\n99999\n");
   wxString refusal;
-  const std::unique_ptr<CDrumHold> hold = CDrumHold::Take(Pair("", "d:in"), "Tamvex Manager",
-                                                          &refusal);
+  const std::unique_ptr<CDrumHold> hold =
+      CDrumHold::Take(Pair("", "d:in"), "Tamvex Manager", &refusal);
   ASSERT_TRUE(hold) << refusal;
   EXPECT_EQ(TamvexTest::ReadBytes(lock), "Tamvex Manager\n" + std::to_string(::getpid()) + "\n");
 }
