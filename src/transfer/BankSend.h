@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 // What one Send of a bank has done to the drum so far. The programs go in
@@ -18,6 +20,13 @@ struct SBankSend {
   wxString copy;
   // The safety copy found every location empty: there was nothing to keep.
   bool wasEmpty = false;
+  // The locations the file has no program for, ascending: the drum has no
+  // erase, so a send leaves them as they are.
+  std::vector<unsigned> untouched;
+  // The locations that held a program when the safety copy of the whole
+  // bank was taken, ascending; known only once it was (heldKnown).
+  std::vector<unsigned> held;
+  bool heldKnown = false;
 
   [[nodiscard]] bool IsWhole() const { return programs > 0 && stored == programs; }
 };

@@ -302,6 +302,7 @@ void CManager::DrumRestore(const wxString& folder, const wxString& backups) {
     SBankSend send;
     send.bank = bank;
     send.programs = check.GetProgramCount();
+    send.untouched = check.GetUntouchedLocations();
     m_sends.push_back(send);
     banks.push_back(InSendingOrder(check));
   }

@@ -33,6 +33,11 @@ std::vector<unsigned> Except(const std::vector<unsigned>& all, const std::vector
   return left;
 }
 
+// The values of all that are in also, in all's order.
+std::vector<unsigned> Among(const std::vector<unsigned>& all, const std::vector<unsigned>& also) {
+  return Except(all, Except(all, also));
+}
+
 }  // namespace
 
 wxString CRunTexts::NumberList(const std::vector<unsigned>& values) {
@@ -161,6 +166,40 @@ wxString CRunTexts::RestoreDone(const wxString& folder, const std::vector<SBankS
     text += " " + Capitalised(Banks(others)) +
             (others.size() == 1 ? " had no file there and is" : " had no files there and are") +
             " as before.";
+  }
+  const wxString keeps = RestoreKeeps(sends);
+  if (!keeps.empty()) {
+    text += " " + keeps;
+  }
+  return text;
+}
+
+wxString CRunTexts::RestoreKeeps(const std::vector<SBankSend>& sends) {
+  // "bank 2 at locations 47 to 50; bank 5 at location 3"
+  wxString held;
+  wxString untouched;
+  for (const SBankSend& send : sends) {
+    const std::vector<unsigned> kept =
+        send.heldKnown ? Among(send.untouched, send.held) : send.untouched;
+    if (kept.empty()) {
+      continue;
+    }
+    wxString& list = send.heldKnown ? held : untouched;
+    list += wxString(list.empty() ? "" : "; ") + "bank " + Number(send.bank) +
+            (kept.size() == 1 ? " at location " : " at locations ") + NumberList(kept);
+  }
+  wxString text;
+  if (!held.empty()) {
+    text =
+        "A restore empties no location, so the drum still holds programs that the backup "
+        "does not have: " +
+        held + ".";
+  }
+  if (!untouched.empty()) {
+    text +=
+        wxString(text.empty() ? "A restore empties no location, so the" : " The") +
+        " drum keeps what it holds at the locations that a file has no program for: " + untouched +
+        ".";
   }
   return text;
 }

@@ -28,9 +28,16 @@ public:
   // empty when none were taken.
   [[nodiscard]] static wxString RestoreState(const std::vector<SBankSend>& sends,
                                              const wxString& copies);
-  // A restore that sent every file. sends: one per bank file found.
+  // A restore that sent every file. sends: one per bank file found. Then
+  // RestoreKeeps.
   [[nodiscard]] static wxString RestoreDone(const wxString& folder,
                                             const std::vector<SBankSend>& sends);
+  // What a restore cannot give back, per bank: the drum has no erase, so the
+  // locations a file has no program for keep what they hold. Of a bank whose
+  // safety copy was taken, the ones among them that held a program then
+  // (the programs the backup does not have); of any other bank, every one
+  // of them. Empty when there are none.
+  [[nodiscard]] static wxString RestoreKeeps(const std::vector<SBankSend>& sends);
   // A backup that fetched every bank: saved and empty are the banks with a
   // file and those without; removed, the empty ones whose old file went.
   [[nodiscard]] static wxString BackupDone(const wxString& folder,

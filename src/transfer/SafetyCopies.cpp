@@ -95,6 +95,7 @@ bool CSafetyCopies::Parse(const wxString& name, const SCopyOf& of, wxString* tim
 
 std::vector<wxString> CSafetyCopies::List(const wxString& folder, const SCopyOf& of) {
   struct SCopy {
+    struct timespec written;
     wxString time;
     unsigned number;
     wxString name;
@@ -110,14 +111,21 @@ std::vector<wxString> CSafetyCopies::List(const wxString& folder, const SCopyOf&
       if (Parse(copy.name, of, &copy.time, &copy.number) &&
           ::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
           (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+        copy.written = info.st_mtim;
         copies.push_back(copy);
       }
     }
     ::closedir(listing);
   }
-  // The time is written most significant field first, so its text sorts as
-  // the time does.
+  // The time in a name is written most significant field first, so its text
+  // sorts as that time does.
   std::sort(copies.begin(), copies.end(), [](const SCopy& a, const SCopy& b) {
+    if (a.written.tv_sec != b.written.tv_sec) {
+      return a.written.tv_sec < b.written.tv_sec;
+    }
+    if (a.written.tv_nsec != b.written.tv_nsec) {
+      return a.written.tv_nsec < b.written.tv_nsec;
+    }
     return a.time != b.time ? a.time < b.time : a.number < b.number;
   });
   std::vector<wxString> paths;
@@ -127,8 +135,16 @@ std::vector<wxString> CSafetyCopies::List(const wxString& folder, const SCopyOf&
   return paths;
 }
 
-void CSafetyCopies::Prune(const wxString& folder, const SCopyOf& of, unsigned keep) {
-  const std::vector<wxString> copies = List(folder, of);
+void CSafetyCopies::Prune(const wxString& folder, const SCopyOf& of, unsigned keep,
+                          const wxString& mine) {
+  std::vector<wxString> copies = List(folder, of);
+  // A clock set back makes the copy just made look older than the others:
+  // it stays all the same, and counts among those kept.
+  const auto own = std::find(copies.begin(), copies.end(), mine);
+  if (!mine.empty() && own != copies.end()) {
+    copies.erase(own);
+    keep = keep > 0 ? keep - 1 : 0;
+  }
   // A link goes itself, never what it points to.
   for (size_t i = 0; i + keep < copies.size(); ++i) {
     (void)::unlink(copies[i].fn_str());

@@ -11,7 +11,10 @@
 // program went there, "Bank 4 location 7 before send 2024-05-01
 // 10-11-12.tvx_bank"; a second copy of the same within the same second gets
 // " (2)" before the extension, and so on. Only the newest kKept copies of
-// each bank, and of each location, are kept.
+// each bank, and of each location, are kept. Which ones are the newest is
+// told by when each file was written (a time that a new time zone, the end
+// of summer time or a travelling laptop leaves in order), not by the local
+// time in the names.
 class CSafetyCopies {
 public:
   static constexpr unsigned kKept = 20;
@@ -34,12 +37,17 @@ public:
   [[nodiscard]] static wxString FreePath(const wxString& folder, const SCopyOf& of,
                                          const wxDateTime& when);
   // The copies of of in folder (files and links of FileName's form), oldest
-  // first by the time in their names, then by their number: everything else
-  // there, also the copies of other banks and those of the bank's single
-  // locations (or of the whole bank and its other locations), is left out.
+  // first by when they were written (a link's own time), copies written at
+  // the same moment by the time in their names, then by their number:
+  // everything else there, also the copies of other banks and those of the
+  // bank's single locations (or of the whole bank and its other locations),
+  // is left out.
   [[nodiscard]] static std::vector<wxString> List(const wxString& folder, const SCopyOf& of);
-  // Removes the oldest copies of of in folder until keep are left.
-  static void Prune(const wxString& folder, const SCopyOf& of, unsigned keep = kKept);
+  // Removes the oldest copies of of in folder until keep are left; never
+  // the copy at path mine (the one just made), whatever the clock said when
+  // it was made.
+  static void Prune(const wxString& folder, const SCopyOf& of, unsigned keep = kKept,
+                    const wxString& mine = wxString());
 
 private:
   // Reads a name of FileName's form for of: the time as written and the

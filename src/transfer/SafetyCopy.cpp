@@ -1,9 +1,12 @@
 #include "transfer/SafetyCopy.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
+#include <wx/filename.h>
 
 #include "ivra/zip/Archive.h"
 #include "transfer/Dummy.h"
@@ -19,6 +22,22 @@ namespace {
 // such races in a row mean something else is wrong.
 constexpr int kAttempts = 5;
 
+// The locations of the program files fetched, by their names ("Program
+// 007.tvxp"), ascending: an empty location gave no file.
+std::vector<unsigned> HeldLocations(const wxArrayString& files) {
+  std::vector<unsigned> held;
+  for (const wxString& file : files) {
+    const wxString name = wxFileName(file).GetName();
+    unsigned long location = 0;
+    if (name.StartsWith("Program ") && name.Mid(8).ToULong(&location)) {
+      held.push_back(static_cast<unsigned>(location));
+    }
+  }
+  std::sort(held.begin(), held.end());
+  held.erase(std::unique(held.begin(), held.end()), held.end());
+  return held;
+}
+
 }  // namespace
 
 CSafetyCopy::CSafetyCopy(const wxString& folder, const wxString& backups, SBankSend& send)
@@ -31,6 +50,10 @@ CSafetyCopy::CSafetyCopy(const wxString& folder, const wxString& backups, SBankS
 EResult CSafetyCopy::Execute() {
   wxArrayString files;
   ListFolderFiles(m_folder, files);
+  if (m_location < 0) {
+    m_send.held = HeldLocations(files);
+    m_send.heldKnown = true;
+  }
   if (files.IsEmpty()) {
     m_send.wasEmpty = true;
     return Success;
@@ -48,7 +71,7 @@ EResult CSafetyCopy::Execute() {
     archive.SetReplace(false);
     if (archive.Zip(files, m_folder) == 0) {
       m_send.copy = path;
-      CSafetyCopies::Prune(m_backups, of);
+      CSafetyCopies::Prune(m_backups, of, CSafetyCopies::kKept, path);
       return Success;
     }
     failure = archive.GetFailure();

@@ -7,6 +7,8 @@
 #include <wx/msgdlg.h>
 #include <wx/richmsgdlg.h>
 
+#include "ivra/filesystem/TempDir.h"
+#include "transfer/BankCheck.h"
 #include "transfer/DrumFolder.h"
 #include "transfer/RunTexts.h"
 #include "ui/DialogBankDownload.h"
@@ -27,6 +29,27 @@ void Read(const CDialogBase& dialog, IBankDialogs::SChoice* choice) {
 
 wxString Capitalised(const wxString& text) {
   return text.Left(1).Upper() + text.Mid(1);
+}
+
+// The bank files of a backup folder as the restore will send them: each
+// bank's locations that its file leaves as they are. A file that does not
+// pass Send Bank's check is left out: the restore refuses it, with its
+// reason, before anything is sent.
+std::vector<SBankSend> RestorePlan(const wxString& folder) {
+  std::vector<SBankSend> sends;
+  for (unsigned bank : CDrumFolder::BanksPresent(folder)) {
+    CTempDir work;
+    CBankCheck check;
+    if (!work.IsOk() || !check.Check(CDrumFolder::Path(folder, bank), work.GetDir())) {
+      continue;
+    }
+    SBankSend send;
+    send.bank = bank;
+    send.programs = check.GetProgramCount();
+    send.untouched = check.GetUntouchedLocations();
+    sends.push_back(send);
+  }
+  return sends;
 }
 
 }  // namespace
@@ -115,12 +138,19 @@ bool CBankDialogs::AskReplaceBankFiles(const wxString& folder) {
 
 bool CBankDialogs::AskRestore(const wxString& folder, bool* safetyCopy) {
   const std::vector<unsigned> banks = CDrumFolder::BanksPresent(folder);
-  const wxString message = "Send the bank files in folder " + CRunTexts::FolderName(folder) +
-                           " to the drum?\n\n" + Capitalised(CRunTexts::Banks(banks)) +
-                           (banks.size() == 1 ? " gets" : " get") + " the programs of " +
-                           (banks.size() == 1 ? "its file" : "their files") +
-                           ".\nLocations a file has no program for, and the other banks, stay as "
-                           "they are.";
+  wxString message = "Send the bank files in folder " + CRunTexts::FolderName(folder) +
+                     " to the drum?\n\n" + Capitalised(CRunTexts::Banks(banks)) +
+                     (banks.size() == 1 ? " gets" : " get") + " the programs of " +
+                     (banks.size() == 1 ? "its file" : "their files") + ".";
+  // What the drum holds is not known before the run: every location that a
+  // file leaves as it is is named.
+  const wxString keeps = CRunTexts::RestoreKeeps(RestorePlan(folder));
+  if (!keeps.empty()) {
+    message += "\n" + keeps;
+  }
+  if (banks.size() < CDrumFolder::kBanks) {
+    message += "\nThe other banks stay as they are.";
+  }
   // The toolkit's message box with a check box does not wrap its text.
   wxRichMessageDialog question(wxTheApp->GetTopWindow(), message, "Restore Drum",
                                wxOK | wxCANCEL | wxICON_QUESTION);

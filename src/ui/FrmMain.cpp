@@ -432,8 +432,9 @@ void CFrmMain::PreRun() {
 void CFrmMain::Run() {
   m_midiHandler = std::make_unique<CMIDIHandler>();
   m_portWatch = std::make_unique<Ivra::MIDI::CPortWatch>(*this);
-  // EngineCreate has said why there is no pair.
-  if (!EngineCreate()) {
+  // EngineCreate has said why there is no pair. A pair that another program
+  // holds is the right one, only busy: Test connects it once it is free.
+  if (!EngineCreate() && !m_midiHandler->IsHeldElsewhere()) {
     wxCommandEvent event;
     OnSelectMIDIPorts(event);
   }

@@ -1,5 +1,6 @@
 #include "ui/MIDIHandler.h"
 
+#include "connection/ConfigStore.h"
 #include "connection/Connection.h"
 #include "ivra/gui/Factory.h"
 #include "ivra/midi/MIDIDevice.h"
@@ -30,11 +31,21 @@ CMIDIHandler::~CMIDIHandler() {
 void CMIDIHandler::CloseStream() {
   m_port->ClearOutStream();
   m_stream.reset();
+  m_hold.reset();
+  m_holdRefusal.clear();
+}
+
+bool CMIDIHandler::TakeHold() {
+  m_hold = Connection::CDrumHold::Take(m_spec, Connection::kAppName, &m_holdRefusal);
+  return m_hold != nullptr;
 }
 
 void CMIDIHandler::Open(const Ivra::MIDI::CStreamSpec& spec) {
   CloseStream();
   m_spec = spec;
+  if (!TakeHold()) {
+    return;
+  }
   m_stream = m_factory->Open(spec, m_port.get(), kStreamId);
   if (m_stream) {
     m_port->SetOutStream(*m_stream);
@@ -55,6 +66,10 @@ void CMIDIHandler::OpenDialog() {
   if (m_stream) {
     // The dialog has stored the pair it opened.
     m_spec.ConfigRead();
+    if (!TakeHold()) {
+      m_stream.reset();
+      return;
+    }
     m_port->SetOutStream(*m_stream);
   } else {
     OpenRegistry();
@@ -76,6 +91,9 @@ bool CMIDIHandler::IsPortSelected() const {
 }
 
 wxString CMIDIHandler::GetOpenProblem() const {
+  if (!m_holdRefusal.empty()) {
+    return m_holdRefusal;
+  }
   return Connection::GetOpenProblem(m_stream.get());
 }
 

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "connection/DrumHold.h"
 #include "ivra/midi/StreamSpec.h"
 
 namespace Ivra {
@@ -44,16 +45,26 @@ public:
   // Why the pair does not serve, for the status line; empty when it does
   // (Connection::GetOpenProblem).
   wxString GetOpenProblem() const;
+  // Whether the pair stayed closed because another program holds its drum
+  // (GetOpenProblem says which).
+  bool IsHeldElsewhere() const { return !m_holdRefusal.empty(); }
   // Whether both chosen ports are listed by the MIDI service now.
   bool IsPairListed() const;
 
 private:
-  // The adapter forgets the stream before it goes.
+  // The adapter forgets the stream before it goes; the hold on the drum
+  // goes with it.
   void CloseStream();
   void Open(const Ivra::MIDI::CStreamSpec& spec);
+  // The hold on the drum of m_spec, for as long as the pair is open; false,
+  // with the refusal kept for the status line, when another program holds
+  // it.
+  bool TakeHold();
 
   const Ivra::MIDI::CFactory* m_factory;
   Ivra::MIDI::CStreamSpec m_spec;
+  std::unique_ptr<Connection::CDrumHold> m_hold;
+  wxString m_holdRefusal;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
   std::unique_ptr<Ivra::Port::CPortMIDI> m_port;
 };

@@ -14,6 +14,8 @@
 #include "app/App.h"
 #include "support/GuiTest.h"
 #include "support/ScratchDir.h"
+#include "support/ZipBytes.h"
+#include "support/transfer/BankCases.h"
 #include "ui/BankDialogs.h"
 #include "ui/DialogBankDownload.h"
 
@@ -56,8 +58,20 @@ protected:
     wxTheApp->SetTopWindow(m_top);
     std::filesystem::create_directories(m_empty);
     std::filesystem::create_directories(m_backup);
-    for (const char* name : {"Bank 1.tvx_bank", "Bank 2.tvx_bank", "Bank 5.tvx_bank"}) {
-      TamvexTest::WriteBytes(m_backup / name, "a bank");
+    // Bank 1 whole, bank 2 without its last four locations, bank 5 with
+    // one program.
+    const struct {
+      const char* name;
+      unsigned programs;
+    } files[] = {{"Bank 1.tvx_bank", 50}, {"Bank 2.tvx_bank", 46}, {"Bank 5.tvx_bank", 1}};
+    for (const auto& file : files) {
+      std::vector<TamvexTest::SZipEntry> entries;
+      for (unsigned location = 0; location < file.programs; ++location) {
+        entries.push_back(TamvexTest::ProgramFileEntry(TamvexTest::ProgramEntryName(location),
+                                                       static_cast<int32_t>(location),
+                                                       TamvexTest::BankProgram(location)));
+      }
+      TamvexTest::WriteBytes(m_backup / file.name, TamvexTest::BuildZip(entries));
     }
   }
   void TearDownOnDisplay() override {
@@ -124,8 +138,9 @@ TEST_F(BankDialogsTest, RestoreDrumAsksWithTheSafetyCopyBoxAndRemembersIt) {
   EXPECT_EQ(seen.caption, "Restore Drum");
   EXPECT_EQ(seen.message,
             "Send the bank files in folder drum to the drum?\n\nBanks 1, 2 and 5 get the programs "
-            "of their files.\nLocations a file has no program for, and the other banks, stay as "
-            "they are.");
+            "of their files.\nA restore empties no location, so the drum keeps what it holds at "
+            "the locations that a file has no program for: bank 2 at locations 47 to 50; bank 5 "
+            "at locations 2 to 50.\nThe other banks stay as they are.");
   EXPECT_EQ(seen.okLabel, "Restore");
   EXPECT_EQ(seen.checkBoxText, "Make a safety copy of each bank first");
   EXPECT_TRUE(seen.checkBoxChecked);

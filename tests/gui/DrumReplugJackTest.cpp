@@ -9,14 +9,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app/App.h"
+#include "connection/DrumHold.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
+#include "support/ChildProcess.h"
 #include "support/DrumProcess.h"
 #include "support/GuiTest.h"
 #include "support/JackWatch.h"
@@ -65,8 +68,8 @@ protected:
     }
     return true;
   }
-  void StartConnected(const std::vector<std::string>& options = {}) {
-    ASSERT_TRUE(StartDrum(options));
+  // The window on the drum's pair, as stored.
+  void OpenWindow() {
     Ivra::MIDI::CStreamSpec(m_drum.OutName().c_str(), m_drum.InName().c_str(), 8, 2048)
         .ConfigWrite();
     frame = new CFrmMain(wxGetApp(), nullptr, wxID_ANY, "Tamvex Manager", wxDefaultPosition,
@@ -75,6 +78,10 @@ protected:
     frame->PreRun();
     frame->Show();
     frame->Run();
+  }
+  void StartConnected(const std::vector<std::string>& options = {}) {
+    ASSERT_TRUE(StartDrum(options));
+    OpenWindow();
     ASSERT_TRUE(WaitForStatus("Ready to roll")) << Status() << m_watch.Xruns() << " xruns";
     ASSERT_TRUE(Green());
   }
@@ -150,6 +157,53 @@ TEST_F(DrumReplugJackTest, TheDrumStoppedAndStartedAgainIsFollowedWithNoClick) {
       EXPECT_FALSE(IsGoneText(told)) << told;
     }
   }
+}
+
+// One Tamvex program at a time holds the drum: the window that finds
+// tamvex-cli at work on the drum's ports says who has them, and connects
+// with Test once it is done; connected, it keeps tamvex-cli off the drum.
+TEST_F(DrumReplugJackTest, TheWindowAndTamvexCliHoldTheDrumInTurn) {
+  // Slow enough for the window to come up while tamvex-cli is at work.
+  ASSERT_TRUE(StartDrum({"--latency", "200"}));
+  TamvexTest::CScratchDir files;
+  // The child has this process's runtime folder, where the holds are.
+  const std::vector<std::string> ports = {"--midi-api",     "jack",  "--in",
+                                          m_drum.OutName(), "--out", m_drum.InName()};
+  std::vector<std::string> get = {"get-bank", "--bank", "1", (files.Path() / "Bank").string()};
+  get.insert(get.end(), ports.begin(), ports.end());
+  TamvexTest::ChildProcess cli(TAMVEX_CLI_PROGRAM, get);
+  ASSERT_TRUE(cli.Started());
+  // Held once its name and pid are in the input's lock file.
+  const std::string lock = Connection::CDrumHold::LockPath(true, m_drum.OutName()).ToStdString();
+  const std::string holder = "tamvex-cli\n" + std::to_string(cli.Pid()) + "\n";
+  // Nothing posts an event when another process writes a file: looked at
+  // every few milliseconds.
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] { return std::filesystem::exists(lock) && TamvexTest::ReadBytes(lock) == holder; }, 30s,
+      10ms));
+  // No port dialog: the pair is the right one, only busy.
+  OpenWindow();
+  const std::string in = "MIDI input \"" + m_drum.OutName() + "\" is in use by ";
+  const wxString held =
+      in + "tamvex-cli (pid " + std::to_string(cli.Pid()) + "). Try again when it is done.";
+  ASSERT_TRUE(WaitForStatus(held)) << Status();
+  EXPECT_FALSE(Green());
+  // However the run ends (an xrun may spoil it), its hold ends with it.
+  EXPECT_NE(cli.WaitForExit(60), -1);
+  EXPECT_EQ(Status(), held);
+
+  wxCommandEvent test(wxEVT_MENU, XRCID("ID_MENUITEM_MIDI_TEST"));
+  frame->ProcessWindowEvent(test);
+  ASSERT_TRUE(WaitForStatus("Ready to roll")) << Status() << "; " << m_watch.Xruns() << " xruns";
+  EXPECT_TRUE(Green());
+  std::string command = std::string("'") + TAMVEX_CLI_PROGRAM + "' test";
+  for (const std::string& word : ports) {
+    command += " '" + word + "'";
+  }
+  EXPECT_EQ(TamvexTest::CommandOutput(command + " 2>&1; echo \"exit $?\""),
+            "tamvex-cli: " + in + "Tamvex Manager (pid " + std::to_string(::getpid()) +
+                "). Try again when it is done.\nexit 1\n");
+  EXPECT_EQ(Status(), "Ready to roll");
 }
 
 // A Get Bank of a slow drum, the drum stopped while the run waits for a

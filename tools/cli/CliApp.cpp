@@ -292,6 +292,10 @@ int CCliApp::RunTransfer() {
     m_portWatch = std::make_unique<Ivra::MIDI::CPortWatch>(*this);
   }
   OpenPorts();
+  if (!m_hold) {
+    PutLine(stderr, "tamvex-cli: " + m_holdRefusal);
+    return kExitFailure;
+  }
   // A named port that does not open is the failure, said by name and
   // reason, one line each; a run with one direction would only time out.
   if (m_stream && !m_stream->GetOpenFailure().empty()) {
@@ -334,6 +338,10 @@ void CCliApp::OpenPorts() {
     }
   }
   m_spec = spec;
+  m_hold = Connection::CDrumHold::Take(spec, "tamvex-cli", &m_holdRefusal);
+  if (!m_hold) {
+    return;
+  }
   m_stream = Connection::OpenPortPair(spec, m_port);
 }
 
@@ -525,6 +533,7 @@ void CCliApp::Release() {
   m_manager.reset();
   m_ctrl.reset();
   Connection::ClosePortPair(m_port, m_stream);
+  m_hold.reset();
   m_portWatch.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ConsoleProgress.h"
 #include "connection/Connection.h"
+#include "connection/DrumHold.h"
 #include "ivra/midi/StreamSpec.h"
 #include "ivra/port/PortMIDI.h"
 #include "protocol/ICtrl.h"
@@ -70,6 +71,8 @@ private:
   bool PrepareFile(int* exit);
   bool PrepareBackupFolder();
   bool PrepareRestoreFolder();
+  // Takes the hold on the drum, then opens the pair: a drum that another
+  // program holds is not opened, and m_holdRefusal says who has it.
   void OpenPorts();
   // A chosen port that goes away ends the handshake or the run at once,
   // with its name (exit 1).
@@ -102,6 +105,10 @@ private:
   // The pair as chosen, and the watch that tells when one of it goes.
   Ivra::MIDI::CStreamSpec m_spec;
   std::unique_ptr<Ivra::MIDI::CPortWatch> m_portWatch;
+  // Held while the pair is open: no other Tamvex program writes the drum
+  // meanwhile.
+  std::unique_ptr<Connection::CDrumHold> m_hold;
+  wxString m_holdRefusal;
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
   std::unique_ptr<Protocol::CCtrl> m_ctrl;
   std::unique_ptr<CManager> m_manager;

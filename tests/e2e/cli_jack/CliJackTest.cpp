@@ -86,11 +86,15 @@ protected:
   // Runs the command on the drum and sends it the signal once its output
   // shows cue; again when the run was spoilt by an xrun.
   Outcome InterruptAt(const std::vector<std::string>& arguments, const std::string& cue,
-                      int signal = SIGINT) {
+                      int signal = SIGINT, const std::map<std::string, std::string>& more = {}) {
     Outcome outcome;
     m_watch.Retry([&] {
       CCliProcess process;
-      if (!process.Start(With(arguments), Environment())) {
+      std::map<std::string, std::string> environment = Environment();
+      for (const auto& [name, value] : more) {
+        environment[name] = value;
+      }
+      if (!process.Start(With(arguments), environment)) {
         return false;
       }
       const bool seen = process.WaitForOutput(
@@ -363,6 +367,113 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
       << sent.err;
   EXPECT_LE(CountStartingWith(sent.out, "Sending bank 8: program "), 6u);
   ExpectNoTemporaryFolder();
+}
+
+// Twenty sends with a safety copy in a zone five hours east, then one back
+// in UTC (a laptop that travelled west) that Ctrl-C stops: the copy its text
+// names is there and holds the bank as it was; twenty copies stay.
+TEST_F(CliOverJack, TheCopyThatAStoppedSendNamesIsThereAfterTheZoneChanged) {
+  Outcome r = Cli({"--emulator", "get-bank", "--bank", "3", File("Demo")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  std::map<std::string, std::string> east = Environment();
+  east["TZ"] = "UTC-5";
+  for (int i = 0; i < 20; ++i) {
+    r = CCliProcess::Run(
+        {"--emulator", "send-bank", "--bank", "3", File("Demo.tvx_bank"), "--backup"}, east);
+    ASSERT_EQ(r.exit, 0) << r.err;
+  }
+  ASSERT_TRUE(StartDrum({"--latency", "100"}));
+  const Outcome before = CliUntil(With({"get-bank", "--bank", "3", File("Before")}),
+                                  [](const Outcome& o) { return o.exit == 0; });
+  ASSERT_EQ(before.exit, 0) << before.err << m_watch.History();
+  const Outcome sent = InterruptAt({"send-bank", "--bank", "3", File("Demo.tvx_bank"), "--backup"},
+                                   "Sending bank 3: program 5 of ", SIGINT, {{"TZ", "UTC"}});
+  EXPECT_EQ(sent.exit, 130) << sent.err << m_watch.History();
+  std::smatch named;
+  ASSERT_TRUE(std::regex_search(sent.err, named, std::regex("Its earlier programs are in '(.*)'")))
+      << sent.err;
+  const fs::path backups = m_data / "Tamvex Manager" / "Backups";
+  const fs::path copy = backups / named[1].str();
+  ASSERT_TRUE(fs::exists(copy)) << sent.err;
+  const auto held = TamvexTest::ReadBank(copy);
+  const auto was = TamvexTest::ReadBank(File("Before.tvx_bank"));
+  ASSERT_EQ(held.size(), was.size());
+  for (const auto& [entry, program] : was) {
+    ASSERT_EQ(held.count(entry), 1u) << entry;
+    EXPECT_EQ(held.at(entry).data, program.data) << entry;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 20);
+  ExpectNoTemporaryFolder();
+  EXPECT_EQ(m_drum.Stop(), 0);
+}
+
+// The drum answers one request at a time: while one tamvex-cli sends a
+// bank, a second one for the same drum is refused at once with the text of
+// who holds it, and sends nothing; the first one's bank arrives whole. The
+// hold ends with its process, also when it is killed.
+TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
+  ASSERT_TRUE(StartDrum({"--latency", "100"}));
+  const auto ok = [](const Outcome& o) { return o.exit == 0; };
+  for (const char* bank : {"2", "3"}) {
+    const Outcome got =
+        CliUntil(With({"get-bank", "--bank", bank, File(std::string("Bank") + bank)}), ok);
+    ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
+  }
+  const std::string holder = "MIDI input \"" + m_drum.OutName() + "\" is in use by tamvex-cli";
+  Outcome first;
+  m_watch.Retry([&] {
+    CCliProcess process;
+    if (!process.Start(With({"send-bank", "--bank", "5", File("Bank2.tvx_bank")}), Environment())) {
+      return false;
+    }
+    const bool seen = process.WaitForOutput(
+        [](const std::string& out) {
+          return out.find("Sending bank 5: program 3 of ") != std::string::npos;
+        },
+        milliseconds(20000));
+    EXPECT_TRUE(seen) << "the first send did not get going";
+    const std::string text =
+        holder + " (pid " + std::to_string(process.Pid()) + "). Try again when it is done.\n";
+    for (const std::vector<std::string>& second :
+         {std::vector<std::string>{"send-bank", "--bank", "5", File("Bank3.tvx_bank")},
+          std::vector<std::string>{"test"}}) {
+      SCOPED_TRACE(second.front());
+      const Outcome refused = Cli(With(second));
+      EXPECT_EQ(refused.exit, 1);
+      EXPECT_EQ(refused.out, "");
+      EXPECT_EQ(refused.err, "tamvex-cli: " + text);
+    }
+    first = process.Wait(milliseconds(60000));
+    return seen && first.exit == 0;
+  });
+  ASSERT_EQ(first.exit, 0) << first.err << m_watch.History();
+  EXPECT_EQ(Lines(first.out).back(), "File Bank2 sent to Bank 5.");
+  const Outcome after = CliUntil(With({"get-bank", "--bank", "5", File("After")}), ok);
+  ASSERT_EQ(after.exit, 0) << after.err << m_watch.History();
+  const auto sent = TamvexTest::ReadBank(File("Bank2.tvx_bank"));
+  const auto held = TamvexTest::ReadBank(File("After.tvx_bank"));
+  // Every location of the file holds its program, none the other file's.
+  for (const auto& [entry, program] : sent) {
+    ASSERT_EQ(held.count(entry), 1u) << entry;
+    EXPECT_EQ(held.at(entry).data, program.data) << entry;
+  }
+
+  // A holder killed mid-run holds nothing any more.
+  CCliProcess killed;
+  ASSERT_TRUE(
+      killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}), Environment()));
+  EXPECT_TRUE(killed.WaitForOutput(
+      [](const std::string& out) {
+        return out.find("Sending bank 6: program ") != std::string::npos;
+      },
+      milliseconds(20000)));
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait(milliseconds(20000)).exit, -1);
+  const Outcome test = CliUntil(With({"test"}), ok);
+  EXPECT_EQ(test.exit, 0) << test.err << m_watch.History();
+  EXPECT_EQ(test.out, "Ready to roll\n");
+  ExpectNoTemporaryFolder();
+  EXPECT_EQ(m_drum.Stop(), 0);
 }
 
 // A request the drum never answers: Ctrl-C ends the run at once as a

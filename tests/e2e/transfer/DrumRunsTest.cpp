@@ -3,9 +3,11 @@
 // a stopped one says it left, and the backup and restore of the whole drum.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +31,7 @@
 #include "support/transfer/TransferFixture.h"
 #include "transfer/BankCheck.h"
 #include "transfer/Manager.h"
+#include "transfer/SafetyCopies.h"
 
 namespace {
 
@@ -417,6 +420,47 @@ TEST_F(DrumRuns, ACopyNeverReplacesAnEarlierOneAndOnlyTheLastTwentyOfTheBankStay
   EXPECT_TRUE(fs::exists(m_backups / "notes.txt"));
 }
 
+// Twenty copies named in a zone five hours east (a laptop that travelled
+// west since), or written by a clock that has been set back since: the
+// copy of a stopped send is still there, as its text says, and holds the
+// bank; the oldest of the others went.
+TEST_F(DrumRuns, TheCopyOfAStoppedSendStaysAfterTheClockOrTheZoneChanged) {
+  const struct {
+    const char* name;
+    int writtenAgo;  // seconds before now that the old copies were written
+  } cases[] = {{"names five hours ahead", 600}, {"the clock set back an hour", -3600}};
+  const fs::path bank = WriteBank("Live.tvx_bank", {0, 1, 2, 3, 4, 5, 6, 7});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_backups);
+    fs::create_directories(m_backups);
+    const wxDateTime ahead = wxDateTime::Now() + wxTimeSpan::Hours(5);
+    const std::time_t written = std::time(nullptr) - c.writtenAgo;
+    for (int i = 0; i < 20; ++i) {
+      const fs::path old =
+          m_backups / CSafetyCopies::FileName(3, ahead + wxTimeSpan::Minutes(i)).ToStdString();
+      TamvexTest::WriteBytes(old, "old copy");
+      const struct timespec times[2] = {{written + i, 0}, {written + i, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), times, 0), 0);
+    }
+    FillBank(3);
+    const Memory before = BankOf(3);
+    m_progress = TamvexTest::CRecordingProgress();
+    m_progress.m_cancelWhen = [&](size_t reports) { return reports == 51 + 1 + 4; };
+    m_manager->BankDownload(ToWx(bank), 3, ToWx(m_backups));
+    ASSERT_TRUE(RunToEnd());
+    const std::string status = m_progress.LastStatus();
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(status, named, std::regex("Its earlier programs are in '(.*)'")))
+        << status;
+    const fs::path copy = m_backups / named[1].str();
+    ASSERT_TRUE(fs::exists(copy)) << status;
+    ExpectBankFileHolds(copy, 3, before);
+    EXPECT_EQ(Names(m_backups).size(), 20u);
+    EXPECT_FALSE(fs::exists(m_backups / CSafetyCopies::FileName(3, ahead).ToStdString()));
+  }
+}
+
 // Backup of all eight banks, the drum changed, restore: the drum holds what
 // it held at the backup.
 TEST_F(DrumRuns, BackupAndRestoreOfTheWholeDrumRoundTrip) {
@@ -469,6 +513,50 @@ TEST_F(DrumRuns, BackupAndRestoreOfTheWholeDrumRoundTrip) {
   }
   EXPECT_EQ(Names(m_backups).size(), 7u);
   EXPECT_TRUE(m_temp.WorkFolders().empty());
+}
+
+// The drum has no erase: a location the backup has no program for keeps
+// what the drum holds there, and the restore's summary says so, per bank:
+// with safety copies, the locations that held programs the backup does not
+// have; without, every location a file leaves as it is.
+TEST_F(DrumRuns, ARestoreNamesTheProgramsTheBackupCannotTakeAway) {
+  for (unsigned bank = 0; bank < 8; ++bank) {
+    EmptyBank(bank);
+  }
+  FillBank(0, {5, 16});
+  FillBank(2, {4});
+  const fs::path folder = m_scratch.Path() / "drum";
+  fs::create_directories(folder);
+  m_manager->DrumBackup(ToWx(folder), false);
+  ASSERT_TRUE(RunToEnd());
+  // Since the backup: two programs where bank 1 had none, one in bank 5.
+  ASSERT_TRUE(Drum().SetProgram(0, 5, OtherProgram(0, 5)));
+  ASSERT_TRUE(Drum().SetProgram(0, 16, OtherProgram(0, 16)));
+  ASSERT_TRUE(Drum().SetProgram(4, 7, OtherProgram(4, 7)));
+  const Memory changed = Whole();
+  const std::string restored =
+      "Banks 1 and 3 restored from folder drum. Banks 2 and 4 to 8 had no files there and are "
+      "as before. ";
+  const struct {
+    bool copies;
+    std::string text;
+  } cases[] = {
+      {true, restored + "A restore empties no location, so the drum still holds programs that the "
+                        "backup does not have: bank 1 at locations 6 and 17."},
+      {false, restored +
+                  "A restore empties no location, so the drum keeps what it holds at the "
+                  "locations that a file has no program for: bank 1 at locations 6 and 17; bank "
+                  "3 at location 5."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copies ? "with safety copies" : "without");
+    m_progress = TamvexTest::CRecordingProgress();
+    m_manager->DrumRestore(ToWx(folder), c.copies ? ToWx(m_backups) : wxString());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(m_progress.LastStatus(), c.text);
+    ExpectSummary("Restore Drum");
+    EXPECT_TRUE(Whole() == changed);
+  }
 }
 
 TEST_F(DrumRuns, ABackupReplacesBankFilesOnlyWhenAllowed) {

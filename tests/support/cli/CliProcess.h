@@ -35,6 +35,8 @@ public:
   bool WaitForOutput(const std::function<bool(const std::string&)>& done,
                      std::chrono::milliseconds limit);
   void Signal(int signal);
+  // The child's process id; -1 before it started.
+  pid_t Pid() const { return m_pid; }
   // Reads everything and waits for the exit; a child still running at the
   // limit is killed.
   SOutcome Wait(std::chrono::milliseconds limit);

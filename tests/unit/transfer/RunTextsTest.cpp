@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transfer/RunTexts.h"
@@ -106,6 +107,48 @@ TEST(RunTexts, AStoppedSendOfOneProgramSaysWhatTheLocationHolds) {
   EXPECT_EQ(CRunTexts::GetProgramProgress(3, 6), "Getting program 7 of bank 4");
   EXPECT_EQ(CRunTexts::CopyProgramProgress(3, 6), "Making a safety copy of program 7 of bank 4");
   EXPECT_EQ(CRunTexts::SendProgramProgress(3, 6), "Sending program to bank 4, location 7");
+}
+
+// What a restore cannot give back: the locations a file leaves as they are
+// that held programs before (known from the bank's safety copy), else every
+// location the file leaves as it is.
+TEST(RunTexts, ARestoreNamesWhatItLeavesOnTheDrum) {
+  const auto send = [](unsigned bank, std::vector<unsigned> untouched, bool known,
+                       std::vector<unsigned> held) {
+    SBankSend one;
+    one.bank = bank;
+    one.untouched = std::move(untouched);
+    one.heldKnown = known;
+    one.held = std::move(held);
+    return one;
+  };
+  const struct {
+    std::vector<SBankSend> sends;
+    const char* text;
+  } cases[] = {
+      {{send(0, {}, true, {0, 1}), send(1, {}, false, {})}, ""},
+      // Held before, but the file replaces it; or left as it is, but empty.
+      {{send(0, {5, 16}, true, {0, 1, 2, 3, 4}), send(2, {}, true, {4})}, ""},
+      {{send(0, {5, 16, 30}, true, {5, 16, 20}), send(2, {4}, true, {4, 9})},
+       "A restore empties no location, so the drum still holds programs that the backup does "
+       "not have: bank 1 at locations 6 and 17; bank 3 at location 5."},
+      {{send(0, {5, 16, 17, 18}, false, {}), send(7, {49}, false, {})},
+       "A restore empties no location, so the drum keeps what it holds at the locations that a "
+       "file has no program for: bank 1 at locations 6 and 17 to 19; bank 8 at location 50."},
+      // A safety copy of some banks only (a run stopped in between).
+      {{send(0, {5}, true, {5}), send(1, {7}, false, {})},
+       "A restore empties no location, so the drum still holds programs that the backup does "
+       "not have: bank 1 at location 6. The drum keeps what it holds at the locations that a "
+       "file has no program for: bank 2 at location 8."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(CRunTexts::RestoreKeeps(c.sends), c.text);
+  }
+  EXPECT_EQ(CRunTexts::RestoreDone("/home/u/drum", cases[2].sends),
+            std::string("Banks 1 and 3 restored from folder drum. Banks 2 and 4 to 8 had no files "
+                        "there and are as before. ") +
+                cases[2].text);
 }
 
 TEST(RunTexts, WholeDrumRunsNameTheirBanksAndFolder) {

@@ -1,6 +1,9 @@
 // The names of the safety copies in a backups folder and how many stay.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +24,15 @@ class SafetyCopies : public ::testing::Test {
 protected:
   wxString Folder() const { return ToWx(m_scratch.Path()); }
   void Put(const std::string& name) { WriteBytes(m_scratch.Path() / name, "copy"); }
+  // A copy written at seconds since the epoch (a link: the link itself).
+  void PutWritten(const std::string& name, std::time_t seconds) {
+    const fs::path path = m_scratch.Path() / name;
+    if (!fs::is_symlink(path)) {
+      Put(name);
+    }
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << name;
+  }
   std::vector<std::string> ListOf(unsigned bank) const {
     std::vector<std::string> names;
     for (const wxString& path : CSafetyCopies::List(Folder(), bank)) {
@@ -46,7 +58,8 @@ TEST_F(SafetyCopies, NamedByBankAndLocalTimeWithoutReplacingAnother) {
             ToWx(m_scratch.Path() / "Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank"));
 }
 
-TEST_F(SafetyCopies, ListedOldestFirstByTheTimeInTheirNames) {
+TEST_F(SafetyCopies, ListedOldestFirstByWhenTheyWereWrittenThenByTheirNames) {
+  constexpr std::time_t kThen = 1714558272;  // 2024-05-01 10:11:12 UTC
   for (const char* name : {
            "Bank 4 before send 2024-05-01 10-11-12 (10).tvx_bank",
            "Bank 4 before send 2024-05-01 10-11-12.tvx_bank",
@@ -62,8 +75,9 @@ TEST_F(SafetyCopies, ListedOldestFirstByTheTimeInTheirNames) {
            "Bank 4.tvx_bank",
            "notes.txt",
        }) {
-    Put(name);
+    PutWritten(name, kThen);
   }
+  // Written at one moment: in the order of their names' times and numbers.
   // A folder of such a name is none of them.
   fs::create_directory(m_scratch.Path() / "Bank 4 before send 2000-01-01 00-00-00.tvx_bank");
   EXPECT_EQ(ListOf(3), (std::vector<std::string>{
@@ -72,6 +86,47 @@ TEST_F(SafetyCopies, ListedOldestFirstByTheTimeInTheirNames) {
                            "Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank",
                            "Bank 4 before send 2024-05-01 10-11-12 (10).tvx_bank",
                        }));
+  // Copies named in a zone east of here (five hours on) and then one named
+  // in this zone an hour later: the last one written is the newest,
+  // whatever its name says; so is a link written last.
+  PutWritten("Bank 4 before send 2024-05-01 15-11-12.tvx_bank", kThen + 10);
+  PutWritten("Bank 4 before send 2024-05-01 15-11-13.tvx_bank", kThen + 11);
+  PutWritten("Bank 4 before send 2024-05-01 11-11-12.tvx_bank", kThen + 3600);
+  fs::create_symlink(m_scratch.Path() / "notes.txt",
+                     m_scratch.Path() / "Bank 4 before send 2020-01-01 00-00-00.tvx_bank");
+  PutWritten("Bank 4 before send 2020-01-01 00-00-00.tvx_bank", kThen + 7200);
+  EXPECT_EQ(ListOf(3), (std::vector<std::string>{
+                           "Bank 4 before send 2023-12-31 23-59-59.tvx_bank",
+                           "Bank 4 before send 2024-05-01 10-11-12.tvx_bank",
+                           "Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank",
+                           "Bank 4 before send 2024-05-01 10-11-12 (10).tvx_bank",
+                           "Bank 4 before send 2024-05-01 15-11-12.tvx_bank",
+                           "Bank 4 before send 2024-05-01 15-11-13.tvx_bank",
+                           "Bank 4 before send 2024-05-01 11-11-12.tvx_bank",
+                           "Bank 4 before send 2020-01-01 00-00-00.tvx_bank",
+                       }));
+}
+
+// The copy just made stays, also when the clock was set back since the
+// others were written and it looks the oldest of them all; the others are
+// pruned around it, and it counts among those kept.
+TEST_F(SafetyCopies, PruningNeverRemovesTheCopyJustMade) {
+  constexpr std::time_t kThen = 1714558272;
+  for (int day = 1; day <= 20; ++day) {
+    char name[80];
+    std::snprintf(name, sizeof name, "Bank 2 before send 2024-03-%02d 08-00-00.tvx_bank", day);
+    PutWritten(name, kThen + day);
+  }
+  const std::string mine = "Bank 2 before send 2024-02-01 08-00-00.tvx_bank";
+  PutWritten(mine, kThen);
+  const wxString path = ToWx(m_scratch.Path() / mine);
+  CSafetyCopies::Prune(Folder(), 1, CSafetyCopies::kKept, path);
+  std::vector<std::string> left = ListOf(1);
+  ASSERT_EQ(left.size(), CSafetyCopies::kKept);
+  EXPECT_EQ(left.front(), mine);
+  EXPECT_EQ(left[1], "Bank 2 before send 2024-03-02 08-00-00.tvx_bank");
+  CSafetyCopies::Prune(Folder(), 1, 1, path);
+  EXPECT_EQ(ListOf(1), std::vector<std::string>{mine});
 }
 
 // A copy of one location before a single program went there: named for the
@@ -92,7 +147,8 @@ TEST_F(SafetyCopies, CopiesOfOneLocationAreTheirOwn) {
            "Bank 4 before send 2020-01-01 00-00-00.tvx_bank",
            "Bank 5 location 7 before send 2020-01-01 00-00-00.tvx_bank",
        }) {
-    Put(name);
+    // Written at one moment: in the order of their names.
+    PutWritten(name, 1714558272);
   }
   std::vector<std::string> names;
   for (const wxString& path : CSafetyCopies::List(Folder(), {3, 6})) {
@@ -120,7 +176,7 @@ TEST_F(SafetyCopies, PruningKeepsTheNewestOfThatBankAndNothingElseGoes) {
   for (int day = 1; day <= 25; ++day) {
     char name[80];
     std::snprintf(name, sizeof name, "Bank 2 before send 2024-03-%02d 08-00-00.tvx_bank", day);
-    Put(name);
+    PutWritten(name, 1709280000 + day * 86400);
   }
   Put("Bank 3 before send 2024-03-01 08-00-00.tvx_bank");
   Put("mine.tvx_bank");
@@ -130,6 +186,7 @@ TEST_F(SafetyCopies, PruningKeepsTheNewestOfThatBankAndNothingElseGoes) {
   fs::remove(m_scratch.Path() / "Bank 2 before send 2024-03-01 08-00-00.tvx_bank");
   fs::create_symlink(elsewhere,
                      m_scratch.Path() / "Bank 2 before send 2024-03-01 08-00-00.tvx_bank");
+  PutWritten("Bank 2 before send 2024-03-01 08-00-00.tvx_bank", 1709280000);
 
   CSafetyCopies::Prune(Folder(), 1);
   const std::vector<std::string> left = ListOf(1);
