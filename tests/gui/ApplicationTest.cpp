@@ -234,6 +234,41 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
   EXPECT_FALSE(refused.AskToRaise(wxString(), 500));
 }
 
+// A peer that trickles its request in, a byte at a time just inside the wait
+// for each byte, holds the main loop no longer than one wait in all.
+TEST_F(ApplicationTest, APeerThatTricklesItsRequestDoesNotHoldTheLoop) {
+  Ivra::CInstanceSocket listener("Trickle Test");
+  int requests = 0;
+  ASSERT_TRUE(listener.Listen([&](const wxString&) { ++requests; }));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, listener.GetPath().utf8_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  const std::string request = "raise trickling-along\n";
+  std::atomic<size_t> sent{0};
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    for (char byte : request) {
+      if (stop || ::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) {
+        return;
+      }
+      ++sent;
+      std::this_thread::sleep_for(190ms);
+    }
+  });
+  // What the event loop would call with the connection waiting.
+  listener.OnConnection();
+  const size_t sentWhenBack = sent;
+  stop = true;
+  peer.join();
+  ::close(fd);
+  // The whole request takes the peer over four seconds; one wait of the
+  // listener is over after a byte or two.
+  EXPECT_LT(sentWhenBack, request.size() / 2);
+  EXPECT_EQ(requests, 0);
+}
+
 // The real program, started with options and a file name; it shares this
 // test's home, so its lock is the one this process would take. Its ports are
 // the built-in emulator's, stored before, so it starts without asking for

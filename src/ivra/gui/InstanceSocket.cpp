@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -27,9 +28,20 @@ using FileSystem::CFileDescriptor;
 constexpr char kRequest[] = "raise";
 constexpr char kAnswer[] = "ok\n";
 constexpr size_t kMaxRequest = 512;
-// A peer of ours writes its line at once; one that does not is not waited
-// for longer than this, on the main event loop.
+// A peer of ours writes its line at once; the requests waiting are not
+// read for longer than this in all, on the main event loop, however their
+// bytes trickle in.
 constexpr int kReadTimeoutMs = 200;
+
+using Clock = std::chrono::steady_clock;
+
+// What is left of the time until deadline, in whole milliseconds (0 once it
+// has passed).
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
 
 bool FillAddress(const wxString& path, sockaddr_un* address) {
   const std::string bytes(static_cast<const char*>(path.fn_str()));
@@ -62,12 +74,14 @@ bool WaitFor(int fd, short events, int timeoutMs) {
   }
 }
 
-// Reads up to a line end (or the peer's end), at most kMaxRequest bytes.
-std::string ReadLine(int fd, int timeoutMs) {
+// Reads up to a line end (or the peer's end), at most kMaxRequest bytes,
+// and nothing after deadline.
+std::string ReadLine(int fd, Clock::time_point deadline) {
   std::string line;
   char buffer[128];
   while (line.size() < kMaxRequest && line.find('\n') == std::string::npos) {
-    if (!WaitFor(fd, POLLIN, timeoutMs)) {
+    const int left = MsLeft(deadline);
+    if (left == 0 || !WaitFor(fd, POLLIN, left)) {
       break;
     }
     const ssize_t n = ::read(fd, buffer, sizeof(buffer));
@@ -200,7 +214,10 @@ bool CInstanceSocket::Listen(RaiseHandler onRaise) {
 }
 
 void CInstanceSocket::OnConnection() {
-  for (;;) {
+  // The requests that came meanwhile are read together within one time;
+  // what is still waiting after it is taken on the next turn of the loop.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  while (MsLeft(deadline) > 0) {
     const CFileDescriptor peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (!peer.IsOk()) {
       return;  // none waiting any more
@@ -208,7 +225,7 @@ void CInstanceSocket::OnConnection() {
     if (!PeerIsUs(peer.Get())) {
       continue;
     }
-    const std::string line = ReadLine(peer.Get(), kReadTimeoutMs);
+    const std::string line = ReadLine(peer.Get(), deadline);
     const std::string request(kRequest);
     if (line.compare(0, request.size(), request) != 0 ||
         (line.size() > request.size() && line[request.size()] != ' ')) {
@@ -238,7 +255,8 @@ bool CInstanceSocket::AskToRaise(const wxString& startupId, int timeoutMs) const
   if (!WriteAll(fd.Get(), request)) {
     return false;
   }
-  return ReadLine(fd.Get(), timeoutMs) + "\n" == kAnswer;
+  return ReadLine(fd.Get(), Clock::now() + std::chrono::milliseconds(timeoutMs)) + "\n" ==
+         kAnswer;
 }
 
 }  // namespace Ivra
