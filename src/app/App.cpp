@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "Resources/TamvexManager.h"
 #include "app/CmdLine.h"
@@ -73,6 +74,7 @@ bool CApp::OnInit() {
   (void)m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); });
   CreateMainWindow();
   BringToFront();
+  TellConfigProblem();
   return true;
 }
 
@@ -95,7 +97,29 @@ void CApp::OnRaiseRequest(const wxString& startupId) {
 }
 
 std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
-  return Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadWrite);
+  return Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadWrite,
+                                     &m_configProblem);
+}
+
+void CApp::TellConfigProblem() {
+  if (m_configProblem.empty()) {
+    return;
+  }
+  auto* frame = dynamic_cast<CFrmMain*>(GetTopWindow());
+  if (!frame) {
+    return;
+  }
+  // Once the main loop runs: the window is on the screen by then, and its
+  // first handshake has started.
+  const wxString text = m_configProblem;
+  m_configProblem.clear();
+  frame->AddMessage(text);
+  wxWeakRef<CFrmMain> window(frame);
+  CallAfter([window, text] {
+    if (window && !window->IsBeingDeleted()) {
+      wxMessageBox(text, wxGetApp().GetName(), wxOK | wxICON_WARNING, window.get());
+    }
+  });
 }
 
 void CApp::CreateMainWindow() {

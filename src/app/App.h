@@ -58,6 +58,12 @@ protected:
   std::unique_ptr<wxFileConfig> OpenConfig() override;
 
 private:
+  // A settings file that could not be read was set aside: the window says
+  // so once it is up.
+  void TellConfigProblem();
+
+  // Why the settings started from their defaults; empty when they did not.
+  wxString m_configProblem;
   std::unique_ptr<wxSingleInstanceChecker> m_checker;
   // Where a second copy of this user knocks; only while this one runs.
   std::unique_ptr<Ivra::CInstanceSocket> m_instanceSocket;
