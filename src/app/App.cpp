@@ -6,7 +6,6 @@
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
@@ -16,6 +15,7 @@
 #include "connection/Connection.h"
 #include "ivra/filesystem/TempDir.h"
 #include "ivra/gui/InstanceSocket.h"
+#include "ivra/gui/QuitSignals.h"
 #include "ivra/midi/MIDIService.h"
 #include "ui/FrmMain.h"
 
@@ -62,16 +62,16 @@ bool CApp::OnInit() {
     OnExit();
     return false;
   }
+  // From here on the three signals that ask a program to end are Stop and
+  // Quit, done on the main loop, so that nothing of this run is left behind.
+  m_quitSignals = std::make_unique<Ivra::CQuitSignals>();
+  (void)m_quitSignals->Start([this](int) { OnQuitSignal(); });
   // The work folder of a run that crashed (the window's or tamvex-cli's)
   // goes at this start, not only with the next transfer.
   CTempDir::RemoveLeftovers(CTempDir::GetDefaultBase());
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InitResourceHandlers();
   TamvexManagerInitXML();
-  // Before the main window, whose first port dialog runs a loop of its own:
-  // a second copy started meanwhile is answered too.
-  m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
-  (void)m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); });
   CreateMainWindow();
   BringToFront();
   TellConfigProblem();
@@ -79,9 +79,17 @@ bool CApp::OnInit() {
 }
 
 int CApp::OnExit() {
-  m_instanceSocket.reset();
-  m_checker.reset();  // releases the lock
-  return Ivra::CApplication::OnExit();
+  m_instanceSocket.reset();  // a second copy may start from now on
+  const int result = Ivra::CApplication::OnExit();
+  m_quitSignals.reset();
+  return result;
+}
+
+void CApp::OnQuitSignal() {
+  auto* frame = dynamic_cast<CFrmMain*>(GetTopWindow());
+  if (frame && !frame->IsBeingDeleted()) {
+    frame->StopAndQuit();
+  }
 }
 
 void CApp::OnRaiseRequest(const wxString& startupId) {
@@ -143,8 +151,18 @@ void CApp::CreateMainWindow() {
 }
 
 bool CApp::IsSingleInstance() {
-  m_checker = std::make_unique<wxSingleInstanceChecker>(GetName() + "-" + wxGetUserId());
-  return !m_checker->IsAnotherRunning();
+  // Listening at once, before the main window, whose first port dialog runs
+  // a loop of its own: a second copy started meanwhile is answered too.
+  m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
+  if (m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); })) {
+    return true;
+  }
+  // Nobody answering is no other copy, whatever a copy that died left
+  // behind; without a private folder for the socket there is no telling,
+  // and this copy runs.
+  const bool another = m_instanceSocket->IsAnswered();
+  m_instanceSocket.reset();
+  return !another;
 }
 
 wxString CApp::LoadWorkingDir() {

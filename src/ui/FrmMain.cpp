@@ -23,6 +23,7 @@
 #include "engine/Engine.h"
 #include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
+#include "ivra/gui/Application.h"
 #include "ivra/gui/XPMImage.h"
 #include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIService.h"
@@ -381,6 +382,33 @@ bool CFrmMain::MayQuitNow() {
     m_engine->StopRun(wxString());
   }
   return false;
+}
+
+void CFrmMain::StopAndQuit() {
+  // Inside a box or dialog the calls under it still run: they end first,
+  // and this goes on once they have returned.
+  if (Ivra::CApplication::EndModalDialogs() || m_modal > 0) {
+    if (!m_quitAfterModals) {
+      m_quitAfterModals = true;
+      CallAfter([this] {
+        m_quitAfterModals = false;
+        StopAndQuit();
+      });
+    }
+    return;
+  }
+  if (!m_busy || m_quitWhenReady) {
+    Destroy();
+    return;
+  }
+  m_quitWhenReady = true;
+  SetStatusLabel("Stopping the transfer, then quitting...");
+  if (m_engine && m_engine->IsRunning()) {
+    // Ends the run now, as Cancel does; its end takes the window with it.
+    m_engine->StopRun(wxString());
+  } else {
+    m_cancelRequested = true;
+  }
 }
 
 void CFrmMain::OpenBackupsFolder() {

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "app/App.h"
 #include "emulator/BuiltinDevice.h"
 #include "ivra/gui/InstanceSocket.h"
+#include "ivra/gui/QuitSignals.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
@@ -234,6 +237,70 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
   EXPECT_FALSE(refused.AskToRaise(wxString(), 500));
 }
 
+// Whether another copy runs is asked of its socket alone: nothing is made in
+// the home folder (where the file choosers would show it), and what a copy
+// that died left behind (the toolkit's lock file naming a process id that
+// is in use again, its socket) stops no start.
+TEST_F(ApplicationTest, OnlyACopyThatAnswersStopsAStart) {
+  const std::string home = TamvexTest::TestHome().utf8_string();
+  const std::string lock = home + "/Tamvex Manager-" + wxGetUserId().utf8_string();
+  const std::string runtime = (TamvexTest::TestHome() + "/runtime/Tamvex Manager").utf8_string();
+  // What a copy killed a while ago left: its socket, and the toolkit's lock
+  // file naming its process id, which a live process has now.
+  std::filesystem::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (runtime + "/instance").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+  }
+  std::ofstream(lock) << ::getppid() << "\n";
+  ::chmod(lock.c_str(), 0600);
+  const auto homeEntries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = homeEntries();
+
+  EXPECT_TRUE(wxGetApp().IsSingleInstance());
+  EXPECT_EQ(homeEntries(), before);
+  // This copy answers now.
+  EXPECT_TRUE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+  wxGetApp().OnExit();
+  NextRun();
+  EXPECT_FALSE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+  std::filesystem::remove(lock);
+}
+
+// The three signals that ask a program to end come to the main loop, each
+// once, and the process lives on; afterwards they are as they were.
+TEST_F(ApplicationTest, QuitSignalsComeToTheMainLoop) {
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+  {
+    Ivra::CQuitSignals signals;
+    std::vector<int> seen;
+    ASSERT_TRUE(signals.Start([&](int signal) { seen.push_back(signal); }));
+    Ivra::CQuitSignals another;
+    EXPECT_FALSE(another.Start([](int) {}));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      ASSERT_EQ(::raise(signal), 0);
+    }
+    EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return seen.size() >= 3; }, 10s));
+    EXPECT_EQ(seen, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+  }
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
 // A peer that trickles its request in, a byte at a time just inside the wait
 // for each byte, holds the main loop no longer than one wait in all.
 TEST_F(ApplicationTest, APeerThatTricklesItsRequestDoesNotHoldTheLoop) {
@@ -327,12 +394,32 @@ TEST_F(RunningProgramTest, ClosingTheWindowEndsTheProgramAndFreesTheLock) {
   const int status = program->WaitForExit(30);
   ASSERT_NE(status, -1) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  EXPECT_FALSE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
+  EXPECT_FALSE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+}
+
+// The signals that ask a program to end are Stop and Quit: the program ends
+// as when its window is closed, and takes its socket with it.
+TEST_F(RunningProgramTest, TermIntAndHupEndTheProgramAsClosingItsWindowDoes) {
+  const std::string socket =
+      (TamvexTest::TestHome() + "/runtime/Tamvex Manager/instance").utf8_string();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    if (!program->Running()) {
+      SetUpOnDisplay();
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_EQ(::kill(program->Pid(), signal), 0);
+    const int status = program->WaitForExit(30);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+  }
 }
 
 TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
-  // Named after the application and the login name.
-  EXPECT_TRUE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
+  // The running copy answers on its socket.
+  EXPECT_TRUE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
 
   // This process starting up as a second copy.
   EndRun();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -183,6 +184,15 @@ bool CInstanceSocket::Listen(RaiseHandler onRaise) {
   if (m_listener >= 0 || !FillAddress(m_path, &address)) {
     return false;
   }
+  // Two copies started together look and bind one after the other: the
+  // second finds the first one's socket answering. The lock is the
+  // system's, so it goes with a process that dies.
+  const CFileDescriptor lock(
+      ::open((m_path + ".lock").fn_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.IsOk()) {
+    while (::flock(lock.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   struct stat info;
   if (::lstat(m_path.fn_str(), &info) == 0) {
     // Ours to replace only when it is a socket nobody answers on any more.
@@ -238,6 +248,10 @@ void CInstanceSocket::OnConnection() {
     }
     (void)WriteAll(peer.Get(), kAnswer);
   }
+}
+
+bool CInstanceSocket::IsAnswered() const {
+  return m_listener < 0 && Connect(m_path, kReadTimeoutMs).IsOk();
 }
 
 bool CInstanceSocket::AskToRaise(const wxString& startupId, int timeoutMs) const {
