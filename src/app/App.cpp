@@ -7,7 +7,6 @@
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
-#include <wx/weakref.h>
 
 #include "Resources/TamvexManager.h"
 #include "app/CmdLine.h"
@@ -73,8 +72,17 @@ bool CApp::OnInit() {
   InitResourceHandlers();
   TamvexManagerInitXML();
   CreateMainWindow();
+  if (m_quitRequested) {
+    // A signal during start-up (in a first box or the port dialog): the
+    // window went, or goes now, before the main loop that would have seen
+    // it go began; the loop ends as soon as it runs, and OnExit follows.
+    if (wxWindow* top = GetTopWindow(); top && !top->IsBeingDeleted()) {
+      top->Destroy();
+    }
+    CallAfter([this] { ExitMainLoop(); });
+    return true;
+  }
   BringToFront();
-  TellConfigProblem();
   return true;
 }
 
@@ -86,6 +94,7 @@ int CApp::OnExit() {
 }
 
 void CApp::OnQuitSignal() {
+  m_quitRequested = true;
   auto* frame = dynamic_cast<CFrmMain*>(GetTopWindow());
   if (frame && !frame->IsBeingDeleted()) {
     frame->StopAndQuit();
@@ -109,25 +118,15 @@ std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
                                      &m_configProblem);
 }
 
-void CApp::TellConfigProblem() {
+void CApp::TellConfigProblem(CFrmMain& frame) {
   if (m_configProblem.empty()) {
     return;
   }
-  auto* frame = dynamic_cast<CFrmMain*>(GetTopWindow());
-  if (!frame) {
-    return;
-  }
-  // Once the main loop runs: the window is on the screen by then, and its
-  // first handshake has started.
+  // Before the port dialog, which a store that starts afresh opens: the
+  // user sees why the ports are asked for again. Into the message log too.
   const wxString text = m_configProblem;
   m_configProblem.clear();
-  frame->AddMessage(text);
-  wxWeakRef<CFrmMain> window(frame);
-  CallAfter([window, text] {
-    if (window && !window->IsBeingDeleted()) {
-      wxMessageBox(text, wxGetApp().GetName(), wxOK | wxICON_WARNING, window.get());
-    }
-  });
+  frame.ShowDialog(GetName(), text, IProgress::kDlgInfo);
 }
 
 void CApp::CreateMainWindow() {
@@ -147,6 +146,7 @@ void CApp::CreateMainWindow() {
   frame->PreRun();
   frame->Show();
   SetTopWindow(frame);
+  TellConfigProblem(*frame);
   frame->Run();
 }
 

@@ -7,6 +7,8 @@
 #include "ivra/gui/Application.h"
 #include "ui/IAppContext.h"
 
+class CFrmMain;
+
 namespace Ivra {
 class CInstanceSocket;
 class CQuitSignals;
@@ -59,8 +61,8 @@ protected:
 
 private:
   // A settings file that could not be read was set aside: the window says
-  // so once it is up.
-  void TellConfigProblem();
+  // so once it is on the screen, before its first connection.
+  void TellConfigProblem(CFrmMain& frame);
 
   // Why the settings started from their defaults; empty when they did not.
   wxString m_configProblem;
@@ -71,6 +73,8 @@ private:
   // runs; only while this one runs.
   std::unique_ptr<Ivra::CInstanceSocket> m_instanceSocket;
   std::unique_ptr<Ivra::CQuitSignals> m_quitSignals;
+  // A signal came: the program is on its way out.
+  bool m_quitRequested = false;
 
   wxDECLARE_DYNAMIC_CLASS(CApp);
   wxDECLARE_EVENT_TABLE();

@@ -43,24 +43,21 @@ public:
   [[nodiscard]] const wxString& First() const { return m_first; }
 
 protected:
-  void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override {
+  // The parser's words name its own state, not the line: the user gets a
+  // sentence of ours.
+  void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
     if (level <= wxLOG_Warning) {
-      Keep(message);
+      Keep();
     }
   }
 
 private:
-  static void OnAssert(const wxString&, int, const wxString&, const wxString& cond,
-                       const wxString& message) {
+  static void OnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&) {
     if (s_current) {
-      s_current->Keep(message.empty() ? cond : message);
+      s_current->Keep();
     }
   }
-  void Keep(const wxString& text) {
-    if (m_first.empty()) {
-      m_first = text.empty() ? wxString("unreadable line") : text;
-    }
-  }
+  void Keep() { m_first = "it has a line that is no setting"; }
 
   static CParseWatch* s_current;
   wxLog* m_oldLog;
@@ -142,13 +139,15 @@ std::unique_ptr<wxFileConfig> OpenConfigStore(Ivra::FileSystem::EConfigAccess ac
   }
   // The settings start from their defaults: an empty store, which the
   // application writes anew as the user chooses again.
-  wxString said = "The settings file " + file + " could not be read (" + reason + ")";
+  wxString said = "The settings file " + file + " could not be read: " + reason + ".";
   if (access == Ivra::FileSystem::EConfigAccess::kReadWrite) {
     const wxString aside = SetAside(file);
-    said += aside.empty() ? wxString(" and could not be set aside")
-                          : " and was set aside as " + wxFileName(aside).GetFullName();
+    said += aside.empty() ? wxString(" It could not be set aside either;")
+                          : " It was set aside as " + wxFileName(aside).GetFullName() + ";";
+  } else {
+    said += " For now";
   }
-  said += "; the settings start from their defaults.";
+  said += " the settings start from their defaults.";
   if (problem) {
     *problem = said;
   }

@@ -386,15 +386,15 @@ bool CFrmMain::MayQuitNow() {
 
 void CFrmMain::StopAndQuit() {
   // Inside a box or dialog the calls under it still run: they end first,
-  // and this goes on once they have returned.
-  if (Ivra::CApplication::EndModalDialogs() || m_modal > 0) {
-    if (!m_quitAfterModals) {
-      m_quitAfterModals = true;
-      CallAfter([this] {
-        m_quitAfterModals = false;
-        StopAndQuit();
-      });
-    }
+  // and this goes on once they have returned (LeaveModal).
+  const bool ended = Ivra::CApplication::EndModalDialogs();
+  if (m_modal > 0) {
+    m_quitAfterModals = true;
+    return;
+  }
+  if (ended) {
+    // One of another window's, such as the Library's: it has ended by then.
+    CallAfter([this] { StopAndQuit(); });
     return;
   }
   if (!m_busy || m_quitWhenReady) {
@@ -566,7 +566,12 @@ void CFrmMain::EnterModal() {
 }
 
 void CFrmMain::LeaveModal() {
-  if (--m_modal > 0 || m_heldPorts.empty()) {
+  if (--m_modal == 0 && m_quitAfterModals) {
+    m_quitAfterModals = false;
+    // Once the call that ran the box has returned.
+    CallAfter([this] { StopAndQuit(); });
+  }
+  if (m_modal > 0 || m_heldPorts.empty()) {
     return;
   }
   // Not from here: the box may have been shown from inside a run that is

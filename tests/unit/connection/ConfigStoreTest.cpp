@@ -174,11 +174,13 @@ TEST_F(ConfigStore, ABrokenSettingsFileIsSetAsideAndTheSettingsStartFromTheirDef
       }
       EXPECT_FALSE(std::filesystem::exists(file));
       EXPECT_EQ(TamvexTest::ReadBytes(m_config / "Tamvex Manager.conf.broken"), c.text);
-      EXPECT_NE(problem.find("set aside as Tamvex Manager.conf.broken;"), wxString::npos)
+      EXPECT_NE(problem.find("It was set aside as Tamvex Manager.conf.broken;"), wxString::npos)
           << problem;
       EXPECT_NE(problem.find("the settings start from their defaults"), wxString::npos)
           << problem;
-      EXPECT_NE(looked.find("could not be read"), wxString::npos) << looked;
+      EXPECT_NE(looked.find("could not be read: it has a line that is no setting."),
+                wxString::npos)
+          << looked;
       store->Write("/WorkingDir", "/data/new");
     }
     // A fresh file from then on; a second broken one keeps the first aside.
@@ -187,7 +189,7 @@ TEST_F(ConfigStore, ABrokenSettingsFileIsSetAsideAndTheSettingsStartFromTheirDef
     { const auto again = Connection::OpenConfigStore(EConfigAccess::kReadWrite, &problem); }
     EXPECT_EQ(TamvexTest::ReadBytes(m_config / "Tamvex Manager.conf.broken"), c.text);
     EXPECT_EQ(TamvexTest::ReadBytes(m_config / "Tamvex Manager.conf.broken-2"), c.text);
-    EXPECT_NE(problem.find("set aside as Tamvex Manager.conf.broken-2;"), wxString::npos)
+    EXPECT_NE(problem.find("It was set aside as Tamvex Manager.conf.broken-2;"), wxString::npos)
         << problem;
     EXPECT_TRUE(g_asserts.empty()) << g_asserts.front();
   }
