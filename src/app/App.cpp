@@ -119,7 +119,13 @@ std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
 }
 
 void CApp::TellConfigProblem(CFrmMain& frame) {
+  // Nobody is there to read it when the program is asked to end (the
+  // message log keeps it all the same).
   if (m_configProblem.empty()) {
+    return;
+  }
+  if (m_quitRequested) {
+    frame.AddMessage(m_configProblem);
     return;
   }
   // Before the port dialog, which a store that starts afresh opens: the
@@ -147,7 +153,10 @@ void CApp::CreateMainWindow() {
   frame->Show();
   SetTopWindow(frame);
   TellConfigProblem(*frame);
-  frame->Run();
+  // A signal before this point found no window to stop.
+  if (!m_quitRequested) {
+    frame->Run();
+  }
 }
 
 bool CApp::IsSingleInstance() {

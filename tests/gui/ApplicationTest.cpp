@@ -417,6 +417,30 @@ TEST_F(RunningProgramTest, TermIntAndHupEndTheProgramAsClosingItsWindowDoes) {
   }
 }
 
+// A settings file the program cannot read as it is: at the next start it is
+// set aside and the window says so in a box; a signal while the box waits
+// for the user ends the program as well.
+TEST_F(RunningProgramTest, ABrokenSettingsFileIsSetAsideWithABoxThatASignalEnds) {
+  ASSERT_TRUE(windows.CloseWindowsOf(program->Pid(), 20s));
+  ASSERT_NE(program->WaitForExit(30), -1);
+  const std::string stored = ReadFile(StoreFile());
+  { std::ofstream(StoreFile(), std::ios::app) << "=\n"; }
+  program = std::make_unique<TamvexTest::ChildProcess>(TAMVEX_MANAGER_PROGRAM,
+                                                       std::vector<std::string>{"-x"});
+  ASSERT_TRUE(program->Started());
+  // The box, titled with the name alone (the window's title has the options).
+  EXPECT_FALSE(
+      windows.WaitFor(program->Pid(), TamvexTest::CXWindows::Exactly("Tamvex Manager"), 60s)
+          .empty())
+      << "the display showed " << windows.Seen();
+  EXPECT_EQ(ReadFile(StoreFile() + ".broken"), stored + "=\n");
+  ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
+  const int status = program->WaitForExit(30);
+  ASSERT_NE(status, -1) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  std::filesystem::remove(StoreFile() + ".broken");
+}
+
 TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
   // The running copy answers on its socket.
   EXPECT_TRUE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
