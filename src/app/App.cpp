@@ -119,11 +119,11 @@ std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
 }
 
 void CApp::TellConfigProblem(CFrmMain& frame) {
-  // Nobody is there to read it when the program is asked to end (the
-  // message log keeps it all the same).
   if (m_configProblem.empty()) {
     return;
   }
+  // Nobody is there to read it when the program is asked to end; the
+  // message log keeps it all the same.
   if (m_quitRequested) {
     frame.AddMessage(m_configProblem);
     return;
