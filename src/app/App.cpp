@@ -6,7 +6,6 @@
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 #include <wx/utils.h>
 
 #include "Resources/TamvexManager.h"
@@ -15,6 +14,7 @@
 #include "connection/Connection.h"
 #include "ivra/filesystem/TempDir.h"
 #include "ivra/gui/InstanceSocket.h"
+#include "ivra/gui/QuitSignals.h"
 #include "ivra/midi/MIDIService.h"
 #include "ui/FrmMain.h"
 
@@ -61,25 +61,44 @@ bool CApp::OnInit() {
     OnExit();
     return false;
   }
+  // From here on the three signals that ask a program to end are Stop and
+  // Quit, done on the main loop, so that nothing of this run is left behind.
+  m_quitSignals = std::make_unique<Ivra::CQuitSignals>();
+  (void)m_quitSignals->Start([this](int) { OnQuitSignal(); });
   // The work folder of a run that crashed (the window's or tamvex-cli's)
   // goes at this start, not only with the next transfer.
   CTempDir::RemoveLeftovers(CTempDir::GetDefaultBase());
   wxFileSystem::AddHandler(new wxArchiveFSHandler);
   InitResourceHandlers();
   TamvexManagerInitXML();
-  // Before the main window, whose first port dialog runs a loop of its own:
-  // a second copy started meanwhile is answered too.
-  m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
-  (void)m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); });
   CreateMainWindow();
+  if (m_quitRequested) {
+    // A signal during start-up (in a first box or the port dialog): the
+    // window went, or goes now, before the main loop that would have seen
+    // it go began; the loop ends as soon as it runs, and OnExit follows.
+    if (wxWindow* top = GetTopWindow(); top && !top->IsBeingDeleted()) {
+      top->Destroy();
+    }
+    CallAfter([this] { ExitMainLoop(); });
+    return true;
+  }
   BringToFront();
   return true;
 }
 
 int CApp::OnExit() {
-  m_instanceSocket.reset();
-  m_checker.reset();  // releases the lock
-  return Ivra::CApplication::OnExit();
+  m_instanceSocket.reset();  // a second copy may start from now on
+  const int result = Ivra::CApplication::OnExit();
+  m_quitSignals.reset();
+  return result;
+}
+
+void CApp::OnQuitSignal() {
+  m_quitRequested = true;
+  auto* frame = dynamic_cast<CFrmMain*>(GetTopWindow());
+  if (frame && !frame->IsBeingDeleted()) {
+    frame->StopAndQuit();
+  }
 }
 
 void CApp::OnRaiseRequest(const wxString& startupId) {
@@ -95,7 +114,25 @@ void CApp::OnRaiseRequest(const wxString& startupId) {
 }
 
 std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
-  return Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadWrite);
+  return Connection::OpenConfigStore(Ivra::FileSystem::EConfigAccess::kReadWrite,
+                                     &m_configProblem);
+}
+
+void CApp::TellConfigProblem(CFrmMain& frame) {
+  if (m_configProblem.empty()) {
+    return;
+  }
+  // Nobody is there to read it when the program is asked to end; the
+  // message log keeps it all the same.
+  if (m_quitRequested) {
+    frame.AddMessage(m_configProblem);
+    return;
+  }
+  // Before the port dialog, which a store that starts afresh opens: the
+  // user sees why the ports are asked for again. Into the message log too.
+  const wxString text = m_configProblem;
+  m_configProblem.clear();
+  frame.ShowDialog(GetName(), text, IProgress::kDlgInfo);
 }
 
 void CApp::CreateMainWindow() {
@@ -115,12 +152,26 @@ void CApp::CreateMainWindow() {
   frame->PreRun();
   frame->Show();
   SetTopWindow(frame);
-  frame->Run();
+  TellConfigProblem(*frame);
+  // A signal before this point found no window to stop.
+  if (!m_quitRequested) {
+    frame->Run();
+  }
 }
 
 bool CApp::IsSingleInstance() {
-  m_checker = std::make_unique<wxSingleInstanceChecker>(GetName() + "-" + wxGetUserId());
-  return !m_checker->IsAnotherRunning();
+  // Listening at once, before the main window, whose first port dialog runs
+  // a loop of its own: a second copy started meanwhile is answered too.
+  m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
+  if (m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); })) {
+    return true;
+  }
+  // Nobody answering is no other copy, whatever a copy that died left
+  // behind; without a private folder for the socket there is no telling,
+  // and this copy runs.
+  const bool another = m_instanceSocket->IsAnswered();
+  m_instanceSocket.reset();
+  return !another;
 }
 
 wxString CApp::LoadWorkingDir() {

@@ -7,11 +7,12 @@
 #include "ivra/gui/Application.h"
 #include "ui/IAppContext.h"
 
-class wxSingleInstanceChecker;
+class CFrmMain;
 
 namespace Ivra {
 class CInstanceSocket;
-}
+class CQuitSignals;
+}  // namespace Ivra
 
 // The application object: one instance per user, the built-in resource, the
 // main window, and the remembered working folder.
@@ -26,8 +27,9 @@ public:
   // Builds the main window with the command line's option summary in its
   // title, shows it and starts its first connection.
   void CreateMainWindow();
-  // True when no other instance of this user runs. Keeps the lock until
-  // OnExit.
+  // True when no other instance of this user runs: none answers on the
+  // instance socket ($XDG_RUNTIME_DIR/Tamvex Manager/instance). This one
+  // then listens there until OnExit.
   bool IsSingleInstance();
   // "WorkingDir", the folder last used in the bank dialogs; empty when absent.
   wxString LoadWorkingDir();
@@ -58,9 +60,21 @@ protected:
   std::unique_ptr<wxFileConfig> OpenConfig() override;
 
 private:
-  std::unique_ptr<wxSingleInstanceChecker> m_checker;
-  // Where a second copy of this user knocks; only while this one runs.
+  // A settings file that could not be read was set aside: the window says
+  // so once it is on the screen, before its first connection.
+  void TellConfigProblem(CFrmMain& frame);
+
+  // Why the settings started from their defaults; empty when they did not.
+  wxString m_configProblem;
+  // SIGTERM, SIGINT or SIGHUP came: Stop and Quit.
+  void OnQuitSignal();
+
+  // Where a second copy of this user knocks, and how it knows that this one
+  // runs; only while this one runs.
   std::unique_ptr<Ivra::CInstanceSocket> m_instanceSocket;
+  std::unique_ptr<Ivra::CQuitSignals> m_quitSignals;
+  // A signal came: the program is on its way out.
+  bool m_quitRequested = false;
 
   wxDECLARE_DYNAMIC_CLASS(CApp);
   wxDECLARE_EVENT_TABLE();

@@ -578,8 +578,12 @@ wxString CManager::CompletionText() const {
       return CRunTexts::BackupDone(m_folder, m_saved.saved, m_saved.empty, m_saved.removed);
     case kRunRestore:
       return CRunTexts::RestoreDone(m_folder, m_sends);
-    case kRunGetBank:
     case kRunSendBank:
+      // The bank as it was is in a file of the backups folder: the text
+      // names it, so the user knows where to turn.
+      return m_sends.empty() ? m_completionText
+                             : CRunTexts::Join(m_completionText, CRunTexts::CopyKept(m_sends[0]));
+    case kRunGetBank:
     case kRunGetProgram:
     case kRunSendProgram:
       break;

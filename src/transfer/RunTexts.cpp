@@ -93,13 +93,16 @@ wxString CRunTexts::SendState(const SBankSend& send) {
     }
     text += "; the rest are as before.";
   }
+  const wxString copy = CopyKept(send);
+  return copy.empty() ? text : text + " " + copy;
+}
+
+wxString CRunTexts::CopyKept(const SBankSend& send) {
   if (!send.copy.empty()) {
-    text += " Its earlier programs are in '" +
-            CFileTexts::Name(wxFileName(send.copy).GetFullName()) + "'.";
-  } else if (send.wasEmpty) {
-    text += " It held no programs before.";
+    return "Its earlier programs are in '" + CFileTexts::Name(wxFileName(send.copy).GetFullName()) +
+           "'.";
   }
-  return text;
+  return send.wasEmpty ? wxString("It held no programs before.") : wxString();
 }
 
 wxString CRunTexts::ProgramSendState(const SBankSend& send, unsigned location) {

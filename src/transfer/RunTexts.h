@@ -22,6 +22,10 @@ public:
 
   // What a stopped Send of one bank left on the drum.
   [[nodiscard]] static wxString SendState(const SBankSend& send);
+  // Where the safety copy of the send's bank went ("Its earlier programs are
+  // in '...'."), or that the bank held nothing to keep; empty when no copy
+  // was asked for.
+  [[nodiscard]] static wxString CopyKept(const SBankSend& send);
   // What a stopped Send Program left at location of the send's bank.
   [[nodiscard]] static wxString ProgramSendState(const SBankSend& send, unsigned location);
   // What a stopped restore left; copies is the folder of the safety copies,

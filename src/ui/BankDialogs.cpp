@@ -71,8 +71,11 @@ bool CBankDialogs::RunBankDownload(const wxString& folder, int bank, const wxStr
                                    SChoice* choice) {
   CDialogBankDownload dialog;
   dialog.SetWorkingDir(folder);
+  // The bank last chosen, unless the file names its own (SetFile).
   dialog.SetBank(bank);
-  dialog.SetSafetyCopy(m_app.IAppContext_LoadSafetyCopy());
+  // A send without a copy is the user's choice for that send only: the
+  // next one starts with the copy on again.
+  dialog.SetSafetyCopy(true);
   if (!file.empty()) {
     dialog.SetFile(file);
   }
@@ -81,7 +84,6 @@ bool CBankDialogs::RunBankDownload(const wxString& folder, int bank, const wxStr
   }
   Read(dialog, choice);
   choice->safetyCopy = dialog.GetSafetyCopy();
-  m_app.IAppContext_SaveSafetyCopy(choice->safetyCopy);
   return true;
 }
 

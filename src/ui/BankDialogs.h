@@ -8,10 +8,10 @@ class IAppContext;
 
 // The engine's bank dialogs: CDialogBankUpload and CDialogBankDownload on the
 // application's top window, each built for one modal run, and the folder
-// choosers and questions of a backup or restore of the whole drum. Whether a
-// send makes a safety copy first is the application's remembered choice,
-// shown in the Send dialog and the restore question and kept when the user
-// confirms.
+// choosers and questions of a backup or restore of the whole drum. The Send
+// dialog opens with its safety copy on every time; whether a restore makes
+// safety copies first is the application's remembered choice, shown in the
+// restore question and kept when the user confirms.
 class CBankDialogs : public IBankDialogs {
 public:
   // The application outlives the dialogs.

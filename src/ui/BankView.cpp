@@ -162,6 +162,7 @@ bool CBankView::FetchFromDrum(unsigned bank) {
   const wxString file = WorkFile(BankName(bank));
   wxWeakRef<CBankView> self(this);
   m_fetching = true;
+  m_changedWhileFetching = false;
   if (!m_host.ILibraryHost_FetchBank(bank, file, [self, file, bank] {
         if (self) {
           self->OnFetched(file, bank);
@@ -299,31 +300,47 @@ void CBankView::OnFetched(const wxString& file, unsigned bank) {
     ShowError("Get Bank", fetched->GetErrorString());
     return;
   }
-  // Changes made while the bank was on its way are not lost unasked.
-  if (!MayDiscard()) {
+  // The changes there were when the user asked for the bank were asked
+  // about then; those made while it was on its way are not lost unasked,
+  // nor is the bank just fetched thrown away.
+  if (m_changedWhileFetching && !MayDiscard(false)) {
     return;
   }
   m_fromDrum = true;
   Adopt(std::move(fetched), BankName(bank) + " from the drum");
 }
 
-bool CBankView::MayDiscard() {
-  if (!m_bank->IsModified()) {
-    return true;
+bool CBankView::MayDiscard(bool mayCancel) {
+  while (m_bank->IsModified()) {
+    wxMessageDialog question(
+        this,
+        "The " + m_side + " bank (" + m_name + ") has changes that are not saved. Save them first?",
+        "Library", wxYES_NO | (mayCancel ? wxCANCEL : 0) | wxYES_DEFAULT | wxICON_QUESTION);
+    if (mayCancel) {
+      question.SetYesNoCancelLabels("Save...", "Discard", "Cancel");
+    } else {
+      question.SetYesNoLabels("Save...", "Discard");
+    }
+    switch (question.ShowModal()) {
+      case wxID_YES:
+        if (ChooseAndSave()) {
+          return true;
+        }
+        // A save given up asks again where the bank goes in any case.
+        if (mayCancel) {
+          return false;
+        }
+        break;
+      case wxID_NO:
+        return true;
+      default:
+        if (mayCancel) {
+          return false;
+        }
+        break;
+    }
   }
-  wxMessageDialog question(
-      this,
-      "The " + m_side + " bank (" + m_name + ") has changes that are not saved. Save them first?",
-      "Library", wxYES_NO | wxCANCEL | wxYES_DEFAULT | wxICON_QUESTION);
-  question.SetYesNoCancelLabels("Save...", "Discard", "Cancel");
-  switch (question.ShowModal()) {
-    case wxID_YES:
-      return ChooseAndSave();
-    case wxID_NO:
-      return true;
-    default:
-      return false;
-  }
+  return true;
 }
 
 bool CBankView::ChooseAndOpen() {
@@ -387,6 +404,9 @@ void CBankView::RefreshLabels() {
 }
 
 void CBankView::Bank_OnChanged(const Library::CBank&, unsigned location) {
+  if (m_fetching) {
+    m_changedWhileFetching = true;
+  }
   if (location == Library::CBank::kAllLocations) {
     m_list->RefreshAll();
   } else {

@@ -61,7 +61,9 @@ public:
   // failure is shown in an error box.
   bool SaveFile(const wxString& file, bool replace);
   // Get Bank of bank (0 is Bank 1) from the drum into a work file, shown
-  // once it has come. False when the drum cannot give it now.
+  // once it has come. False when the drum cannot give it now. Unsaved
+  // changes are asked about before (ChooseAndFetch), not here; only those
+  // made while the bank is on its way are asked about when it comes.
   bool FetchFromDrum(unsigned bank);
   [[nodiscard]] bool IsFetching() const { return m_fetching; }
   // Get Program of location of bank (0-based) from the drum into row of this
@@ -74,8 +76,9 @@ public:
   bool SendProgram(unsigned row, unsigned bank, unsigned location, bool safetyCopy);
 
   // Unsaved changes: asks whether to save them first (Save, Discard,
-  // Cancel). True when the bank may go.
-  bool MayDiscard();
+  // Cancel). True when the bank may go. Without mayCancel there is no
+  // Cancel, and a save given up asks again: the bank goes, saved or not.
+  bool MayDiscard(bool mayCancel = true);
   // The user's flows: the file chooser or the bank choice, then the step.
   bool ChooseAndOpen();
   bool ChooseAndSave();
@@ -124,6 +127,8 @@ private:
   // The bank came from the drum into a work file: saving asks for a file.
   bool m_fromDrum = false;
   bool m_fetching = false;
+  // The bank shown was changed after the Get Bank that runs began.
+  bool m_changedWhileFetching = false;
   unsigned m_fetchCount = 0;
   // Counts the banks shown: a program that comes after another bank took
   // this one's place is not put into it.

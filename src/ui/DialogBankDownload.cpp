@@ -11,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include "connection/BankFile.h"
+#include "connection/Connection.h"
 #include "ivra/filesystem/TempDir.h"
 #include "ivra/gui/ArtProvider.h"
 #include "transfer/BankCheck.h"
@@ -86,9 +88,29 @@ void CDialogBankDownload::CreateControls(wxWindow* parent) {
   }
 }
 
+int CDialogBankDownload::BankNamedBy(const wxString& file) {
+  const wxFileName name(file);
+  if (name.GetExt() != Connection::kBankExtension) {
+    return -1;
+  }
+  const wxString base = name.GetName();
+  wxString rest;
+  if (!base.StartsWith("Bank ", &rest) || rest.empty() || rest[0] < '1' ||
+      rest[0] >= static_cast<wxUniChar::value_type>('1' + Connection::kBanks)) {
+    return -1;
+  }
+  const int bank = static_cast<int>(rest[0].GetValue() - '1');
+  rest = rest.Mid(1);
+  return rest.empty() || rest.StartsWith(" before send ") ? bank : -1;
+}
+
 void CDialogBankDownload::SetFile(const wxString& file) {
   CDialogBase::SetFile(file);
   m_fileAccepted = false;
+  const int named = BankNamedBy(file);
+  if (named >= 0) {
+    SetBank(named);
+  }
   if (file.empty()) {
     ShowContents(wxString(), false);
   } else {

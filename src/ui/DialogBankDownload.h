@@ -30,8 +30,13 @@ public:
   // Also shows the file's name (or "No file selected"), shortened in the
   // middle where it is too long for the label, with the whole path as the
   // label's tool tip, and what the file holds, or why it would not be sent;
-  // enables Send when it would be sent whole.
+  // enables Send when it would be sent whole. A file whose name says which
+  // bank it is (BankNamedBy) selects that bank.
   void SetFile(const wxString& file) override;
+  // The bank (0 is Bank 1) that the name of file gives it, as this program
+  // names bank files: "Bank 3.tvx_bank" from Get Bank and a backup, and the
+  // safety copies "Bank 3 before send ...". -1 for any other name.
+  [[nodiscard]] static int BankNamedBy(const wxString& file);
   // What the contents line says now (before it was wrapped); empty without
   // a file.
   [[nodiscard]] wxString GetContentsText() const;

@@ -23,6 +23,7 @@
 #include "engine/Engine.h"
 #include "ivra/filesystem/FileError.h"
 #include "ivra/filesystem/FileSystem.h"
+#include "ivra/gui/Application.h"
 #include "ivra/gui/XPMImage.h"
 #include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIService.h"
@@ -383,6 +384,33 @@ bool CFrmMain::MayQuitNow() {
   return false;
 }
 
+void CFrmMain::StopAndQuit() {
+  // Inside a box or dialog the calls under it still run: they end first,
+  // and this goes on once they have returned (LeaveModal).
+  const bool ended = Ivra::CApplication::EndModalDialogs();
+  if (m_modal > 0) {
+    m_quitAfterModals = true;
+    return;
+  }
+  if (ended) {
+    // One of another window's, such as the Library's: it has ended by then.
+    CallAfter([this] { StopAndQuit(); });
+    return;
+  }
+  if (!m_busy || m_quitWhenReady) {
+    Destroy();
+    return;
+  }
+  m_quitWhenReady = true;
+  SetStatusLabel("Stopping the transfer, then quitting...");
+  if (m_engine && m_engine->IsRunning()) {
+    // Ends the run now, as Cancel does; its end takes the window with it.
+    m_engine->StopRun(wxString());
+  } else {
+    m_cancelRequested = true;
+  }
+}
+
 void CFrmMain::OpenBackupsFolder() {
   const wxString folder = m_engine ? m_engine->GetBackupsFolder() : Connection::GetBackupsFolder();
   int error = 0;
@@ -539,7 +567,12 @@ void CFrmMain::EnterModal() {
 }
 
 void CFrmMain::LeaveModal() {
-  if (--m_modal > 0 || m_heldPorts.empty()) {
+  if (--m_modal == 0 && m_quitAfterModals) {
+    m_quitAfterModals = false;
+    // Once the call that ran the box has returned.
+    CallAfter([this] { StopAndQuit(); });
+  }
+  if (m_modal > 0 || m_heldPorts.empty()) {
     return;
   }
   // Not from here: the box may have been shown from inside a run that is

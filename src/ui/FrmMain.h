@@ -80,6 +80,12 @@ public:
   // Exit): true when the window may go now. Stop and Quit asks the run to
   // stop as Cancel does; the window goes once it has ended.
   bool MayQuitNow();
+  // Stop and Quit without a question (a signal to end the program): every
+  // box and dialog open ends as its Cancel would, a transfer that runs ends
+  // as Cancel ends it, and the window goes; with it the Library window, and
+  // what they have not saved. Again while the run stops: the window goes at
+  // once.
+  void StopAndQuit();
   // File -> Open Backups Folder: the folder of the safety copies, made if
   // missing, in the desktop's file manager.
   void OpenBackupsFolder();
@@ -205,6 +211,8 @@ private:
   bool m_busy = false;
   // The user chose Stop and Quit: the window goes when the run has ended.
   bool m_quitWhenReady = false;
+  // StopAndQuit waits for the boxes and dialogs it ended to return.
+  bool m_quitAfterModals = false;
   SStartOptions m_config;
   // The status line's two lines; the label is placed in them after its text.
   wxRect m_statusArea;

@@ -1,9 +1,11 @@
 #include "ui/MessageLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+#include <sstream>
 #include <string>
 
 #include <wx/filename.h>
@@ -19,13 +21,48 @@ std::string Bytes(const wxString& text) {
   return std::string(text.utf8_str());
 }
 
-bool AppendLine(const wxString& file, const std::string& line) {
-  const Ivra::FileSystem::CFileDescriptor fd(
-      ::open(file.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!fd.IsOk()) {
-    return false;
+// The log as a plain file of its own or nothing: a FIFO or a device in its
+// place would block the open (or the write) of a window that must not wait,
+// so the open does not wait and anything but a regular file is refused.
+Ivra::FileSystem::CFileDescriptor OpenRegular(const wxString& file, int flags) {
+  Ivra::FileSystem::CFileDescriptor fd(
+      ::open(file.fn_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600));
+  struct stat info;
+  if (fd.IsOk() && (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))) {
+    fd.Reset();
+    errno = EINVAL;
   }
-  return Ivra::FileSystem::WriteAll(fd.Get(), line + "\n");
+  return fd;
+}
+
+bool AppendLine(const wxString& file, const std::string& line) {
+  const Ivra::FileSystem::CFileDescriptor fd =
+      OpenRegular(file, O_WRONLY | O_APPEND | O_CREAT);
+  return fd.IsOk() && Ivra::FileSystem::WriteAll(fd.Get(), line + "\n");
+}
+
+// The file's whole text; false when something is there that is no regular
+// file or cannot be read. A missing file is an empty one.
+bool ReadAll(const wxString& file, std::string* text) {
+  text->clear();
+  const Ivra::FileSystem::CFileDescriptor fd = OpenRegular(file, O_RDONLY);
+  if (!fd.IsOk()) {
+    return errno == ENOENT;
+  }
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      return false;
+    }
+    if (n == 0) {
+      return true;
+    }
+    text->append(buffer, static_cast<size_t>(n));
+  }
 }
 
 }  // namespace
@@ -73,7 +110,12 @@ void CMessageLog::Keep(const SEntry& entry) {
       m_fileBroken = true;
       return;
     }
-    std::ifstream in(static_cast<const char*>(m_file.fn_str()));
+    std::string text;
+    if (!ReadAll(m_file, &text)) {
+      m_fileBroken = true;
+      return;
+    }
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
       m_fileLines.push_back(line);
       if (m_fileLines.size() > kFileLines) {

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@
 #include "app/App.h"
 #include "emulator/BuiltinDevice.h"
 #include "ivra/gui/InstanceSocket.h"
+#include "ivra/gui/QuitSignals.h"
 #include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
@@ -238,6 +241,105 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
   EXPECT_FALSE(refused.AskToRaise(wxString(), 500));
 }
 
+// Whether another copy runs is asked of its socket alone: nothing is made in
+// the home folder (where the file choosers would show it), and what a copy
+// that died left behind (the toolkit's lock file naming a process id that
+// is in use again, its socket) stops no start.
+TEST_F(ApplicationTest, OnlyACopyThatAnswersStopsAStart) {
+  const std::string home = TamvexTest::TestHome().utf8_string();
+  const std::string lock = home + "/Tamvex Manager-" + wxGetUserId().utf8_string();
+  const std::string runtime = (TamvexTest::TestHome() + "/runtime/Tamvex Manager").utf8_string();
+  // What a copy killed a while ago left: its socket, and the toolkit's lock
+  // file naming its process id, which a live process has now.
+  std::filesystem::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (runtime + "/instance").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+  }
+  std::ofstream(lock) << ::getppid() << "\n";
+  ::chmod(lock.c_str(), 0600);
+  const auto homeEntries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = homeEntries();
+
+  EXPECT_TRUE(wxGetApp().IsSingleInstance());
+  EXPECT_EQ(homeEntries(), before);
+  // This copy answers now.
+  EXPECT_TRUE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+  wxGetApp().OnExit();
+  NextRun();
+  EXPECT_FALSE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+  std::filesystem::remove(lock);
+}
+
+// The three signals that ask a program to end come to the main loop, each
+// once, and the process lives on; afterwards they are as they were.
+TEST_F(ApplicationTest, QuitSignalsComeToTheMainLoop) {
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+  {
+    Ivra::CQuitSignals signals;
+    std::vector<int> seen;
+    ASSERT_TRUE(signals.Start([&](int signal) { seen.push_back(signal); }));
+    Ivra::CQuitSignals another;
+    EXPECT_FALSE(another.Start([](int) {}));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      ASSERT_EQ(::raise(signal), 0);
+    }
+    EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return seen.size() >= 3; }, 10s));
+    EXPECT_EQ(seen, (std::vector<int>{SIGTERM, SIGINT, SIGHUP}));
+  }
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A peer that trickles its request in, a byte at a time just inside the wait
+// for each byte, holds the main loop no longer than one wait in all.
+TEST_F(ApplicationTest, APeerThatTricklesItsRequestDoesNotHoldTheLoop) {
+  Ivra::CInstanceSocket listener("Trickle Test");
+  int requests = 0;
+  ASSERT_TRUE(listener.Listen([&](const wxString&) { ++requests; }));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, listener.GetPath().utf8_str());
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  const std::string request = "raise trickling-along\n";
+  std::atomic<size_t> sent{0};
+  std::atomic<bool> stop{false};
+  std::thread peer([&] {
+    for (char byte : request) {
+      if (stop || ::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) {
+        return;
+      }
+      ++sent;
+      std::this_thread::sleep_for(190ms);
+    }
+  });
+  // What the event loop would call with the connection waiting.
+  listener.OnConnection();
+  const size_t sentWhenBack = sent;
+  stop = true;
+  peer.join();
+  ::close(fd);
+  // The whole request takes the peer over four seconds; one wait of the
+  // listener is over after a byte or two.
+  EXPECT_LT(sentWhenBack, request.size() / 2);
+  EXPECT_EQ(requests, 0);
+}
+
 // The real program, started with options and a file name; it shares this
 // test's home, so its lock is the one this process would take. Its ports are
 // the built-in emulator's, stored before, so it starts without asking for
@@ -330,12 +432,56 @@ TEST_F(RunningProgramTest, ClosingTheWindowEndsTheProgramAndFreesTheLock) {
   const int status = program->WaitForExit(30);
   ASSERT_NE(status, -1) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
-  EXPECT_FALSE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
+  EXPECT_FALSE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+}
+
+// The signals that ask a program to end are Stop and Quit: the program ends
+// as when its window is closed, and takes its socket with it.
+TEST_F(RunningProgramTest, TermIntAndHupEndTheProgramAsClosingItsWindowDoes) {
+  const std::string socket =
+      (TamvexTest::TestHome() + "/runtime/Tamvex Manager/instance").utf8_string();
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    if (!program->Running()) {
+      SetUpOnDisplay();
+    }
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_EQ(::kill(program->Pid(), signal), 0);
+    const int status = program->WaitForExit(30);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
+  }
+}
+
+// A settings file the program cannot read as it is: at the next start it is
+// set aside and the window says so in a box; a signal while the box waits
+// for the user ends the program as well.
+TEST_F(RunningProgramTest, ABrokenSettingsFileIsSetAsideWithABoxThatASignalEnds) {
+  ASSERT_TRUE(windows.CloseWindowsOf(program->Pid(), 20s));
+  ASSERT_NE(program->WaitForExit(30), -1);
+  const std::string stored = ReadFile(StoreFile());
+  { std::ofstream(StoreFile(), std::ios::app) << "=\n"; }
+  program = std::make_unique<TamvexTest::ChildProcess>(TAMVEX_MANAGER_PROGRAM,
+                                                       std::vector<std::string>{"-x"});
+  ASSERT_TRUE(program->Started());
+  // The box, titled with the name alone (the window's title has the options).
+  EXPECT_FALSE(
+      windows.WaitFor(program->Pid(), TamvexTest::CXWindows::Exactly("Tamvex Manager"), 60s)
+          .empty())
+      << "the display showed " << windows.Seen();
+  EXPECT_EQ(ReadFile(StoreFile() + ".broken"), stored + "=\n");
+  ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
+  const int status = program->WaitForExit(30);
+  ASSERT_NE(status, -1) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  std::filesystem::remove(StoreFile() + ".broken");
 }
 
 TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
-  // Named after the application and the login name.
-  EXPECT_TRUE(wxSingleInstanceChecker("Tamvex Manager-" + wxGetUserId()).IsAnotherRunning());
+  // The running copy answers on its socket.
+  EXPECT_TRUE(Ivra::CInstanceSocket("Tamvex Manager").IsAnswered());
 
   // This process starting up as a second copy.
   EndRun();

@@ -162,22 +162,79 @@ TEST_F(BankDialogsTest, RestoreDrumAsksWithTheSafetyCopyBoxAndRemembersIt) {
 
 // The Send dialog starts with the choice last confirmed, and a confirmed
 // dialog keeps its choice.
-TEST_F(BankDialogsTest, TheSendDialogsSafetyCopyChoiceIsRemembered) {
-  wxGetApp().IAppContext_SaveSafetyCopy(true);
-  for (const bool setTo : {false, true}) {
+// A bank file that passes Send Bank's check, named name, in the scratch
+// folder.
+wxString GoodBank(const TamvexTest::CScratchDir& scratch, const std::string& name) {
+  const std::vector<TamvexTest::SZipEntry> entries = {TamvexTest::ProgramFileEntry(
+      TamvexTest::ProgramEntryName(0), 0, TamvexTest::BankProgram(0))};
+  TamvexTest::WriteBytes(scratch.Path() / name, TamvexTest::BuildZip(entries));
+  return TamvexTest::ToWx(scratch.Path() / name);
+}
+
+// The Send dialog offers the bank that a file's name gives it, as this
+// program names its bank files, else the bank chosen last; dropped or chosen
+// in the dialog alike.
+TEST_F(BankDialogsTest, TheSendDialogOffersTheBankTheFileNames) {
+  const int last = 1;  // Bank 2, as a Get Bank of bank 2 leaves it
+  const struct {
+    const char* name;
+    int offered;
+  } cases[] = {
+      {"Bank 1.tvx_bank", 0},
+      {"Bank 8.tvx_bank", 7},
+      {"Bank 4 before send 2024-05-01 10-11-12.tvx_bank", 3},
+      {"Bank 4 before send 2024-05-01 10-11-12 (2).tvx_bank", 3},
+      {"Bank 9.tvx_bank", last},
+      {"Bank 0.tvx_bank", last},
+      {"Bank 12.tvx_bank", last},
+      {"Bank 1 copy.tvx_bank", last},
+      {"bank 1.tvx_bank", last},
+      {"Bank 1.tvx_bank.zip", last},
+      {"My kit.tvx_bank", last},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const wxString file = GoodBank(m_scratch, c.name);
+    int offered = -1;
+    TamvexTest::WhenModal<CDialogBankDownload>([&](CDialogBankDownload& dialog) {
+      offered = dialog.GetBank();
+      TamvexTest::Click(dialog, "ID_BUTTON_DOWNLOAD");
+    });
+    IBankDialogs::SChoice choice;
+    ASSERT_TRUE(m_dialogs.RunBankDownload(Wx(m_scratch.Path()), last, file, &choice));
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(choice.bank, c.offered);
+  }
+  // Chosen in the dialog: the bank follows the file.
+  const wxString chosen = GoodBank(m_scratch, "Bank 6.tvx_bank");
+  int offered = -1;
+  TamvexTest::WhenModal<CDialogBankDownload>([&](CDialogBankDownload& dialog) {
+    wxTEST_DIALOG(TamvexTest::Click(dialog, "ID_BUTTON_SELECT_FILE"),
+                  TamvexTest::ChooseFile(chosen));
+    offered = dialog.GetBank();
+    TamvexTest::Click(dialog, "ID_BUTTON_CANCEL");
+  });
+  IBankDialogs::SChoice choice;
+  EXPECT_FALSE(m_dialogs.RunBankDownload(Wx(m_scratch.Path()), last, wxString(), &choice));
+  EXPECT_EQ(offered, 5);
+}
+
+// A send without a safety copy is chosen for that send alone: the dialog
+// opens with the copy on every time.
+TEST_F(BankDialogsTest, TheSendDialogOpensWithTheSafetyCopyOnEveryTime) {
+  const wxString file = GoodBank(m_scratch, "Bank 1.tvx_bank");
+  for (const bool setTo : {false, false, true}) {
     SCOPED_TRACE(setTo);
-    bool shown = !setTo;
+    bool shown = false;
     TamvexTest::WhenModal<CDialogBankDownload>([&](CDialogBankDownload& dialog) {
       shown = dialog.GetSafetyCopy();
       dialog.SetSafetyCopy(setTo);
       TamvexTest::Click(dialog, "ID_BUTTON_DOWNLOAD");
     });
     IBankDialogs::SChoice choice;
-    EXPECT_TRUE(m_dialogs.RunBankDownload(Wx(m_scratch.Path()), 0, Wx(m_backup / "Bank 1.tvx_bank"),
-                                          &choice));
-    EXPECT_EQ(shown, !setTo);
+    EXPECT_TRUE(m_dialogs.RunBankDownload(Wx(m_scratch.Path()), 0, file, &choice));
+    EXPECT_TRUE(shown);
     EXPECT_EQ(choice.safetyCopy, setTo);
-    EXPECT_EQ(wxGetApp().IAppContext_LoadSafetyCopy(), setTo);
   }
 }
 

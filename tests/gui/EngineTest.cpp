@@ -230,7 +230,10 @@ TEST_F(EngineTest, DialogsStartWhereTheLastConfirmedOneEndedWithItsBank) {
   EXPECT_EQ(offered, 2);
   EXPECT_EQ(sendSeen.directory, other);
   WaitForTransferEnd(2);
-  EXPECT_EQ(progress.LastStatus(), "File dropped sent to Bank 3.");
+  EXPECT_EQ(progress.LastStatus().rfind(
+                "File dropped sent to Bank 3. Its earlier programs are in 'Bank 3 before send ", 0),
+            0u)
+      << progress.LastStatus();
   EXPECT_EQ(engine->GetWorkingDir(), other);
 }
 

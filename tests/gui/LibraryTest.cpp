@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/choicdlg.h>
 #include <wx/listctrl.h>
 #include <wx/xrc/xmlres.h>
 
@@ -387,6 +388,61 @@ TEST_F(LibraryTest, ClosingWithUnsavedChangesAsksFirst) {
   // Nothing changed: nothing asked.
   View(1).NewBank();
   TamvexTest::WithoutDialogs([&] { EXPECT_TRUE(window->MayClose()); });
+}
+
+// Picks bank (0-based) in the Library's "Get from Drum" choice and confirms.
+// The choice is one of the toolkit's own dialogs, which runs its loop even
+// when a test hook has answered for it: the answer goes in from that loop.
+class ChooseBank : public wxExpectModalBase<wxSingleChoiceDialog, ChooseBank> {
+public:
+  explicit ChooseBank(int bank) : m_bank(bank) {}
+
+protected:
+  int OnInvoked(wxSingleChoiceDialog* dialog) const override {
+    dialog->SetSelection(m_bank);
+    dialog->CallAfter([dialog] { dialog->EndModal(wxID_OK); });
+    return wxID_OK;
+  }
+
+private:
+  int m_bank;
+};
+
+// Get Bank into a side with changes asks about them once, before the fetch;
+// changes made while the bank is on its way are asked about when it comes,
+// and the bank fetched is shown whatever the answer.
+TEST_F(LibraryTest, GetBankIntoASideWithChangesAsksOnceAndKeepsTheBankFetched) {
+  connection = std::make_unique<TamvexTest::CBuiltinConnection>();
+  host.Connect(*connection);
+  for (const bool editMeanwhile : {false, true}) {
+    SCOPED_TRACE(editMeanwhile);
+    ASSERT_TRUE(View(0).OpenFile(WriteBank(editMeanwhile ? "Edited.tvx_bank" : "Mine.tvx_bank",
+                                           {0, 1})));
+    ASSERT_TRUE(Drop(0, 0, 0, 5));
+    ASSERT_TRUE(Bank(0).IsModified());
+    const int ends = host.m_ready;
+    SMessageSeen before;
+    wxTEST_DIALOG(EXPECT_TRUE(View(0).ChooseAndFetch()), AnswerMessage(wxID_NO, &before),
+                  ChooseBank(1));
+    EXPECT_NE(before.message.find("Save them first?"), wxString::npos) << before.message;
+    ASSERT_TRUE(View(0).IsFetching());
+    if (editMeanwhile) {
+      ASSERT_TRUE(Drop(0, 1, 0, 7));
+    }
+    SMessageSeen after;
+    wxTEST_DIALOG(ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+                      [&] { return host.m_ready > ends && !View(0).IsFetching(); }, 30s)),
+                  AnswerMessage(editMeanwhile ? wxID_NO : wxID_CANCEL, &after).Optional());
+    if (editMeanwhile) {
+      // Only Save and Discard: the bank that came is not given up.
+      EXPECT_NE(after.message.find("Save them first?"), wxString::npos) << after.message;
+      EXPECT_EQ(after.style & wxCANCEL, 0) << after.style;
+    } else {
+      EXPECT_TRUE(after.message.empty()) << after.message;
+    }
+    EXPECT_EQ(View(0).GetHeading(), "Bank 2 from the drum");
+    EXPECT_FALSE(Bank(0).IsModified());
+  }
 }
 
 // What the drum holds at a location, as the view's model has it.

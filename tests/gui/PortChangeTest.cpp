@@ -2,6 +2,7 @@
 // MIDI service's port events (posted here as the port watch posts them):
 // the main window's lamp, texts, runs and reconnection, and the port
 // dialog's lists. Against the built-in emulated drum.
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -20,7 +21,9 @@
 #include "app/App.h"
 #include "emulator/BuiltinDevice.h"
 #include "emulator/Drum.h"
+#include "ivra/filesystem/TempDir.h"
 #include "ivra/gui/DlgMIDI.h"
+#include "ivra/gui/QuitSignals.h"
 #include "ivra/midi/EventPorts.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/StreamSpec.h"
@@ -267,6 +270,65 @@ TEST_F(PortChangeTest, StopAndQuitEndsTheRunAtOnceAndTheWindowGoes) {
   wxTEST_DIALOG(frame->Close(), TamvexTest::AnswerMessage(wxID_YES));
   EXPECT_EQ(Status(), "Get Bank cancelled");
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
+// The work folders of transfers of this process that are there now.
+size_t WorkFolders() {
+  size_t count = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(CTempDir::GetDefaultBase().utf8_string())) {
+    if (entry.path().filename().string().rfind(CTempDir::kPrefix, 0) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A signal to end the program is Stop and Quit without a question: a run
+// ends as Cancel ends it, a dialog or box that is open ends as its Cancel
+// would, and the window goes, leaving no work folder behind.
+TEST_F(PortChangeTest, ASignalToQuitStopsTheRunEndsWhatIsOpenAndTheWindowGoes) {
+  TamvexTest::CScratchDir scratch;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"a Get Bank that runs",
+       [&] {
+         StartGetBank(TamvexTest::ToWx(scratch.Path()) + "/quit");
+         EXPECT_EQ(WorkFolders(), 1u);
+         ASSERT_EQ(::raise(SIGTERM), 0);
+       }},
+      {"the Get Bank dialog",
+       [&] {
+         WhenModal<CDialogBankUpload>([](CDialogBankUpload&) { ASSERT_EQ(::raise(SIGINT), 0); });
+         Click(*frame, "ID_TOOL_BANK_UPLOAD");
+       }},
+      {"an error box",
+       [&] {
+         TamvexTest::WhenReady([] { return !TamvexTest::ModalDialogs().empty(); },
+                               [] { ASSERT_EQ(::raise(SIGHUP), 0); });
+         frame->ShowDialog("Get Bank", "Get Bank failed: No reply from drum",
+                           IProgress::kDlgError);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartConnectedToASlowDrum();
+    Ivra::CQuitSignals signals;
+    ASSERT_TRUE(signals.Start([&](int) { frame->StopAndQuit(); }));
+    c.run();
+    ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+        [&] { return wxTheApp->IsScheduledForDestruction(frame); }, 10s))
+        << Status();
+    if (std::string(c.what) == "a Get Bank that runs") {
+      EXPECT_EQ(Status(), "Get Bank cancelled");
+    }
+    wxTheApp->ProcessIdle();
+    frame = nullptr;
+    EXPECT_EQ(WorkFolders(), 0u);
+    Emulator::GetBuiltinDrum().Configure(Emulator::SSettings());
+  }
 }
 
 // A port that comes back while the error box of the run it ended is open

@@ -284,7 +284,19 @@ TEST_F(ProgramRunTest, SetupGetBankAndSendBankWithTheEmulatedDrum) {
       });
   ClickOn(*MainWindow(), "ID_TOOL_BANK_DOWNLOAD");
   seen.clear();
-  ASSERT_TRUE(WaitForStatus("File e2e sent to Bank 1.", &seen));
+  // The safety copy found the bank empty, and the end says so (wrapped onto
+  // the status line's two lines).
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
+      [&] {
+        if (seen.empty() || seen.back() != Status()) {
+          seen.push_back(Status());
+        }
+        wxString line = Status();
+        line.Replace("\n", " ");
+        return line == "File e2e sent to Bank 1. It held no programs before.";
+      },
+      30s))
+      << Status();
   EXPECT_NE(std::find_if(
                 seen.begin(), seen.end(),
                 [](const wxString& text) { return text.StartsWith("Sending bank 1: program "); }),

@@ -1,6 +1,7 @@
 #include "ivra/gui/Application.h"
 
 #include <wx/config.h>
+#include <wx/dialog.h>
 #include <wx/fileconf.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -100,6 +101,32 @@ void CApplication::BringToFront(wxTopLevelWindow& window, const wxString& startu
 #endif
   window.Raise();
   window.RequestUserAttention();
+}
+
+bool CApplication::EndModalDialogs() {
+  bool any = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog && dialog->IsModal()) {
+      const int escape = dialog->GetEscapeId();
+      dialog->EndModal(escape == wxID_ANY || escape == wxID_NONE ? wxID_CANCEL : escape);
+      any = true;
+    }
+  }
+#ifdef __WXGTK__
+  // The toolkit's message boxes are the platform's own, run in a loop of
+  // their own that the toolkit does not count among its modal dialogs.
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    GtkWidget* widget = static_cast<GtkWidget*>(item->data);
+    if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_visible(widget)) {
+      gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+      any = true;
+    }
+  }
+  g_list_free(windows);
+#endif
+  return any;
 }
 
 int CApplication::OnExit() {

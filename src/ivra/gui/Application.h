@@ -57,6 +57,12 @@ public:
   // (may be empty); with it the desktop lets the window take the focus.
   static void BringToFront(wxTopLevelWindow& window, const wxString& startupId);
 
+  // Ends every dialog and message box that runs modally now as its Cancel
+  // would (or its close box, where it has no Cancel): the toolkit's own
+  // dialogs and the platform's message boxes alike. Their callers go on once
+  // their loops have returned. False when none ran.
+  static bool EndModalDialogs();
+
 protected:
   // The resource handlers live as long as the process; this adds them once.
   static void InitResourceHandlers();

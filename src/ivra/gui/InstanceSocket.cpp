@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -27,9 +29,20 @@ using FileSystem::CFileDescriptor;
 constexpr char kRequest[] = "raise";
 constexpr char kAnswer[] = "ok\n";
 constexpr size_t kMaxRequest = 512;
-// A peer of ours writes its line at once; one that does not is not waited
-// for longer than this, on the main event loop.
+// A peer of ours writes its line at once; the requests waiting are not
+// read for longer than this in all, on the main event loop, however their
+// bytes trickle in.
 constexpr int kReadTimeoutMs = 200;
+
+using Clock = std::chrono::steady_clock;
+
+// What is left of the time until deadline, in whole milliseconds (0 once it
+// has passed).
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
 
 bool FillAddress(const wxString& path, sockaddr_un* address) {
   const std::string bytes(static_cast<const char*>(path.fn_str()));
@@ -62,12 +75,14 @@ bool WaitFor(int fd, short events, int timeoutMs) {
   }
 }
 
-// Reads up to a line end (or the peer's end), at most kMaxRequest bytes.
-std::string ReadLine(int fd, int timeoutMs) {
+// Reads up to a line end (or the peer's end), at most kMaxRequest bytes,
+// and nothing after deadline.
+std::string ReadLine(int fd, Clock::time_point deadline) {
   std::string line;
   char buffer[128];
   while (line.size() < kMaxRequest && line.find('\n') == std::string::npos) {
-    if (!WaitFor(fd, POLLIN, timeoutMs)) {
+    const int left = MsLeft(deadline);
+    if (left == 0 || !WaitFor(fd, POLLIN, left)) {
       break;
     }
     const ssize_t n = ::read(fd, buffer, sizeof(buffer));
@@ -169,6 +184,15 @@ bool CInstanceSocket::Listen(RaiseHandler onRaise) {
   if (m_listener >= 0 || !FillAddress(m_path, &address)) {
     return false;
   }
+  // Two copies started together look and bind one after the other: the
+  // second finds the first one's socket answering. The lock is the
+  // system's, so it goes with a process that dies.
+  const CFileDescriptor lock(
+      ::open((m_path + ".lock").fn_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.IsOk()) {
+    while (::flock(lock.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   struct stat info;
   if (::lstat(m_path.fn_str(), &info) == 0) {
     // Ours to replace only when it is a socket nobody answers on any more.
@@ -200,7 +224,10 @@ bool CInstanceSocket::Listen(RaiseHandler onRaise) {
 }
 
 void CInstanceSocket::OnConnection() {
-  for (;;) {
+  // The requests that came meanwhile are read together within one time;
+  // what is still waiting after it is taken on the next turn of the loop.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+  while (MsLeft(deadline) > 0) {
     const CFileDescriptor peer(::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC));
     if (!peer.IsOk()) {
       return;  // none waiting any more
@@ -208,7 +235,7 @@ void CInstanceSocket::OnConnection() {
     if (!PeerIsUs(peer.Get())) {
       continue;
     }
-    const std::string line = ReadLine(peer.Get(), kReadTimeoutMs);
+    const std::string line = ReadLine(peer.Get(), deadline);
     const std::string request(kRequest);
     if (line.compare(0, request.size(), request) != 0 ||
         (line.size() > request.size() && line[request.size()] != ' ')) {
@@ -221,6 +248,10 @@ void CInstanceSocket::OnConnection() {
     }
     (void)WriteAll(peer.Get(), kAnswer);
   }
+}
+
+bool CInstanceSocket::IsAnswered() const {
+  return m_listener < 0 && Connect(m_path, kReadTimeoutMs).IsOk();
 }
 
 bool CInstanceSocket::AskToRaise(const wxString& startupId, int timeoutMs) const {
@@ -238,7 +269,8 @@ bool CInstanceSocket::AskToRaise(const wxString& startupId, int timeoutMs) const
   if (!WriteAll(fd.Get(), request)) {
     return false;
   }
-  return ReadLine(fd.Get(), timeoutMs) + "\n" == kAnswer;
+  return ReadLine(fd.Get(), Clock::now() + std::chrono::milliseconds(timeoutMs)) + "\n" ==
+         kAnswer;
 }
 
 }  // namespace Ivra

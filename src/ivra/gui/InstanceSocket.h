@@ -32,7 +32,14 @@ public:
   // The running copy: listens, and calls onRaise on the main event loop for
   // each request of a copy of this user. A socket left by a copy that died
   // is replaced; one that a live copy answers on is left alone (false).
+  // The look and the bind hold a lock of the system's on a file beside the
+  // socket ("instance.lock"), so that of two copies started at once one
+  // listens and the other finds it answering.
   [[nodiscard]] bool Listen(RaiseHandler onRaise);
+  // Whether another copy of this user answers on the socket now: the
+  // liveness test of a running copy (a copy that died answers nothing,
+  // whatever it left behind). False for the listening object itself.
+  [[nodiscard]] bool IsAnswered() const;
   // A second copy: asks the running one to come to the front and waits at
   // most timeoutMs for it to say it did. True when it did.
   [[nodiscard]] bool AskToRaise(const wxString& startupId, int timeoutMs = 2000) const;

@@ -423,8 +423,8 @@ TEST_F(CliProgram, SendBankMakesASafetyCopyWhenAsked) {
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     r = Cli(arguments);
     EXPECT_EQ(r.exit, 0) << r.err;
-    EXPECT_EQ(Lines(r.out).back(), "File b sent to Bank 2.");
     if (c.folder.empty()) {
+      EXPECT_EQ(Lines(r.out).back(), "File b sent to Bank 2.");
       EXPECT_FALSE(fs::exists(backups));
       continue;
     }
@@ -436,6 +436,8 @@ TEST_F(CliProgram, SendBankMakesASafetyCopyWhenAsked) {
     std::vector<fs::path> copies(fs::directory_iterator(c.folder), fs::directory_iterator());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].filename().string().rfind("Bank 2 before send ", 0), 0u);
+    EXPECT_EQ(Lines(r.out).back(), "File b sent to Bank 2. Its earlier programs are in '" +
+                                       copies[0].filename().string() + "'.");
     // The built-in drum starts afresh with each run: the copy holds its
     // demonstration bank 2.
     for (const auto& [name, file] : TamvexTest::ReadBank(copies[0])) {

@@ -194,7 +194,10 @@ TEST_F(DrumRuns, TheSafetyCopyHoldsTheBankAsTheDrumHadItBeforeTheSend) {
   m_manager->BankDownload(ToWx(bank), 3, ToWx(m_backups));
   ASSERT_TRUE(RunToEnd());
 
-  EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 4.");
+  // The text says where the copy went.
+  ASSERT_EQ(Names(m_backups).size(), 1u);
+  EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 4. Its earlier programs are in '" +
+                                         Names(m_backups).front() + "'.");
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   // One progress over the copy and the send: 50 fetches, the copy, 5 sends.
   EXPECT_EQ(m_progress.m_progress.size(), 57u);
@@ -233,7 +236,7 @@ TEST_F(DrumRuns, AnEmptyBankHasNothingToLoseAndGetsNoCopy) {
   const fs::path bank = WriteBank("Live.tvx_bank", {4, 8});
   m_manager->BankDownload(ToWx(bank), 5, ToWx(m_backups));
   ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 6.");
+  EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 6. It held no programs before.");
   EXPECT_TRUE(m_progress.m_dialogs.empty());
   EXPECT_TRUE(Names(m_backups).empty());
   EXPECT_EQ(Drum().GetProgram(5, 4), OtherProgram(0, 4));
@@ -403,7 +406,10 @@ TEST_F(DrumRuns, ACopyNeverReplacesAnEarlierOneAndOnlyTheLastTwentyOfTheBankStay
     m_progress = TamvexTest::CRecordingProgress();
     m_manager->BankDownload(ToWx(bank), 3, ToWx(m_backups));
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(m_progress.LastStatus(), "File Live sent to Bank 4.");
+    EXPECT_EQ(m_progress.LastStatus().rfind(
+                  "File Live sent to Bank 4. Its earlier programs are in 'Bank 4 before send ", 0),
+              0u)
+        << m_progress.LastStatus();
   }
   std::vector<std::string> bank4;
   for (const std::string& name : Names(m_backups)) {

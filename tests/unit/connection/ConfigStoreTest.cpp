@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <wx/debug.h>
 
 #include "connection/ConfigStore.h"
 #include "support/ScratchDir.h"
@@ -116,6 +119,81 @@ TEST_F(ConfigStore, FlushWritesAChangeAtOnceInOneStepAndNothingWhenNothingChange
   store->DeleteEntry("/Bank");
   ASSERT_TRUE(store->Flush());
   EXPECT_EQ(StoreText().find("Bank="), std::string::npos) << StoreText();
+}
+
+}  // namespace
+
+namespace {
+
+// The toolkit's assertions while a test runs: kept, so that the test sees
+// the one a broken file would have set off.
+std::vector<std::string> g_asserts;
+void KeepAssert(const wxString&, int, const wxString&, const wxString& cond, const wxString& msg) {
+  g_asserts.push_back((cond + ": " + msg).utf8_string());
+}
+
+// A settings file the toolkit's store would not read as it is: set aside
+// whole under a name beside it, with a sentence for the user, and the
+// settings start from their defaults; a look into it leaves it where it is.
+// What it reads as it is, it opens as before.
+TEST_F(ConfigStore, ABrokenSettingsFileIsSetAsideAndTheSettingsStartFromTheirDefaults) {
+  const auto file = m_config / "Tamvex Manager.conf";
+  const struct {
+    const char* text;
+    bool sound;
+  } cases[] = {
+      {"=\n", false},
+      {"WorkingDir=/data\n=x\n", false},
+      {"[MIDI/In\nName=x\n", false},
+      {"WorkingDir=/data\n[MIDI/In]\nName=Tamvex Emulator\n", true},
+      {"# a comment\n\nBank=3\n", true},
+  };
+  std::filesystem::create_directories(m_config);
+  const wxAssertHandler_t old = wxSetAssertHandler(KeepAssert);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    g_asserts.clear();
+    std::filesystem::remove_all(m_config);
+    std::filesystem::create_directories(m_config);
+    TamvexTest::WriteBytes(file, c.text);
+    wxString looked;
+    {
+      const auto look = Connection::OpenConfigStore(EConfigAccess::kReadOnly, &looked);
+      EXPECT_EQ(look->GetNumberOfEntries(true) == 0, !c.sound);
+    }
+    EXPECT_EQ(StoreText(), c.text);
+    wxString problem;
+    {
+      const auto store = Connection::OpenConfigStore(EConfigAccess::kReadWrite, &problem);
+      EXPECT_EQ(store->GetNumberOfEntries(true) == 0, !c.sound);
+      if (c.sound) {
+        EXPECT_TRUE(problem.empty()) << problem;
+        EXPECT_TRUE(looked.empty()) << looked;
+        EXPECT_EQ(StoreText(), c.text);
+        continue;
+      }
+      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_EQ(TamvexTest::ReadBytes(m_config / "Tamvex Manager.conf.broken"), c.text);
+      EXPECT_NE(problem.find("It was set aside as Tamvex Manager.conf.broken;"), wxString::npos)
+          << problem;
+      EXPECT_NE(problem.find("the settings start from their defaults"), wxString::npos)
+          << problem;
+      EXPECT_NE(looked.find("could not be read: it has a line that is no setting."),
+                wxString::npos)
+          << looked;
+      store->Write("/WorkingDir", "/data/new");
+    }
+    // A fresh file from then on; a second broken one keeps the first aside.
+    EXPECT_EQ(StoreText(), "WorkingDir=/data/new\n");
+    TamvexTest::WriteBytes(file, c.text);
+    { const auto again = Connection::OpenConfigStore(EConfigAccess::kReadWrite, &problem); }
+    EXPECT_EQ(TamvexTest::ReadBytes(m_config / "Tamvex Manager.conf.broken"), c.text);
+    EXPECT_EQ(TamvexTest::ReadBytes(m_config / "Tamvex Manager.conf.broken-2"), c.text);
+    EXPECT_NE(problem.find("It was set aside as Tamvex Manager.conf.broken-2;"), wxString::npos)
+        << problem;
+    EXPECT_TRUE(g_asserts.empty()) << g_asserts.front();
+  }
+  wxSetAssertHandler(old);
 }
 
 }  // namespace

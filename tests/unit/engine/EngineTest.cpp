@@ -261,7 +261,10 @@ TEST_F(EngineFlows, SendBankMakesTheSafetyCopyTheDialogAskedFor) {
   m_dialogs.m_answer.safetyCopy = true;
   m_engine->BankDownload(ToWx(bank));
   WaitForTransferEnd(3);
-  EXPECT_EQ(m_progress.LastStatus(), "File b sent to Bank 2.");
+  EXPECT_EQ(m_progress.LastStatus().rfind(
+                "File b sent to Bank 2. Its earlier programs are in 'Bank 2 before send ", 0),
+            0u)
+      << m_progress.LastStatus();
   ASSERT_EQ(CopiesIn(m_backups), 1u);
   EXPECT_EQ(m_engine->GetBackupsFolder(), ToWx(m_backups));
 }

@@ -1,11 +1,15 @@
 // The message log: every text of the session with its time, and the file
 // that keeps the last lines of all sessions.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,32 @@ TEST(MessageLog, ALogThatCannotBeWrittenStillKeepsTheSession) {
   CMessageLog none{wxString()};
   none.Add("Ready to roll");
   EXPECT_EQ(none.GetEntries().size(), 1u);
+}
+
+// Something that is no regular file where the log should be (a FIFO,
+// which blocks an open that waits for its other end) is left alone at once;
+// the session's lines are still kept.
+TEST(MessageLog, ALogThatIsNoRegularFileIsLeftAloneWithoutWaiting) {
+  TamvexTest::CScratchDir scratch;
+  const std::filesystem::path file = scratch.Path() / "messages.log";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  CMessageLog log(ToWx(file));
+  auto added = std::async(std::launch::async, [&] {
+    log.Add("Ready to roll");
+    log.Add("Bank 1 saved to file b.");
+  });
+  if (added.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the log waits for the other end of the FIFO";
+    // Its other ends, so that the log's thread can finish.
+    ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));
+    const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+    added.wait();
+    ::close(reader);
+  }
+  EXPECT_EQ(log.GetEntries().size(), 2u);
+  struct stat info;
+  ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(MessageLog, TheApplicationsFileIsInTheStateFolder) {
