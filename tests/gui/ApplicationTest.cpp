@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
+#include <wx/event.h>
 #include <wx/fileconf.h>
 #include <wx/settings.h>
 #include <wx/snglinst.h>
@@ -196,8 +197,12 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
     ASSERT_TRUE(listener.Listen([&](const wxString& id) { requests.push_back(id); }));
     for (const char* id : {"", "launcher-1234_TIME5678"}) {
       std::atomic<int> answered{-1};
-      std::thread second(
-          [&] { answered = Ivra::CInstanceSocket("Socket Test").AskToRaise(id) ? 1 : 0; });
+      std::thread second([&] {
+        answered = Ivra::CInstanceSocket("Socket Test").AskToRaise(id) ? 1 : 0;
+        // The answer comes after the listener's last event: an event of its
+        // own wakes the loop to look at it.
+        wxTheApp->QueueEvent(new wxThreadEvent());
+      });
       EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return answered != -1; }, 10s));
       second.join();
       EXPECT_EQ(answered, 1) << id;
