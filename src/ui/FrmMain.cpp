@@ -71,11 +71,6 @@ void FitConnectionText(wxStaticText* text) {
   text->SetSize(width, height);
 }
 
-// __DATE__ is "Mmm dd yyyy".
-wxString BuildYear() {
-  return wxString(__DATE__).Right(4);
-}
-
 // The MIDI service as the user knows it.
 wxString MIDIServiceName() {
   switch (Ivra::MIDI::GetActiveMIDIApi()) {
@@ -635,7 +630,8 @@ wxAboutDialogInfo CFrmMain::GetAboutInfo() const {
     description += "\nDrum software: " + drum;
   }
   info.SetDescription(description);
-  info.SetCopyright(wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear()));
+  info.SetCopyright(
+      wxString::Format("Copyright (c) %s Halvik. All rights reserved.", Tamvex::kBuildYear));
   info.SetWebSite(kWebSite, kWebAddress);
   const wxBitmap icon = wxXmlResource::Get()->LoadBitmap("ID_BITMAP_ICON_128");
   if (icon.IsOk()) {
