@@ -5,6 +5,8 @@
 # the programs from there, and purges it again, checking that nothing of it
 # is left.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION
+# TAMVEX_TEST_PACKAGE: a package built already, checked in place of one
+# built here.
 # WORK_DIR keeps the Release tree and the pristine Debian base between runs.
 # Exit 77 (skipped) when the clean install cannot be made here: when not run
 # as root (as CI runs), or, unless TAMVEX_TEST_REQUIRE_SERVICES=1, when no
@@ -33,13 +35,20 @@ mkdir -p "$work"
 scratch=$(mktemp -d "$work/run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-step "build the package"
-# The machine is shared with other builds: at most 8 compile jobs.
-cores=$(nproc)
-TAMVEX_PACKAGE_BUILD="$work/release" TAMVEX_PACKAGE_JOBS=${TAMVEX_PACKAGE_JOBS:-$((cores < 8 ? cores : 8))} \
-  "$source_dir/scripts/package" >"$scratch/package.log" 2>&1 ||
-  { tail -40 "$scratch/package.log"; fail "scripts/package"; }
-deb=$(tail -1 "$scratch/package.log")
+if [ -n "${TAMVEX_TEST_PACKAGE:-}" ]; then
+  # scripts/test builds the package once, in its g++ build, and checks that.
+  step "the package of the g++ build"
+  deb=$TAMVEX_TEST_PACKAGE
+  [ -f "$deb" ] || fail "no package $deb"
+else
+  step "build the package"
+  # The machine is shared with other builds: at most 8 compile jobs.
+  cores=$(nproc)
+  TAMVEX_PACKAGE_BUILD="$work/release" TAMVEX_PACKAGE_JOBS=${TAMVEX_PACKAGE_JOBS:-$((cores < 8 ? cores : 8))} \
+    "$source_dir/scripts/package" >"$scratch/package.log" 2>&1 ||
+    { tail -40 "$scratch/package.log"; fail "scripts/package"; }
+  deb=$(tail -1 "$scratch/package.log")
+fi
 arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "tamvex-manager_${version}_${arch}.deb" ] || fail "package file $deb"
 echo "$deb"
