@@ -68,7 +68,13 @@ void FitConnectionText(wxStaticText* text) {
     font.SetPointSize(font.GetPointSize() - 1);
   }
   text->SetFont(font);
-  text->SetSize(width, height);
+  // The size GTK asks for the longer label, which is a pixel more than the
+  // text's extent: a label given only the extent is cut at its end.
+  const wxString label = text->GetLabel();
+  text->SetLabel("Disconnected");
+  const wxSize best = text->GetBestSize();
+  text->SetLabel(label);
+  text->SetSize(std::max(width, best.x), std::max(height, best.y));
 }
 
 // The MIDI service as the user knows it.
