@@ -317,7 +317,8 @@ TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
   // It cleaned up after itself, and made no window.
   EXPECT_EQ(wxGetApp().GetConfig(), nullptr);
   EXPECT_EQ(wxGetApp().GetTopWindow(), nullptr);
-  EXPECT_TRUE(program->Running());
+  // A copy that went says how: its wait status (a signal in the low bits).
+  EXPECT_TRUE(program->Running()) << "wait status " << program->Stop();
   // Before its message, it asked the running copy to come to the front, and
   // that one did (and says so in its message log).
   EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
