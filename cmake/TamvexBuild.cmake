@@ -105,20 +105,22 @@ endfunction()
 
 # tamvex_add_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS unit|e2e|gui ...
 #                  [CONSOLE | GUI] [TIMEOUT s] [ENVIRONMENT VAR=value ...]
-#                  [RESOURCE_LOCK name] [SERIAL])
+#                  [RESOURCES jack display] [SERIAL])
 # One GoogleTest executable, registered with CTest as one test per case.
 # CONSOLE: main runs inside a console toolkit application (tests/support), so
 # posted events and timers work (TamvexTest::RunEventLoopUntil).
 # GUI: main starts the application object on the display, with its store and
 # resources but without its main window (tests/support/GuiTestMain.cpp).
-# RESOURCE_LOCK: cases of all executables with the same lock run one at a
-# time (the private JACK server's dummy driver misses cycles when several
-# test programs load its graph at once: RESOURCE_LOCK jack).
-# SERIAL: each case runs alone, with no other test beside it (a dummy JACK
-# server that the machine's load starves misses every cycle and drops the MIDI
-# of its clients).
+# RESOURCES: each case takes one of those servers for itself while it runs
+# (tests/support/CaseServers.h): jack, a private JACK server (or PipeWire
+# daemon) of its own, since the dummy driver of a server whose graph several
+# test programs load at once misses cycles; display, an X display of its own,
+# for cases that click, type or fill the screen. scripts/test hands them out
+# (ctest --resource-spec-file); a ctest run without a spec runs the cases
+# beside each other on the one server and display of the environment.
+# SERIAL: each case runs alone, with no other test beside it.
 function(tamvex_add_gtest name)
-  cmake_parse_arguments(T "CONSOLE;GUI;SERIAL" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI;SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT;RESOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
@@ -134,7 +136,7 @@ function(tamvex_add_gtest name)
   endif()
   # The properties go to the discovered cases as one list of names and
   # values: a second label would be read as a property's name and shift every
-  # property after it (the lock and the serial flag would be lost).
+  # property after it (the resources and the serial flag would be lost).
   list(LENGTH T_LABELS label_count)
   if(NOT label_count EQUAL 1)
     message(FATAL_ERROR "${name}: give exactly one label (LABELS ${T_LABELS})")
@@ -145,8 +147,11 @@ function(tamvex_add_gtest name)
   if(T_ENVIRONMENT)
     list(APPEND extra ENVIRONMENT "${T_ENVIRONMENT}")
   endif()
-  if(T_RESOURCE_LOCK)
-    list(APPEND extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  if(T_RESOURCES)
+    # One group of one of each: "jack:1,display:1".
+    list(TRANSFORM T_RESOURCES APPEND ":1")
+    list(JOIN T_RESOURCES "," groups)
+    list(APPEND extra RESOURCE_GROUPS ${groups})
   endif()
   if(T_SERIAL)
     list(APPEND extra RUN_SERIAL TRUE)

@@ -69,12 +69,13 @@ void FitConnectionText(wxStaticText* text) {
     font.SetPointSize(font.GetPointSize() - 1);
   }
   text->SetFont(font);
-  text->SetSize(width, height);
-}
-
-// __DATE__ is "Mmm dd yyyy".
-wxString BuildYear() {
-  return wxString(__DATE__).Right(4);
+  // The size GTK asks for the longer label, which is a pixel more than the
+  // text's extent: a label given only the extent is cut at its end.
+  const wxString label = text->GetLabel();
+  text->SetLabel("Disconnected");
+  const wxSize best = text->GetBestSize();
+  text->SetLabel(label);
+  text->SetSize(std::max(width, best.x), std::max(height, best.y));
 }
 
 // The MIDI service as the user knows it.
@@ -669,7 +670,8 @@ wxAboutDialogInfo CFrmMain::GetAboutInfo() const {
     description += "\nDrum software: " + drum;
   }
   info.SetDescription(description);
-  info.SetCopyright(wxString::Format("Copyright (c) %s Halvik. All rights reserved.", BuildYear()));
+  info.SetCopyright(
+      wxString::Format("Copyright (c) %s Halvik. All rights reserved.", Tamvex::kBuildYear));
   info.SetWebSite(kWebSite, kWebAddress);
   const wxBitmap icon = wxXmlResource::Get()->LoadBitmap("ID_BITMAP_ICON_128");
   if (icon.IsOk()) {

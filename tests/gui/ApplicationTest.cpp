@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/config.h>
+#include <wx/event.h>
 #include <wx/fileconf.h>
 #include <wx/settings.h>
 #include <wx/snglinst.h>
@@ -203,8 +204,12 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
     ASSERT_TRUE(listener.Listen([&](const wxString& id) { requests.push_back(id); }));
     for (const char* id : {"", "launcher-1234_TIME5678"}) {
       std::atomic<int> answered{-1};
-      std::thread second(
-          [&] { answered = Ivra::CInstanceSocket("Socket Test").AskToRaise(id) ? 1 : 0; });
+      std::thread second([&] {
+        answered = Ivra::CInstanceSocket("Socket Test").AskToRaise(id) ? 1 : 0;
+        // The answer comes after the listener's last event: an event of its
+        // own wakes the loop to look at it.
+        wxTheApp->QueueEvent(new wxThreadEvent());
+      });
       EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return answered != -1; }, 10s));
       second.join();
       EXPECT_EQ(answered, 1) << id;
@@ -496,7 +501,8 @@ TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {
   // It cleaned up after itself, and made no window.
   EXPECT_EQ(wxGetApp().GetConfig(), nullptr);
   EXPECT_EQ(wxGetApp().GetTopWindow(), nullptr);
-  EXPECT_TRUE(program->Running());
+  // A copy that went says how: its wait status (a signal in the low bits).
+  EXPECT_TRUE(program->Running()) << "wait status " << program->Stop();
   // Before its message, it asked the running copy to come to the front, and
   // that one did (and says so in its message log).
   EXPECT_TRUE(TamvexTest::RunEventLoopUntil(

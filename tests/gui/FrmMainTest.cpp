@@ -175,7 +175,10 @@ TEST_F(FrmMainTest, AboutBoxNamesTheProductVersionItsRightsAndTheMIDIService) {
   EXPECT_EQ(info.GetName(), "Tamvex Manager");
   // The product's one version, in the words tamvex-cli --version uses.
   EXPECT_EQ(info.GetVersion(), wxString::Format("%s (build %d)", Tamvex::kVersion, Tamvex::kBuild));
-  EXPECT_TRUE(info.GetCopyright().Contains(wxString(__DATE__).Right(4))) << info.GetCopyright();
+  // The year of the build, as the build wrote it.
+  long year = 0;
+  EXPECT_TRUE(wxString(Tamvex::kBuildYear).ToLong(&year) && year >= 2024) << Tamvex::kBuildYear;
+  EXPECT_TRUE(info.GetCopyright().Contains(Tamvex::kBuildYear)) << info.GetCopyright();
   EXPECT_TRUE(info.GetCopyright().Contains("Halvik")) << info.GetCopyright();
   EXPECT_TRUE(info.HasWebSite());
   EXPECT_TRUE(info.GetIcon().IsOk());

@@ -4,7 +4,10 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "support/CaseServers.h"
+
 int main(int argc, char** argv) {
+  TamvexTest::UseTheServersOfThisCase();
   testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new wxAppConsole());
   if (!wxEntryStart(argc, argv)) {

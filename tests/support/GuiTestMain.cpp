@@ -14,6 +14,7 @@
 #include "Resources/TamvexManager.h"
 #include "app/App.h"
 #include "connection/Connection.h"
+#include "support/CaseServers.h"
 #include "support/GuiTest.h"
 
 namespace {
@@ -91,6 +92,7 @@ wxString TestHome() {
 }  // namespace TamvexTest
 
 int main(int argc, char** argv) {
+  TamvexTest::UseTheServersOfThisCase();
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) {
     return RUN_ALL_TESTS();

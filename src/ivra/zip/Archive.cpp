@@ -152,7 +152,10 @@ int CreateBeside(const wxString& target, bool replace, CFileDescriptor& fd, wxSt
   struct stat old;
   if (replace && ::lstat(target.fn_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      (void)::fchown(fd.Get(), old.st_uid, old.st_gid);
+      if (::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+        // Only a privileged user may give a file away: the new one stays
+        // this user's, as any file it makes.
+      }
     }
     // After the owner: a change of owner clears some of the bits.
     (void)::fchmod(fd.Get(), old.st_mode & 0777);

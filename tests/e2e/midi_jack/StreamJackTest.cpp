@@ -198,11 +198,13 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
   const std::vector<std::string> outs = {program + ":out", program + ":out-2"};
   EXPECT_EQ(ours("in"), ins);
   EXPECT_EQ(ours("out"), outs);
+  // The server's connections change with no event of this process to say
+  // so: looked at again and again.
   EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
       [&] {
         return !m_watch.IsConnected(program + ":in-2") && !m_watch.IsConnected(program + ":out-2");
       },
-      5s));
+      5s, 20ms));
   {
     CEventRecorder recorder;
     CStream third(CStreamSpec(m_peer->OutName().c_str(), m_peer->InName().c_str(), 8, 2048),
@@ -214,7 +216,7 @@ TEST_F(CJackStream, EachStreamHasPortsOfItsOwn) {
         [&] {
           return m_watch.IsConnected(program + ":in-2") && m_watch.IsConnected(program + ":out-2");
         },
-        5s));
+        5s, 20ms));
   }
   Exchange([&] {
     m_peer->Clear();

@@ -8,6 +8,9 @@
 # checking that nothing of them is left.
 #   package_test.sh SOURCE_DIR WORK_DIR VERSION
 # WORK_DIR keeps the Release tree and the pristine Debian base between runs.
+# TAMVEX_TEST_PACKAGE_BUILD: a Release tree made already (scripts/test's g++
+# build), packed here in place of one of WORK_DIR's own; its cmake options
+# come with TAMVEX_PACKAGE_CMAKE_ARGS, so packing builds nothing again.
 # Exit 77 (skipped) when the clean install cannot be made here: when not run
 # as root (as CI runs), or, unless TAMVEX_TEST_REQUIRE_SERVICES=1, when no
 # mirror answers.
@@ -36,10 +39,11 @@ scratch=$(mktemp -d "$work/run.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 step "build the packages"
+release=${TAMVEX_TEST_PACKAGE_BUILD:-$work/release}
 # The machine is shared with other builds: at most 8 compile jobs.
 cores=$(nproc)
 package() {
-  TAMVEX_PACKAGE_BUILD="$work/release" TAMVEX_PACKAGE_JOBS=${TAMVEX_PACKAGE_JOBS:-$((cores < 8 ? cores : 8))} \
+  TAMVEX_PACKAGE_BUILD="$release" TAMVEX_PACKAGE_JOBS=${TAMVEX_PACKAGE_JOBS:-$((cores < 8 ? cores : 8))} \
     "$source_dir/scripts/package" >"$scratch/package.log" 2>&1 ||
     { tail -40 "$scratch/package.log"; fail "scripts/package"; }
 }
@@ -57,8 +61,8 @@ step "the same commit gives the same bytes"
 # packages is the commit's, not the build's.
 mkdir "$scratch/first"
 cp "$cli_deb" "$deb" "$scratch/first/"
-touch "$work"/release/src/app/tamvex-manager "$work"/release/tools/cli/tamvex-cli \
-  "$work"/release/tools/emulator/tamvex-drum
+touch "$release"/src/app/tamvex-manager "$release"/tools/cli/tamvex-cli \
+  "$release"/tools/emulator/tamvex-drum
 package
 for file in "$cli_deb" "$deb"; do
   cmp "$scratch/first/$(basename "$file")" "$file" || fail "$(basename "$file") differs when packed again"

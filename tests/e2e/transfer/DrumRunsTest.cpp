@@ -27,6 +27,7 @@
 #include "support/protocol/BuiltinConnection.h"
 #include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
+#include "support/transfer/ManagerFixture.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
 #include "transfer/BankCheck.h"
@@ -48,29 +49,13 @@ Emulator::SProgram OtherProgram(unsigned bank, unsigned location) {
   return MakeProgram(bank + 8, location + 3);
 }
 
-class DrumRuns : public ::testing::Test {
+class DrumRuns : public TamvexTest::CManagerFixture {
 protected:
-  DrumRuns() { fs::create_directories(m_files); }
-
-  bool RunToEnd(milliseconds limit = milliseconds(60000)) {
-    return TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready > 0; }, limit);
-  }
-  Emulator::CDrum& Drum() { return m_connection.Drum(); }
-  void Configure(const std::function<void(Emulator::SSettings&)>& change) {
-    Emulator::SSettings settings;
-    change(settings);
-    Drum().Configure(settings);
-  }
-  // Fills the bank with programs of its own, but the given locations.
-  void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
-    TamvexTest::FillBank(Drum(), bank, empty);
-  }
   void EmptyBank(unsigned bank) {
     for (unsigned location = 0; location < 50; ++location) {
       Drum().EraseProgram(bank, location);
     }
   }
-  Memory BankOf(unsigned bank) { return TamvexTest::BankOf(Drum(), bank); }
   Memory Whole() {
     Memory memory;
     for (unsigned bank = 0; bank < 8; ++bank) {
@@ -85,15 +70,10 @@ protected:
                      unsigned bank = 0) {
     std::vector<TamvexTest::SZipEntry> entries;
     for (unsigned location : locations) {
-      const Emulator::SProgram program = OtherProgram(bank, location);
-      entries.push_back(TamvexTest::StoredEntry(
-          ProgramEntryName(location),
-          TamvexTest::ProgramFileBytes(0x40 | bank, static_cast<int32_t>(location), program.extra,
-                                       program.data)));
+      entries.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
+                                     OtherProgram(bank, location), 0x40 | bank));
     }
-    const fs::path path = m_files / name;
-    TamvexTest::WriteBytes(path, TamvexTest::BuildZip(entries));
-    return path;
+    return CManagerFixture::WriteBank(name, entries);
   }
   // The files in a folder, by name.
   static std::vector<std::string> Names(const fs::path& folder) {
@@ -175,16 +155,6 @@ protected:
     EXPECT_EQ(m_progress.m_busy, 0);
     EXPECT_EQ(Drum().GetRequestCount(), 0u);
   }
-
-  TamvexTest::CPrivateTempDir m_temp;
-  TamvexTest::CScratchDir m_scratch;
-  fs::path m_files = m_scratch.Path() / "files";
-  // Missing at first, as on a fresh system: the first copy makes it.
-  fs::path m_backups = m_scratch.Path() / "data" / "Tamvex Manager" / "Backups";
-  TamvexTest::CBuiltinConnection m_connection;
-  TamvexTest::CRecordingProgress m_progress;
-  std::unique_ptr<CManager> m_manager =
-      std::make_unique<CManager>(m_connection.Port(), m_progress, CManager::SSettings{1000, {}});
 };
 
 TEST_F(DrumRuns, TheSafetyCopyHoldsTheBankAsTheDrumHadItBeforeTheSend) {

@@ -25,6 +25,7 @@
 #include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
 #include "support/transfer/FullBank.h"
+#include "support/transfer/ManagerFixture.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
 #include "transfer/Manager.h"
@@ -40,35 +41,10 @@ using TamvexTest::ReadBank;
 using TamvexTest::StoredEntry;
 using TamvexTest::ToWx;
 
-// The manager on the port adapter to the built-in drum, with a progress sink
-// that records everything, and a private temporary folder.
-class Transfer : public ::testing::Test {
+// The manager against the built-in drum (CManagerFixture), and what its
+// runs end with.
+class Transfer : public TamvexTest::CManagerFixture {
 protected:
-  Transfer() { fs::create_directories(m_files); }
-
-  bool RunToEnd(milliseconds limit = milliseconds(20000)) {
-    return TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready > 0; }, limit);
-  }
-  Emulator::CDrum& Drum() { return m_connection.Drum(); }
-  void Configure(const std::function<void(Emulator::SSettings&)>& change) {
-    Emulator::SSettings settings;
-    change(settings);
-    Drum().Configure(settings);
-  }
-  // Fills the bank, except the given locations, with programs of its own.
-  void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
-    TamvexTest::FillBank(Drum(), bank, empty);
-  }
-  fs::path WriteBank(const std::string& name, const std::vector<TamvexTest::SZipEntry>& entries) {
-    const fs::path path = m_files / name;
-    TamvexTest::WriteBytes(path, TamvexTest::BuildZip(entries));
-    return path;
-  }
-  static TamvexTest::SZipEntry ProgramEntry(const std::string& name, int32_t location,
-                                            const Emulator::SProgram& program,
-                                            uint32_t bank = 0x40) {
-    return StoredEntry(name, ProgramFileBytes(bank, location, program.extra, program.data));
-  }
   // An early refusal of Send Bank: the text on the status line and in an
   // error box, never busy, nothing sent to the drum.
   void ExpectRefusedBeforeSending(const std::string& text) {
@@ -92,15 +68,6 @@ protected:
     EXPECT_EQ(m_progress.m_ready, 1);
     EXPECT_TRUE(m_temp.WorkFolders().empty());
   }
-
-  TamvexTest::CPrivateTempDir m_temp;
-  TamvexTest::CScratchDir m_scratch;
-  fs::path m_files = m_scratch.Path() / "files";
-  TamvexTest::CBuiltinConnection m_connection;
-  TamvexTest::CRecordingProgress m_progress;
-  // Replies that are lost are waited for this long instead of five seconds.
-  std::unique_ptr<CManager> m_manager =
-      std::make_unique<CManager>(m_connection.Port(), m_progress, CManager::SSettings{1000, {}});
 };
 
 TEST_F(Transfer, GetBankOfAFullBankIntoLive) {
@@ -499,28 +466,7 @@ TEST_F(Transfer, TheDrumStaysSilentOnADownload) {
   EXPECT_EQ(Drum().GetRequestCount(), 1u);
 }
 
-TEST_F(Transfer, SendBankOfAFileThatIsNoArchive) {
-  const fs::path notes = m_files / "notes.txt";
-  TamvexTest::WriteBytes(notes, "not a bank at all");
-  m_manager->BankDownload(ToWx(notes), 0);
-  ExpectRefusedBeforeSending("Unable to read bank file " + notes.string() +
-                             ": Bank archive seems corrupt");
-}
-
-TEST_F(Transfer, SendBankOfArchivesWithoutProgramFiles) {
-  const fs::path readme =
-      WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
-  m_manager->BankDownload(ToWx(readme), 0);
-  ExpectRefusedBeforeSending("Unable to read bank file " + readme.string() +
-                             ": No files in archive");
-
-  m_progress = TamvexTest::CRecordingProgress();
-  m_manager->BankDownload(ToWx(m_files / "missing.tvx_bank"), 0);
-  ExpectRefusedBeforeSending("Unable to read bank file " + (m_files / "missing.tvx_bank").string() +
-                             ": No such file or folder");
-}
-
-TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
+TEST_F(Transfer, SendBankAcceptsFiftyFiles) {
   std::vector<TamvexTest::SZipEntry> entries;
   for (unsigned location = 0; location < 50; ++location) {
     entries.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
@@ -530,59 +476,70 @@ TEST_F(Transfer, SendBankAcceptsFiftyFilesAndRefusesFiftyOne) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(m_progress.LastStatus(), "File Fifty sent to Bank 3.");
   EXPECT_EQ(Drum().GetRequestCount(), 50u);
-
-  m_progress = TamvexTest::CRecordingProgress();
-  Drum().ResetRequestCount();
-  entries.push_back(ProgramEntry("Extra.tvxp", 0, MakeProgram(2, 0)));
-  m_manager->BankDownload(ToWx(WriteBank("FiftyOne.tvx_bank", entries)), 2);
-  ExpectRefusedBeforeSending("Bank archive contains too many files (51, max is 50)");
 }
 
-TEST_F(Transfer, SendBankRefusesBadDestinations) {
+// A file that would not send whole is refused, with the reason, before
+// anything goes to the drum.
+TEST_F(Transfer, SendBankRefusesAFileThatWouldNotSendWhole) {
+  // A bank file of one program for each of these locations.
+  const auto bankFor = [&](const std::string& name, const std::vector<int32_t>& locations) {
+    std::vector<TamvexTest::SZipEntry> entries;
+    for (size_t i = 0; i < locations.size(); ++i) {
+      entries.push_back(ProgramEntry(ProgramEntryName(static_cast<unsigned>(i)), locations[i],
+                                     MakeProgram(0, 1)));
+    }
+    return WriteBank(name, entries);
+  };
+  std::vector<TamvexTest::SZipEntry> fiftyOne;
+  for (unsigned location = 0; location < 50; ++location) {
+    fiftyOne.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
+                                    MakeProgram(2, location)));
+  }
+  fiftyOne.push_back(ProgramEntry("Extra.tvxp", 0, MakeProgram(2, 0)));
+  std::string broken = ProgramFileBytes(0x40, 2, 0, MakeProgram(0, 2).data);
+  broken[30] = static_cast<char>(broken[30] ^ 0x01);
+  const fs::path notes = m_files / "notes.txt";
+  TamvexTest::WriteBytes(notes, "not a bank at all");
+  const fs::path readme =
+      WriteBank("Readme.tvx_bank", {StoredEntry("README", "no dot in the name")});
+  const fs::path missing = m_files / "missing.tvx_bank";
+  const std::string problem = "There was a problem with the bank archive:\n\n";
   struct SCase {
     const char* name;
-    std::vector<int32_t> locations;
-    const char* check;
+    fs::path file;
+    std::string text;
   };
   const SCase cases[] = {
-      {"two files for location 4", {1, 4, 9, 4}, "Several programs want program destination 5"},
-      {"location 50", {0, 50}, "Program meta data is invalid (entry 50 >= 50)"},
-      {"location -1", {-1}, "Program meta data is invalid (entry -1 >= 50)"},
+      {"no archive", notes,
+       "Unable to read bank file " + notes.string() + ": Bank archive seems corrupt"},
+      {"no program files", readme,
+       "Unable to read bank file " + readme.string() + ": No files in archive"},
+      {"no file", missing,
+       "Unable to read bank file " + missing.string() + ": No such file or folder"},
+      {"51 program files", WriteBank("FiftyOne.tvx_bank", fiftyOne),
+       "Bank archive contains too many files (51, max is 50)"},
+      {"two files for location 4", bankFor("Twice.tvx_bank", {1, 4, 9, 4}),
+       problem + "Several programs want program destination 5"},
+      {"location 50", bankFor("Past.tvx_bank", {0, 50}),
+       problem + "Program meta data is invalid (entry 50 >= 50)"},
+      {"location -1", bankFor("Before.tvx_bank", {-1}),
+       problem + "Program meta data is invalid (entry -1 >= 50)"},
+      // The entry is named, not where it was unpacked.
+      {"a broken program file",
+       WriteBank("Broken.tvx_bank", {ProgramEntry(ProgramEntryName(1), 1, MakeProgram(0, 1)),
+                                     StoredEntry(ProgramEntryName(2), broken)}),
+       "Unable to open file " + ProgramEntryName(2) + ": Checksum error (File seems broken)"},
+      // The drum keeps programs of up to 256 bytes; one frame to it carries 245.
+      {"a program too large to send",
+       WriteBank("Large.tvx_bank", {ProgramEntry(ProgramEntryName(0), 0, MakeProgram(0, 0, 252))}),
+       problem + "Program 000.tvxp: Program too large (252 bytes, max is 245)"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     m_progress = TamvexTest::CRecordingProgress();
-    std::vector<TamvexTest::SZipEntry> entries;
-    for (size_t i = 0; i < c.locations.size(); ++i) {
-      entries.push_back(ProgramEntry(ProgramEntryName(static_cast<unsigned>(i)), c.locations[i],
-                                     MakeProgram(0, 1)));
-    }
-    m_manager->BankDownload(ToWx(WriteBank("Bad.tvx_bank", entries)), 0);
-    ExpectRefusedBeforeSending(std::string("There was a problem with the bank archive:\n\n") +
-                               c.check);
+    m_manager->BankDownload(ToWx(c.file), 0);
+    ExpectRefusedBeforeSending(c.text);
   }
-}
-
-TEST_F(Transfer, SendBankRefusesABrokenProgramFile) {
-  std::string broken = ProgramFileBytes(0x40, 2, 0, MakeProgram(0, 2).data);
-  broken[30] = static_cast<char>(broken[30] ^ 0x01);
-  const fs::path bank =
-      WriteBank("Broken.tvx_bank", {ProgramEntry(ProgramEntryName(1), 1, MakeProgram(0, 1)),
-                                    StoredEntry(ProgramEntryName(2), broken)});
-  m_manager->BankDownload(ToWx(bank), 0);
-  // The entry, not where it was unpacked.
-  ExpectRefusedBeforeSending("Unable to open file " + ProgramEntryName(2) +
-                             ": Checksum error (File seems broken)");
-}
-
-// The drum keeps programs of up to 256 bytes; one frame to it carries 245.
-TEST_F(Transfer, AProgramTooLargeToSendIsRefusedBeforeAnythingIsSent) {
-  const fs::path bank =
-      WriteBank("Large.tvx_bank", {ProgramEntry(ProgramEntryName(0), 0, MakeProgram(0, 0, 252))});
-  m_manager->BankDownload(ToWx(bank), 0);
-  ExpectRefusedBeforeSending(
-      "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (252 "
-      "bytes, max is 245)");
 }
 
 // Every location of every bank, as the drum holds it.

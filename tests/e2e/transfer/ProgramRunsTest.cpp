@@ -21,6 +21,7 @@
 #include "support/protocol/BuiltinConnection.h"
 #include "support/transfer/BankCases.h"
 #include "support/transfer/BankFiles.h"
+#include "support/transfer/ManagerFixture.h"
 #include "support/transfer/RecordingProgress.h"
 #include "support/transfer/TransferFixture.h"
 #include "transfer/BankCheck.h"
@@ -41,37 +42,21 @@ Emulator::SProgram OtherProgram(unsigned location) {
   return MakeProgram(9, location + 3);
 }
 
-class ProgramRuns : public ::testing::Test {
+class ProgramRuns : public TamvexTest::CManagerFixture {
 protected:
-  ProgramRuns() { fs::create_directories(m_files); }
-
-  bool RunToEnd() {
-    return TamvexTest::RunEventLoopUntil([&] { return m_progress.m_ready > 0; },
-                                         milliseconds(60000));
-  }
-  Emulator::CDrum& Drum() { return m_connection.Drum(); }
   void Restart() {
     m_progress = TamvexTest::CRecordingProgress();
     Drum().Configure(Emulator::SSettings());
     Drum().ResetRequestCount();
   }
-  void FillBank(unsigned bank, const std::vector<unsigned>& empty = {}) {
-    TamvexTest::FillBank(Drum(), bank, empty);
-  }
-  Memory BankOf(unsigned bank) { return TamvexTest::BankOf(Drum(), bank); }
   // A bank file of OtherProgram's for the given locations.
   fs::path WriteBank(const std::string& name, const std::vector<unsigned>& locations) {
     std::vector<TamvexTest::SZipEntry> entries;
     for (unsigned location : locations) {
-      const Emulator::SProgram program = OtherProgram(location);
-      entries.push_back(
-          TamvexTest::StoredEntry(ProgramEntryName(location),
-                                  TamvexTest::ProgramFileBytes(0x40, static_cast<int32_t>(location),
-                                                               program.extra, program.data)));
+      entries.push_back(ProgramEntry(ProgramEntryName(location), static_cast<int32_t>(location),
+                                     OtherProgram(location)));
     }
-    const fs::path path = m_files / name;
-    TamvexTest::WriteBytes(path, TamvexTest::BuildZip(entries));
-    return path;
+    return CManagerFixture::WriteBank(name, entries);
   }
   // The bank file holds exactly the one program, stored for its location,
   // byte for byte as the drum holds it, and would send whole.
@@ -119,15 +104,6 @@ protected:
     EXPECT_EQ(m_progress.m_dialogs[0].mode, IProgress::kDlgError);
     EXPECT_TRUE(m_temp.WorkFolders().empty());
   }
-
-  TamvexTest::CPrivateTempDir m_temp;
-  TamvexTest::CScratchDir m_scratch;
-  fs::path m_files = m_scratch.Path() / "files";
-  fs::path m_backups = m_scratch.Path() / "data" / "Backups";
-  TamvexTest::CBuiltinConnection m_connection;
-  TamvexTest::CRecordingProgress m_progress;
-  std::unique_ptr<CManager> m_manager =
-      std::make_unique<CManager>(m_connection.Port(), m_progress, CManager::SSettings{1000, {}});
 };
 
 TEST_F(ProgramRuns, GetProgramWritesABankFileOfThatOneProgram) {

@@ -28,6 +28,18 @@ SOptions Expect(ECommand command, void (*fill)(SOptions*) = nullptr) {
   return o;
 }
 
+// One item of compose. Made member by member: g++ 12 takes a nested brace
+// list of these for a read of a string not yet made (maybe-uninitialized).
+Cli::SComposeItem Item(const std::string& file, unsigned from, unsigned to,
+                       const std::string& text) {
+  Cli::SComposeItem item;
+  item.from.file = file;
+  item.from.location = from;
+  item.to = to;
+  item.text = text;
+  return item;
+}
+
 TEST(CliOptions, EveryCommandWithWhatItTakes) {
   using Ivra::MIDI::EMIDIApi;
   const SFits cases[] = {
@@ -103,16 +115,15 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
               [](SOptions* o) {
                 o->file = "new";
                 o->force = true;
-                o->items = {{{"a.tvx_bank", 0}, 0, "a.tvx_bank:1"},
-                            {{"b", 49}, 1, "b:50=2"},
-                            {{"c:d", 6}, 49, "c:d:7=50"}};
+                o->items = {Item("a.tvx_bank", 0, 0, "a.tvx_bank:1"), Item("b", 49, 1, "b:50=2"),
+                            Item("c:d", 6, 49, "c:d:7=50")};
               })},
       {{"compose", "--bank", "3", "new", "a:2=1", "a:1=2"},
        Expect(ECommand::kCompose,
               [](SOptions* o) {
                 o->bank = 3;
                 o->file = "new";
-                o->items = {{{"a", 1}, 0, "a:2=1"}, {{"a", 0}, 1, "a:1=2"}};
+                o->items = {Item("a", 1, 0, "a:2=1"), Item("a", 0, 1, "a:1=2")};
               })},
       {{"label", "b.tvx_bank:12", "Kick heavy"},
        Expect(ECommand::kLabel,

@@ -166,7 +166,7 @@ TEST_F(CtrlOnRecordingPort, ADuplicateOrLateReplyOfAnEarlierStepIsIgnored) {
 // the query goes again at once, the same frame, and the handshake goes on.
 TEST_F(CtrlOnRecordingPort, ADamagedReplyMakesTheQueryGoAgainAtOnce) {
   Bytes badCheck = kRpyVersionSpec;
-  badCheck[badCheck.size() - 2] ^= 0x01;
+  badCheck.at(badCheck.size() - 2) ^= 0x01;
   Bytes byteLost = kRpyVersionSpec;
   byteLost.erase(byteLost.begin() + 9);
   struct SCase {
@@ -198,9 +198,9 @@ TEST_F(CtrlOnRecordingPort, ADamagedReplyMakesTheQueryGoAgainAtOnce) {
 TEST_F(CtrlOnRecordingPort, ADamagedFrameOfAnotherMakerOrWithNothingPendingSendsNothing) {
   Bytes otherMaker = kRpyVersionSpec;
   otherMaker[1] = 0x41;
-  otherMaker[otherMaker.size() - 2] ^= 0x01;
+  otherMaker.at(otherMaker.size() - 2) ^= 0x01;
   Bytes badCheck = kRpyProtocol;
-  badCheck[badCheck.size() - 2] ^= 0x01;
+  badCheck.at(badCheck.size() - 2) ^= 0x01;
   m_ctrl.HandshakeAsync();
   m_port.Receive(otherMaker);
   EXPECT_EQ(m_port.m_sent.size(), 1u);
@@ -217,7 +217,7 @@ TEST_F(CtrlOnRecordingPort, ADamagedFrameOfAnotherMakerOrWithNothingPendingSends
 // again.
 TEST_F(CtrlOnRecordingPort, AQueryGoesAtMostThreeTimes) {
   Bytes badCheck = kRpyVersionSpec;
-  badCheck[badCheck.size() - 2] ^= 0x01;
+  badCheck.at(badCheck.size() - 2) ^= 0x01;
   m_ctrl.HandshakeAsync();
   for (int i = 0; i < 3; ++i) {
     m_port.Receive(badCheck);

@@ -358,7 +358,7 @@ TEST_F(PortUSB, ChecksDecideWhatReachesTheProtocol) {
   Bytes wrongLength = good;
   wrongLength[3] = 0x30;
   Bytes badCRC = good;
-  badCRC.back() ^= 1;
+  badCRC.at(badCRC.size() - 1) ^= 1;
   Bytes protocol15 = good;
   protocol15[7] = 15;
   Bytes emptySlot = good;

@@ -107,8 +107,9 @@ TEST_F(UnZipFailure, ABankFileThatMayNotBeRead) {
   const auto result = TamvexTest::RunUnprivileged([bank] {
     CRecordingProgress progress;
     CArchive archive(ToWx(bank), progress);
-    return std::to_string(archive.CheckReadable()) + " " +
-           std::to_string(archive.GetFailure().where) + " " +
+    // The check first: the operands of one + may be evaluated in any order.
+    const bool readable = archive.CheckReadable();
+    return std::to_string(readable) + " " + std::to_string(archive.GetFailure().where) + " " +
            std::to_string(archive.GetFailure().error);
   });
   if (!result) {
