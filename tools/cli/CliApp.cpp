@@ -392,6 +392,9 @@ std::FILE* CCliApp::Completion() const {
 void CCliApp::Error(const wxString& text) {
   m_errors.push_back(Utf8(text));
   m_result = text;
+  if (m_progress) {
+    m_progress->EndLine();
+  }
   PutMessage(stderr, text);
 }
 
@@ -405,6 +408,9 @@ void CCliApp::Done(const wxString& text) {
 void CCliApp::PutRepeats(unsigned count) {
   m_repeats += count;
   if (count > 0 && !m_options.quiet) {
+    if (m_progress) {
+      m_progress->EndLine();
+    }
     PutMessage(stderr, CTransmitBase::GetRepeatText(count));
   }
 }

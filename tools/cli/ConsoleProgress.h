@@ -49,14 +49,16 @@ public:
   // Requests of the last run that were sent again.
   [[nodiscard]] unsigned GetRepeatCount() const { return m_repeats; }
 
+  // Ends the progress line on the terminal, so that a message starts on a
+  // line of its own.
+  void EndLine();
+
   // "LEAD [#####-----]  50%" in fewer than columns characters, so that the
   // terminal never wraps it: the bar narrows first, then the lead is cut
   // with "...", then only the figure is left.
   [[nodiscard]] static wxString FitLine(const wxString& lead, int percent, unsigned columns);
 
 private:
-  void EndLine();
-
   std::FILE* m_terminal;
   std::function<unsigned()> m_columns;
   std::function<void()> m_onReady;

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::CCliProcess;
 using TamvexTest::CliProgram;
-using TamvexTest::CountStartingWith;
+using TamvexTest::CountUpdates;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
@@ -90,10 +90,10 @@ protected:
     Outcome outcome;
     m_watch.Retry([&] {
       CCliProcess process;
-      if (!process.Start(With(arguments), Environment())) {
+      if (!process.Start(With(arguments), Environment(), CCliProcess::kErrTerminal)) {
         return false;
       }
-      const bool seen = process.WaitForOutput(
+      const bool seen = process.WaitForError(
           [&](const std::string& out) { return out.find(cue) != std::string::npos; },
           milliseconds(20000));
       process.Signal(signal);
@@ -170,8 +170,9 @@ TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
 
   // The drum goes in the middle of a run.
   CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment()));
-  EXPECT_TRUE(process.WaitForOutput(
+  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment(),
+                            CCliProcess::kErrTerminal));
+  EXPECT_TRUE(process.WaitForError(
       [](const std::string& out) {
         return out.find("Getting bank 1: program 2 of 50") != std::string::npos;
       },
@@ -179,8 +180,8 @@ TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
   EXPECT_EQ(0, m_drum.Stop());
   const Outcome gone = process.Wait(milliseconds(20000));
   EXPECT_EQ(gone.exit, 1) << gone.err;
-  EXPECT_TRUE(gone.err == "Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
-              gone.err == "Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
+  EXPECT_TRUE(gone.err == "tamvex-cli: Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
+              gone.err == "tamvex-cli: Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
       << gone.err;
 
   StorePorts("Evil\x1b[2J\\", "Tamvex\x1b]0;pwned\x07\xc2\x9b");
@@ -267,7 +268,7 @@ TEST_F(CliOverJack, ARunGetsOverALostOrDamagedReply) {
                                [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
   EXPECT_EQ(Lines(got.out).back(), "Bank 3 saved to file Lost.");
-  EXPECT_EQ(got.err, "1 request was repeated.\n");
+  EXPECT_EQ(got.err, "tamvex-cli: 1 request was repeated.\n");
   const auto programs = TamvexTest::ReadBank(File("Lost.tvx_bank"));
   size_t held = 0;
   for (unsigned location = 0; location < 50; ++location) {
@@ -288,7 +289,7 @@ TEST_F(CliOverJack, ARunGetsOverALostOrDamagedReply) {
                                 [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(sent.exit, 0) << sent.err << m_watch.History();
   EXPECT_EQ(Lines(sent.out).back(), "File Lost sent to Bank 5.");
-  EXPECT_EQ(sent.err, "1 request was repeated.\n");
+  EXPECT_EQ(sent.err, "tamvex-cli: 1 request was repeated.\n");
   ExpectNoTemporaryFolder();
 }
 
@@ -316,8 +317,8 @@ TEST_F(CliOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
   EXPECT_EQ(Lines(got.out).back(), "Bank 4 saved to file Got.");
   if (m_watch.Xruns() == before) {
     // Else the server may have lost a message too.
-    EXPECT_EQ(sent.err, "2 requests were repeated.\n");
-    EXPECT_EQ(got.err, "2 requests were repeated.\n");
+    EXPECT_EQ(sent.err, "tamvex-cli: 2 requests were repeated.\n");
+    EXPECT_EQ(got.err, "tamvex-cli: 2 requests were repeated.\n");
   }
   const auto programs = TamvexTest::ReadBank(File("Got.tvx_bank"));
   ASSERT_EQ(programs.size(), 50u);
@@ -338,9 +339,9 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
   const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")},
                                 "Getting bank 1: program 6 of 50 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Bank cancelled\n");
   // One more program at most: the one that was out when Ctrl-C came.
-  const size_t reports = CountStartingWith(r.out, "Getting bank 1: program ");
+  const size_t reports = CountUpdates(r.progress, "Getting bank 1: program ");
   EXPECT_GE(reports, 6u);
   EXPECT_LE(reports, 7u);
   EXPECT_FALSE(fs::exists(File("Cancelled.tvx_bank")));
@@ -357,11 +358,11 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
   // leading run, and the text says up to where, and which program was on
   // its way when the run stopped.
   EXPECT_TRUE(
-      std::regex_match(sent.err, std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
+      std::regex_match(sent.err, std::regex("tamvex-cli: Send Bank cancelled\\. Bank 8 now holds the file's "
                                             "programs up to location [0-9]+(, perhaps also "
                                             "location [0-9]+)?; the rest are as before\\.\n")))
       << sent.err;
-  EXPECT_LE(CountStartingWith(sent.out, "Sending bank 8: program "), 6u);
+  EXPECT_LE(CountUpdates(sent.progress, "Sending bank 8: program "), 6u);
   ExpectNoTemporaryFolder();
 }
 
@@ -372,7 +373,7 @@ TEST_F(CliOverJack, CtrlCEndsARunWhoseRequestWaitsAsACancel) {
   const Outcome r =
       InterruptAt({"get-bank", "--bank", "1", File("Waiting")}, "Getting bank 1: program 1 of 50 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Bank cancelled\n");
   EXPECT_FALSE(fs::exists(File("Waiting.tvx_bank")));
   ExpectNoTemporaryFolder();
 }
@@ -405,7 +406,7 @@ TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
         r.err.rfind(get ? "Get Bank cancelled\n" : "Send Bank cancelled. Bank 8 now holds ", 0), 0u)
         << r.err;
     EXPECT_LE(
-        CountStartingWith(r.out, get ? "Getting bank 1: program " : "Sending bank 8: program "),
+        CountUpdates(r.progress, get ? "Getting bank 1: program " : "Sending bank 8: program "),
         7u);
     EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
     ExpectNoTemporaryFolder();
@@ -490,7 +491,7 @@ TEST_F(CliOverJack, CtrlCStopsABackupAndChangesNothingInItsFolder) {
   const Outcome r =
       InterruptAt({"backup", File("drum"), "--force"}, "Backing up bank 2 of 8: program 3 of 50");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Back Up Drum cancelled. Nothing in folder drum was changed.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Back Up Drum cancelled. Nothing in folder drum was changed.\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(File("drum")), fs::directory_iterator()), 1);
   EXPECT_TRUE(TamvexTest::ReadBytes(File("drum/Bank 1.tvx_bank")) == "last week's");
   ExpectNoTemporaryFolder();
@@ -527,7 +528,7 @@ TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
     EXPECT_TRUE(done) << r.err << m_watch.History();
     EXPECT_LT(took, milliseconds(3000));
     EXPECT_EQ(r.exit, 128 + signal);
-    EXPECT_EQ(r.err, "Get Bank cancelled\n");
+    EXPECT_EQ(r.err, "tamvex-cli: Get Bank cancelled\n");
     ExpectNoTemporaryFolder();
   }
   m_drum.Stop();
@@ -541,8 +542,9 @@ TEST_F(CliOverJack, ADrumThatGoesEndsTheRunAtOnce) {
   const std::string gone[] = {"MIDI input \"" + m_drum.OutName() + "\" is gone.",
                               "MIDI output \"" + m_drum.InName() + "\" is gone."};
   CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment()));
-  const bool first = process.WaitForOutput(
+  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment(),
+                            CCliProcess::kErrTerminal));
+  const bool first = process.WaitForError(
       [](const std::string& out) {
         return out.find("Getting bank 1: program 2 of 50") != std::string::npos;
       },
@@ -551,8 +553,8 @@ TEST_F(CliOverJack, ADrumThatGoesEndsTheRunAtOnce) {
   EXPECT_EQ(m_drum.Stop(), 0);
   const Outcome r = process.Wait(milliseconds(20000));
   EXPECT_EQ(r.exit, 1) << r.err;
-  EXPECT_TRUE(r.err == "Get Bank failed: " + gone[0] + "\n" ||
-              r.err == "Get Bank failed: " + gone[1] + "\n")
+  EXPECT_TRUE(r.err == "tamvex-cli: Get Bank failed: " + gone[0] + "\n" ||
+              r.err == "tamvex-cli: Get Bank failed: " + gone[1] + "\n")
       << r.err;
   EXPECT_EQ(r.err.find("No reply"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(File("Gone.tvx_bank")));
@@ -637,7 +639,7 @@ TEST_F(CliOverJack, ASignalStopsASingleProgramRunWithNothingLeft) {
   Outcome r = InterruptAt({"get-program", "--bank", "1", "--location", "2", File("Stopped")},
                           "Getting program 2 of bank 1 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Get Program cancelled\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Program cancelled\n");
   EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
   ExpectNoTemporaryFolder();
 
@@ -648,8 +650,8 @@ TEST_F(CliOverJack, ASignalStopsASingleProgramRunWithNothingLeft) {
                   "Making a safety copy of program 4 of bank 2 ", SIGTERM);
   EXPECT_EQ(r.exit, 143) << r.err << m_watch.History();
   EXPECT_EQ(r.err,
-            "Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
-  EXPECT_EQ(CountStartingWith(r.out, "Sending program to "), 0u);
+            "tamvex-cli: Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
+  EXPECT_EQ(CountUpdates(r.progress, "Sending program to "), 0u);
   ExpectNoTemporaryFolder();
   r = CliUntil(With({"get-program", "--bank", "2", "--location", "4", File("still")}), ok);
   ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
@@ -781,7 +783,8 @@ TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
         m_watch.Retry([&] {
           TamvexTest::CCreationWatch watch({command.packing});
           CCliProcess process;
-          if (!watch.IsOk() || !process.Start(With(command.arguments), Environment())) {
+          if (!watch.IsOk() || !process.Start(With(command.arguments), Environment(),
+                                                 CCliProcess::kErrTerminal)) {
             return false;
           }
           bool cue = false;
@@ -792,7 +795,7 @@ TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
                 },
                 milliseconds(60000));
           } else {
-            cue = process.WaitForOutput(
+            cue = process.WaitForError(
                 [&](const std::string& out) {
                   return out.find(command.progress) != std::string::npos;
                 },
