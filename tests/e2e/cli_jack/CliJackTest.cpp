@@ -229,11 +229,13 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
     SCOPED_TRACE(c.drum.empty() ? "a fit drum" : knobs);
     ASSERT_TRUE(StartDrum(c.drum));
     const auto start = std::chrono::steady_clock::now();
+    // Every line on stderr is a message of ours.
+    const std::string err = *c.err ? std::string("tamvex-cli: ") + c.err : std::string();
     const Outcome r = CliUntil(
-        With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == c.err; });
+        With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == err; });
     EXPECT_EQ(r.exit, c.exit) << m_watch.History();
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, err);
     if (c.exit != 0 && std::string(c.err).find("No reply") != std::string::npos) {
       EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
     }
@@ -403,7 +405,9 @@ TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
     EXPECT_EQ(r.exit, c.exit) << r.err << m_watch.History();
     // A stopped send also says what the drum holds now.
     EXPECT_EQ(
-        r.err.rfind(get ? "Get Bank cancelled\n" : "Send Bank cancelled. Bank 8 now holds ", 0), 0u)
+        r.err.rfind(get ? "tamvex-cli: Get Bank cancelled\n"
+                        : "tamvex-cli: Send Bank cancelled. Bank 8 now holds ",
+                    0), 0u)
         << r.err;
     EXPECT_LE(
         CountUpdates(r.progress, get ? "Getting bank 1: program " : "Sending bank 8: program "),
