@@ -109,6 +109,31 @@ TEST_F(CliStreams, ResultsGoToStdoutAndProgressToATerminalOnStderr) {
   ExpectNoTemporaryFolder();
 }
 
+// The progress line fits the terminal it is drawn on, as narrow as it is:
+// one that wrapped would leave a line per update.
+TEST_F(CliStreams, TheProgressLineFitsTheTerminalsWidth) {
+  for (const unsigned short columns : {60, 30}) {
+    SCOPED_TRACE(columns);
+    CCliProcess process;
+    process.SetColumns(columns);
+    ASSERT_TRUE(process.Start({"backup", "--emulator", File("drum " + std::to_string(columns))},
+                              Environment(), CCliProcess::kErrTerminal));
+    const CCliProcess::SOutcome r = process.Wait(milliseconds(30000));
+    ASSERT_EQ(r.exit, 0) << r.err;
+    size_t drawn = 0;
+    for (size_t at = r.progress.find('\r'); at != std::string::npos;
+         at = r.progress.find('\r', at + 1)) {
+      const size_t end = r.progress.find_first_of("\r\n", at + 1);
+      const std::string line = r.progress.substr(at + 1, end - at - 1);
+      EXPECT_LT(line.size(), columns) << line;
+      ++drawn;
+    }
+    // A program's update for each of 8 times 50 programs, and the ends.
+    EXPECT_GT(drawn, 400u);
+    EXPECT_EQ(TamvexTest::Shown(r.progress).size(), 1u);
+  }
+}
+
 // A failure is told on stderr whatever --quiet says, and a cron job's mail
 // holds that line alone.
 TEST_F(CliStreams, AFailureIsToldEvenWhenQuiet) {

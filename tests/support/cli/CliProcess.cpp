@@ -39,12 +39,12 @@ bool CCliProcess::Start(const std::vector<std::string>& arguments,
                         unsigned terminals) {
   // A terminal that passes the bytes as written, so that what the test
   // reads is what the program wrote.
-  const auto open = [](int ends[2], bool terminal) {
+  const auto open = [this](int ends[2], bool terminal) {
     if (!terminal) {
       return ::pipe(ends) == 0;
     }
     winsize size{};
-    size.ws_col = kColumns;
+    size.ws_col = m_columns;
     size.ws_row = 24;
     if (::openpty(&ends[0], &ends[1], nullptr, nullptr, &size) != 0) {
       return false;

@@ -41,6 +41,8 @@ public:
   CCliProcess(const CCliProcess&) = delete;
   CCliProcess& operator=(const CCliProcess&) = delete;
 
+  // The width of the terminals Start makes.
+  void SetColumns(unsigned short columns) { m_columns = columns; }
   bool Start(const std::vector<std::string>& arguments,
              const std::map<std::string, std::string>& environment,
              unsigned terminals = kNoTerminal);
@@ -74,6 +76,7 @@ private:
   pid_t m_pid = -1;
   int m_out = -1;
   int m_err = -1;
+  unsigned short m_columns = kColumns;
   bool m_errTerminal = false;
   std::string m_outText;
   std::string m_errText;
