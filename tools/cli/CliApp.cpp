@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -138,8 +138,7 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
       InstallSignalHandlers();
       return Label(wxString::FromUTF8(m_options.file), m_options.location,
                    wxString::FromUTF8(m_options.text), Completion(), stderr,
-                   m_settings.workFolderBase,
-                   wxString(), [this] { return PendingSignal(); });
+                   m_settings.workFolderBase, wxString(), [this] { return PendingSignal(); });
     default:
       return RunOnDrum();
   }
@@ -170,10 +169,10 @@ int CCliApp::ListPorts() {
   wxString missing;
   if ((selected == EMIDIApi::kAlsa || selected == EMIDIApi::kJack) &&
       Ivra::MIDI::GetActiveMIDIApi() != selected) {
-    missing = wxString("MIDI API ") + Ivra::MIDI::GetMIDIApiName(selected) + ": " +
-              (selected == EMIDIApi::kAlsa ? "there is no ALSA sequencer"
-                                           : "no JACK server answers") +
-              "; only the built-in ports are listed";
+    missing =
+        wxString("MIDI API ") + Ivra::MIDI::GetMIDIApiName(selected) + ": " +
+        (selected == EMIDIApi::kAlsa ? "there is no ALSA sequencer" : "no JACK server answers") +
+        "; only the built-in ports are listed";
   }
   if (m_options.json) {
     nlohmann::json document = {
@@ -200,9 +199,10 @@ int CCliApp::ListPorts() {
 
 int CCliApp::RunInspect() {
   InstallSignalHandlers();
-  return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase,
-                 wxString(), [this] { return PendingSignal(); },
-                 m_options.json ? EInspectFormat::kJson : EInspectFormat::kText);
+  return Inspect(
+      wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase, wxString(),
+      [this] { return PendingSignal(); },
+      m_options.json ? EInspectFormat::kJson : EInspectFormat::kText);
 }
 
 int CCliApp::PendingSignal() {
@@ -282,7 +282,7 @@ bool CCliApp::PrepareBackupFolder() {
   if (!m_options.force) {
     for (unsigned bank : CDrumFolder::BanksPresent(m_file)) {
       Error(Connection::AlreadyExistsText(CDrumFolder::Path(m_file, bank)) +
-                          " Give --force to replace it.");
+            " Give --force to replace it.");
       return false;
     }
   }
@@ -369,9 +369,9 @@ nlohmann::json CCliApp::Document(int exit) const {
       nlohmann::json entry = {{"bank", send.bank + 1},
                               {"programs", send.programs},
                               {"stored", send.stored},
-                              {"result", send.IsWhole()       ? "sent"
-                                         : send.stored > 0    ? "partly sent"
-                                                              : "not sent"}};
+                              {"result", send.IsWhole()    ? "sent"
+                                         : send.stored > 0 ? "partly sent"
+                                                           : "not sent"}};
       if (send.unanswered >= 0) {
         entry["perhapsStored"] = send.unanswered + 1;
       }

@@ -478,8 +478,7 @@ private:
     const CLI::App* sub = m_commands[index];
     std::string synopsis = sub->get_name();
     // The longer names are never cut.
-    synopsis.resize(aligned ? std::max<size_t>(synopsis.size() + 1, 10) : synopsis.size() + 1,
-                    ' ');
+    synopsis.resize(aligned ? std::max<size_t>(synopsis.size() + 1, 10) : synopsis.size() + 1, ' ');
     if (kCommands[index].ports) {
       synopsis += "[" + Usage(m_in) + "] [" + Usage(m_out) + "] ";
     }
@@ -530,8 +529,9 @@ private:
     }
     for (const auto& [what, name] : names) {
       if (name == "-") {
-        *error = what + " '-': standard input and output are not read or written as a file"
-                        " (a file named - is ./-)";
+        *error = what +
+                 " '-': standard input and output are not read or written as a file"
+                 " (a file named - is ./-)";
         return false;
       }
     }

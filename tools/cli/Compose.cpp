@@ -73,7 +73,7 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
     const Library::ProgramPtr& program = source->Get(item.from.location);
     if (!program) {
       PutMessage(err, wxString::Format("Location %u of %s is empty", item.from.location + 1,
-                                    CFileTexts::Name(sourceFile)));
+                                       CFileTexts::Name(sourceFile)));
       return kExitFailure;
     }
     composed.Set(item.to, program);

@@ -57,8 +57,7 @@ wxString CConsoleProgress::FitLine(const wxString& lead, int percent, unsigned c
 bool CConsoleProgress::SetProgress(float percent) {
   if (m_terminal) {
     const wxString& lead = m_step.empty() ? m_status : m_step;
-    const wxString line =
-        FitLine(lead, static_cast<int>(percent), m_columns ? m_columns() : 80);
+    const wxString line = FitLine(lead, static_cast<int>(percent), m_columns ? m_columns() : 80);
     // A shorter line than the one before covers it whole.
     const size_t blank = m_shown > line.length() ? m_shown - line.length() : 0;
     PutText(m_terminal, "\r" + std::string(line.utf8_str()) + std::string(blank, ' '));

@@ -32,10 +32,8 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
   };
   const auto document = [&](bool ok) {
     if (json) {
-      const nlohmann::json whole = {{"file", Utf8(bankFile)},
-                                    {"ok", ok},
-                                    {"programs", entries},
-                                    {"errors", errors}};
+      const nlohmann::json whole = {
+          {"file", Utf8(bankFile)}, {"ok", ok}, {"programs", entries}, {"errors", errors}};
       PutText(out, whole.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
     }
   };
@@ -120,10 +118,9 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
     }
     PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\t%s\t"
                                   "fingerprint %s\t%s",
-                                  entry, location,
-                                  static_cast<unsigned>(program.meta.bank),
-                                  static_cast<unsigned>(program.meta.extra), program.size,
-                                  verdict, fingerprint, Ivra::FileSystem::PrintableName(label)));
+                                  entry, location, static_cast<unsigned>(program.meta.bank),
+                                  static_cast<unsigned>(program.meta.extra), program.size, verdict,
+                                  fingerprint, Ivra::FileSystem::PrintableName(label)));
   }
   if (stopped(&exit)) {
     return exit;

@@ -39,8 +39,8 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
   }
   const Library::ProgramPtr& program = bank.Get(location);
   if (!program) {
-    PutMessage(err,
-            wxString::Format("Location %u of %s is empty", location + 1, CFileTexts::Name(file)));
+    PutMessage(
+        err, wxString::Format("Location %u of %s is empty", location + 1, CFileTexts::Name(file)));
     return kExitFailure;
   }
   Library::CLabelStore store;

@@ -128,8 +128,9 @@ TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
   EXPECT_EQ(CountUpdates(r.progress, "Getting bank 1: program "), 50u);
   EXPECT_EQ(CountUpdates(r.progress, "Getting bank... "), 2u);
   EXPECT_EQ(r.progress.rfind("\rGetting bank 1: program 1 of 50 [", 0), 0u) << r.progress;
-  EXPECT_NE(r.progress.find("\rGetting bank 1: program 2 of 50 [------------------------------]   1%"),
-            std::string::npos);
+  EXPECT_NE(
+      r.progress.find("\rGetting bank 1: program 2 of 50 [------------------------------]   1%"),
+      std::string::npos);
   ASSERT_TRUE(fs::exists(File("b.tvx_bank")));
   ExpectNoTemporaryFolder();
 
@@ -358,8 +359,8 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
   TamvexTest::WriteBytes(File("notes.txt"), "not a bank");
   r = Cli({"send-bank", "--emulator", "--bank", "1", File("notes.txt")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "tamvex-cli: Unable to read bank file " + File("notes.txt") + ": Bank archive seems corrupt\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to read bank file " + File("notes.txt") +
+                       ": Bank archive seems corrupt\n");
   ExpectNoTemporaryFolder();
 
   // Found before the handshake, in Send Bank's own words.
@@ -456,7 +457,7 @@ TEST_F(CliProgram, SendBankMakesASafetyCopyWhenAsked) {
   // A copy that cannot be made stops the send before anything is sent.
   TamvexTest::WriteBytes(File("in the way"), "");
   r = CliWatched({"--emulator", "send-bank", "--bank", "2", File("b.tvx_bank"), "--backup-dir",
-           File("in the way")});
+                  File("in the way")});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "tamvex-cli: Send Bank failed: Unable to create folder " + File("in the way") +
                        ": Not a folder. Nothing was sent: bank 2 is as before.\n");
@@ -659,8 +660,9 @@ TEST_F(CliProgram, ComposeAndLabelRefuseWhatDoesNotFit) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("tamvex-cli: ", 0), 0u) << r.err;
   }
-  EXPECT_EQ(Cli({"compose", File("new"), File("b1.tvx_bank") + ":51"}).err,
-            "tamvex-cli: location must be 1 to 50, not '51'\ntamvex-cli: Try 'tamvex-cli --help'.\n");
+  EXPECT_EQ(
+      Cli({"compose", File("new"), File("b1.tvx_bank") + ":51"}).err,
+      "tamvex-cli: location must be 1 to 50, not '51'\ntamvex-cli: Try 'tamvex-cli --help'.\n");
 
   // A source that is missing, fails Send Bank's check, or has nothing at the
   // location: nothing is written.

@@ -146,7 +146,8 @@ TEST_F(CliSingleProgram, SendProgramTakesTheOneForTheLocationFromABankOfSeveral)
   // Location 6 of bank 1 is empty on the drum, and so in the file: nothing
   // goes, and no copy is made.
   fs::remove_all(Backups());
-  r = CliWatched({"--emulator", "send-program", "--bank", "2", "--location", "6", File("b1.tvx_bank")});
+  r = CliWatched(
+      {"--emulator", "send-program", "--bank", "2", "--location", "6", File("b1.tvx_bank")});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "tamvex-cli: Send Program failed: File b1 holds no program for location 6.\n");
   EXPECT_EQ(CountUpdates(r.progress, "Sending program to "), 0u);

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <initializer_list>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -161,7 +161,8 @@ TEST_F(CliStreams, JsonDocumentsNameEveryField) {
   EXPECT_EQ(backup["status"],
             "Banks 1 to 7 backed up into folder drum. Bank 8 is empty: no file for it.");
   ASSERT_EQ(backup["banks"].size(), 8u) << backup.dump();
-  EXPECT_EQ(backup["banks"][0], json({{"bank", 1}, {"result", "saved"}, {"file", "Bank 1.tvx_bank"}}));
+  EXPECT_EQ(backup["banks"][0],
+            json({{"bank", 1}, {"result", "saved"}, {"file", "Bank 1.tvx_bank"}}));
   EXPECT_EQ(backup["banks"][7], json({{"bank", 8}, {"result", "empty, no file"}}));
 
   json restore = json::parse(Cli({"restore", "--emulator", drum.string(), "--json"}).out);
@@ -173,8 +174,7 @@ TEST_F(CliStreams, JsonDocumentsNameEveryField) {
   EXPECT_TRUE(restore["banks"][2].contains("safetyCopy")) << restore.dump();
 
   // A failure is a document too, with its text, beside the line on stderr.
-  const CCliProcess::SOutcome failed =
-      Cli({"--json", "backup", "--emulator", drum.string()});
+  const CCliProcess::SOutcome failed = Cli({"--json", "backup", "--emulator", drum.string()});
   EXPECT_EQ(failed.exit, 1);
   const json refused = json::parse(failed.out);
   EXPECT_EQ(refused["ok"], false);
@@ -184,7 +184,8 @@ TEST_F(CliStreams, JsonDocumentsNameEveryField) {
   EXPECT_EQ("tamvex-cli: " + refused["errors"][0].get<std::string>() + "\n", failed.err);
 
   // inspect: the location as the commands take it, the bank code a number.
-  const json inspected = json::parse(Cli({"inspect", "--json", (drum / "Bank 2.tvx_bank").string()}).out);
+  const json inspected =
+      json::parse(Cli({"inspect", "--json", (drum / "Bank 2.tvx_bank").string()}).out);
   EXPECT_EQ(inspected["ok"], true);
   const json& first = inspected["programs"][0];
   EXPECT_EQ(first["entry"], "Program 000.tvxp");

@@ -180,8 +180,9 @@ TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
   EXPECT_EQ(0, m_drum.Stop());
   const Outcome gone = process.Wait(milliseconds(20000));
   EXPECT_EQ(gone.exit, 1) << gone.err;
-  EXPECT_TRUE(gone.err == "tamvex-cli: Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
-              gone.err == "tamvex-cli: Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
+  EXPECT_TRUE(
+      gone.err == "tamvex-cli: Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
+      gone.err == "tamvex-cli: Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
       << gone.err;
 
   StorePorts("Evil\x1b[2J\\", "Tamvex\x1b]0;pwned\x07\xc2\x9b");
@@ -231,8 +232,8 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
     const auto start = std::chrono::steady_clock::now();
     // Every line on stderr is a message of ours.
     const std::string err = *c.err ? std::string("tamvex-cli: ") + c.err : std::string();
-    const Outcome r = CliUntil(
-        With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == err; });
+    const Outcome r = CliUntil(With({"test"}),
+                               [&](const Outcome& o) { return o.exit == c.exit && o.err == err; });
     EXPECT_EQ(r.exit, c.exit) << m_watch.History();
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, err);
@@ -359,10 +360,10 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
   // The programs go in ascending location order: what was stored is a
   // leading run, and the text says up to where, and which program was on
   // its way when the run stopped.
-  EXPECT_TRUE(
-      std::regex_match(sent.err, std::regex("tamvex-cli: Send Bank cancelled\\. Bank 8 now holds the file's "
-                                            "programs up to location [0-9]+(, perhaps also "
-                                            "location [0-9]+)?; the rest are as before\\.\n")))
+  EXPECT_TRUE(std::regex_match(
+      sent.err, std::regex("tamvex-cli: Send Bank cancelled\\. Bank 8 now holds the file's "
+                           "programs up to location [0-9]+(, perhaps also "
+                           "location [0-9]+)?; the rest are as before\\.\n")))
       << sent.err;
   EXPECT_LE(CountUpdates(sent.progress, "Sending bank 8: program "), 6u);
   ExpectNoTemporaryFolder();
@@ -404,10 +405,10 @@ TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
                                         "Sending bank 8: program 5 of ", c.signal);
     EXPECT_EQ(r.exit, c.exit) << r.err << m_watch.History();
     // A stopped send also says what the drum holds now.
-    EXPECT_EQ(
-        r.err.rfind(get ? "tamvex-cli: Get Bank cancelled\n"
-                        : "tamvex-cli: Send Bank cancelled. Bank 8 now holds ",
-                    0), 0u)
+    EXPECT_EQ(r.err.rfind(get ? "tamvex-cli: Get Bank cancelled\n"
+                              : "tamvex-cli: Send Bank cancelled. Bank 8 now holds ",
+                          0),
+              0u)
         << r.err;
     EXPECT_LE(
         CountUpdates(r.progress, get ? "Getting bank 1: program " : "Sending bank 8: program "),
@@ -653,8 +654,9 @@ TEST_F(CliOverJack, ASignalStopsASingleProgramRunWithNothingLeft) {
   r = InterruptAt({"send-program", "--bank", "2", "--location", "4", File("kick.tvx_bank")},
                   "Making a safety copy of program 4 of bank 2 ", SIGTERM);
   EXPECT_EQ(r.exit, 143) << r.err << m_watch.History();
-  EXPECT_EQ(r.err,
-            "tamvex-cli: Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
+  EXPECT_EQ(
+      r.err,
+      "tamvex-cli: Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
   EXPECT_EQ(CountUpdates(r.progress, "Sending program to "), 0u);
   ExpectNoTemporaryFolder();
   r = CliUntil(With({"get-program", "--bank", "2", "--location", "4", File("still")}), ok);
@@ -787,8 +789,8 @@ TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
         m_watch.Retry([&] {
           TamvexTest::CCreationWatch watch({command.packing});
           CCliProcess process;
-          if (!watch.IsOk() || !process.Start(With(command.arguments), Environment(),
-                                                 CCliProcess::kErrTerminal)) {
+          if (!watch.IsOk() ||
+              !process.Start(With(command.arguments), Environment(), CCliProcess::kErrTerminal)) {
             return false;
           }
           bool cue = false;

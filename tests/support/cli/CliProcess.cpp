@@ -35,8 +35,7 @@ CCliProcess::~CCliProcess() {
 }
 
 bool CCliProcess::Start(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& environment,
-                        unsigned terminals) {
+                        const std::map<std::string, std::string>& environment, unsigned terminals) {
   // A terminal that passes the bytes as written, so that what the test
   // reads is what the program wrote.
   const auto open = [this](int ends[2], bool terminal) {

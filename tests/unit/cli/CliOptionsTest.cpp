@@ -200,27 +200,31 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
       {{"-V"}, Expect(ECommand::kNone, [](SOptions* o) { o->version = true; })},
       // After a command, the help is that command's.
       {{"-h"}, Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
-      {{"get-bank", "--help"}, Expect(ECommand::kNone,
-                                      [](SOptions* o) {
-                                        o->help = true;
-                                        o->helpCommand = ECommand::kGetBank;
-                                      })},
-      {{"--emulator", "backup", "-h"}, Expect(ECommand::kNone,
-                                              [](SOptions* o) {
-                                                o->emulator = true;
-                                                o->help = true;
-                                                o->helpCommand = ECommand::kBackup;
-                                              })},
-      {{"-q", "ports", "--json"}, Expect(ECommand::kPorts,
-                                         [](SOptions* o) {
-                                           o->quiet = true;
-                                           o->json = true;
-                                         })},
-      {{"inspect", "./-", "--quiet"}, Expect(ECommand::kInspect,
-                                             [](SOptions* o) {
-                                               o->quiet = true;
-                                               o->file = "./-";
-                                             })},
+      {{"get-bank", "--help"},
+       Expect(ECommand::kNone,
+              [](SOptions* o) {
+                o->help = true;
+                o->helpCommand = ECommand::kGetBank;
+              })},
+      {{"--emulator", "backup", "-h"},
+       Expect(ECommand::kNone,
+              [](SOptions* o) {
+                o->emulator = true;
+                o->help = true;
+                o->helpCommand = ECommand::kBackup;
+              })},
+      {{"-q", "ports", "--json"},
+       Expect(ECommand::kPorts,
+              [](SOptions* o) {
+                o->quiet = true;
+                o->json = true;
+              })},
+      {{"inspect", "./-", "--quiet"},
+       Expect(ECommand::kInspect,
+              [](SOptions* o) {
+                o->quiet = true;
+                o->file = "./-";
+              })},
   };
   for (const SFits& c : cases) {
     std::string words;
@@ -448,9 +452,9 @@ TEST(CliOptions, EachCommandHasItsOwnHelp) {
                        0),
             0u)
       << help;
-  for (const char* option : {"  --in NAME ", "  --out NAME ", "  --emulator ", "  --bank N ",
-                             "  --force ", "  --midi-api API ", "  -q, --quiet ", "  --json ",
-                             "  -h, --help "}) {
+  for (const char* option :
+       {"  --in NAME ", "  --out NAME ", "  --emulator ", "  --bank N ", "  --force ",
+        "  --midi-api API ", "  -q, --quiet ", "  --json ", "  -h, --help "}) {
     EXPECT_NE(help.find(option), std::string::npos) << option << "\nin\n" << help;
   }
   for (const char* option : {"--location", "--backup", "--no-backup", "Commands:"}) {

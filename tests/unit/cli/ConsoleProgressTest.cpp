@@ -32,7 +32,8 @@ private:
 // or a cron job sees.
 TEST(ConsoleProgress, NothingWithoutATerminal) {
   int ready = 0;
-  Cli::CConsoleProgress progress(nullptr, [] { return 80u; }, [&] { ++ready; });
+  Cli::CConsoleProgress progress(
+      nullptr, [] { return 80u; }, [&] { ++ready; });
   progress.SetStatusLabel("Getting bank...");
   progress.OnBusy();
   EXPECT_FALSE(progress.SetProgress(0));
@@ -49,7 +50,8 @@ TEST(ConsoleProgress, NothingWithoutATerminal) {
 // and the run's end closes it with a new line.
 TEST(ConsoleProgress, OneLineOnATerminalRedrawnInPlace) {
   CCapture out;
-  Cli::CConsoleProgress progress(out.File(), [] { return 80u; }, nullptr);
+  Cli::CConsoleProgress progress(
+      out.File(), [] { return 80u; }, nullptr);
   progress.SetStatusLabel("Sending bank...");
   progress.SetProgressText("Sending bank 2: program 1 of 50");
   progress.SetProgress(0);
@@ -90,7 +92,8 @@ TEST(ConsoleProgress, TheLineFitsTheTerminal) {
   // narrower line at once.
   CCapture out;
   unsigned columns = 120;
-  Cli::CConsoleProgress progress(out.File(), [&] { return columns; }, nullptr);
+  Cli::CConsoleProgress progress(
+      out.File(), [&] { return columns; }, nullptr);
   progress.SetStatusLabel(lead);
   progress.SetProgress(30);
   columns = 26;

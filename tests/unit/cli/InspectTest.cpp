@@ -145,8 +145,8 @@ TEST_F(InspectBank, ALibraryThatCannotBeReadIsNamed) {
   const SResult r = Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
   EXPECT_EQ(r.out, "a.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n");
-  EXPECT_EQ(r.err,
-            "tamvex-cli: Unable to open library " + Library().string() + ": Not a library of Tamvex Manager\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to open library " + Library().string() +
+                       ": Not a library of Tamvex Manager\n");
 }
 
 // Each file says what keeps it back; the first reason, as Send Bank words
@@ -201,8 +201,7 @@ TEST_F(InspectBank, EveryHostileBankFailsWithSendBanksReason) {
       reason += (reason.empty() ? "" : "\n") + line.substr(12);
       start = end == std::string::npos ? r.err.size() : end + 1;
     }
-    EXPECT_TRUE(TamvexTest::IsRefusal(reason, c, Bank().string()))
-        << r.err;
+    EXPECT_TRUE(TamvexTest::IsRefusal(reason, c, Bank().string())) << r.err;
   }
 }
 
@@ -304,7 +303,8 @@ TEST_F(InspectBank, ABankFileThatCannotBeRead) {
     const SResult r = RunOn(c.bank);
     EXPECT_EQ(r.exit, Cli::kExitFailure);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tamvex-cli: Unable to read bank file " + c.bank.string() + ": " + c.reason + "\n");
+    EXPECT_EQ(r.err,
+              "tamvex-cli: Unable to read bank file " + c.bank.string() + ": " + c.reason + "\n");
   }
 }
 
