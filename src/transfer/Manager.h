@@ -125,6 +125,10 @@ public:
   // Requests of the current (or last) run sent again after a lost or damaged
   // reply.
   [[nodiscard]] unsigned GetRepeatCount() const { return m_progDump->GetRepeatCount(); }
+  // What the current (or last) run did bank by bank: its sends (Send Bank,
+  // Send Program, restore), and a backup's files.
+  [[nodiscard]] const std::vector<SBankSend>& GetSends() const { return m_sends; }
+  [[nodiscard]] const Queue::CDrumSave::SResult& GetBackupResult() const { return m_saved; }
 
 private:
   // What the current (or last) run is.

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include <wx/config.h>
 #include <wx/filename.h>
@@ -15,8 +19,10 @@
 #include "Version.h"
 #include "cli/Arguments.h"
 #include "cli/Compose.h"
+#include "cli/ConsoleOutput.h"
 #include "cli/Inspect.h"
 #include "cli/Label.h"
+#include "cli/TerminalColumns.h"
 #include "connection/BackupsFolder.h"
 #include "connection/BankFile.h"
 #include "connection/ConfigStore.h"
@@ -45,17 +51,14 @@ namespace Cli {
 
 namespace {
 
-void PutLine(std::FILE* to, const wxString& text) {
-  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
-  std::fflush(to);
+// A document as JSON writes it, readable by eye too; a name that is not
+// UTF-8 has its bytes replaced rather than ending the program.
+std::string Dump(const nlohmann::json& document) {
+  return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// Requests sent again after lost or damaged replies, on a line of their own
-// beside the run's outcome.
-void PutRepeats(unsigned count) {
-  if (count > 0) {
-    PutLine(stderr, CTransmitBase::GetRepeatText(count));
-  }
+std::string Utf8(const wxString& text) {
+  return std::string(text.utf8_str());
 }
 
 // Called by the toolkit from its main loop, or from CheckSignal, never in
@@ -75,23 +78,34 @@ CCliApp::CCliApp() {
 CCliApp::~CCliApp() = default;
 
 int CCliApp::OnRun() {
-  const int exit = Run(GetArguments());
+  int exit = Run(GetArguments());
   Release();
+  // Output that did not reach its place fails the command, whatever it did
+  // besides: a script must not read half a listing as a whole one.
+  std::string reason;
+  if (WriteFailed(stdout, &reason)) {
+    PutMessage(stderr, "cannot write to standard output" +
+                           (reason.empty() ? wxString() : ": " + wxString::FromUTF8(reason)));
+    exit = exit == kExitOK ? kExitFailure : exit;
+  }
+  if (WriteFailed(stderr, nullptr)) {
+    exit = exit == kExitOK ? kExitFailure : exit;
+  }
   return exit;
 }
 
 int CCliApp::Run(const std::vector<std::string>& arguments) {
   std::string error;
   if (!ParseOptions(arguments, &m_options, &error)) {
-    std::fprintf(stderr, "tamvex-cli: %s\nTry 'tamvex-cli --help'.\n", error.c_str());
+    PutMessage(stderr, wxString::FromUTF8(error) + "\nTry 'tamvex-cli --help'.");
     return kExitUsage;
   }
   if (m_options.help) {
-    std::fputs(GetUsage().c_str(), stdout);
+    PutText(stdout, GetUsage(m_options.helpCommand));
     return kExitOK;
   }
   if (m_options.version) {
-    std::printf("tamvex-cli %s (build %d)\n", Tamvex::kVersion, Tamvex::kBuild);
+    PutLine(stdout, wxString::Format("tamvex-cli %s (build %d)", Tamvex::kVersion, Tamvex::kBuild));
     return kExitOK;
   }
   Connection::SetUpMIDI();
@@ -100,11 +114,11 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
   // The built-in drum needs no other MIDI service: none is opened, whatever
   // --midi-api or TAMVEX_MIDI_API say (--emulator names both ports).
   if (m_options.emulator && !Ivra::MIDI::SelectMIDIApi(Ivra::MIDI::EMIDIApi::kBuiltin)) {
-    PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
+    Error("the MIDI API cannot be changed now");
     return kExitFailure;
   }
   if (!m_options.emulator && m_options.api && !Ivra::MIDI::SelectMIDIApi(*m_options.api)) {
-    PutLine(stderr, "tamvex-cli: the MIDI API cannot be changed now");
+    Error("the MIDI API cannot be changed now");
     return kExitFailure;
   }
   // The work folder of a run that crashed (this program's or the window's)
@@ -118,44 +132,77 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
     case ECommand::kCompose:
       InstallSignalHandlers();
       return Compose(wxString::FromUTF8(m_options.file), m_options.items, m_options.bank,
-                     m_options.force, stdout, stderr, m_settings.workFolderBase,
+                     m_options.force, Completion(), stderr, m_settings.workFolderBase,
                      [this] { return PendingSignal(); });
     case ECommand::kLabel:
       InstallSignalHandlers();
       return Label(wxString::FromUTF8(m_options.file), m_options.location,
-                   wxString::FromUTF8(m_options.text), stdout, stderr, m_settings.workFolderBase,
-                   wxString(), [this] { return PendingSignal(); });
+                   wxString::FromUTF8(m_options.text), Completion(), stderr,
+                   m_settings.workFolderBase, wxString(), [this] { return PendingSignal(); });
     default:
       return RunOnDrum();
   }
 }
 
 // Other programs name their ports as they like: a name reaches the
-// terminal as inspect shows names, never as commands of its own.
+// terminal as inspect shows names, never as commands of its own; the JSON
+// document holds the names as they are, for the completion and for scripts.
 int CCliApp::ListPorts() {
-  const auto put = [](const char* direction, const Ivra::MIDI::CMIDICapsBase& caps) {
-    PutLine(stdout,
-            direction + Ivra::FileSystem::PrintableName(wxString::FromUTF8(caps.GetName().data())));
-  };
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
   for (int i = 0; i < Ivra::MIDI::CMIDIIn::GetNumDevs(); ++i) {
     Ivra::MIDI::CMIDICapsBase caps;
     if (Ivra::MIDI::CMIDIIn::GetDevCaps(static_cast<unsigned>(i), &caps)) {
-      put("in: ", caps);
+      inputs.emplace_back(caps.GetName().data());
     }
   }
   for (int i = 0; i < Ivra::MIDI::CMIDIOut::GetNumDevs(); ++i) {
     Ivra::MIDI::CMIDICapsBase caps;
     if (Ivra::MIDI::CMIDIOut::GetDevCaps(static_cast<unsigned>(i), &caps)) {
-      put("out: ", caps);
+      outputs.emplace_back(caps.GetName().data());
     }
+  }
+  // A service asked for by name that is not there lists nothing of its
+  // own: said, so that a script does not take the built-in ports for all.
+  using Ivra::MIDI::EMIDIApi;
+  const EMIDIApi selected = Ivra::MIDI::GetSelectedMIDIApi();
+  wxString missing;
+  if ((selected == EMIDIApi::kAlsa || selected == EMIDIApi::kJack) &&
+      Ivra::MIDI::GetActiveMIDIApi() != selected) {
+    missing =
+        wxString("MIDI API ") + Ivra::MIDI::GetMIDIApiName(selected) + ": " +
+        (selected == EMIDIApi::kAlsa ? "there is no ALSA sequencer" : "no JACK server answers") +
+        "; only the built-in ports are listed";
+  }
+  if (m_options.json) {
+    nlohmann::json document = {
+        {"midiApi", Ivra::MIDI::GetMIDIApiName(Ivra::MIDI::GetActiveMIDIApi())},
+        {"inputs", inputs},
+        {"outputs", outputs}};
+    if (!missing.empty()) {
+      document["error"] = Utf8(missing);
+    }
+    PutText(stdout, Dump(document));
+  } else {
+    for (const auto& [direction, names] : {std::make_pair("in: ", &inputs), {"out: ", &outputs}}) {
+      for (const std::string& name : *names) {
+        PutLine(stdout, direction + Ivra::FileSystem::PrintableName(wxString::FromUTF8(name)));
+      }
+    }
+  }
+  if (!missing.empty()) {
+    Error(missing);
+    return kExitFailure;
   }
   return kExitOK;
 }
 
 int CCliApp::RunInspect() {
   InstallSignalHandlers();
-  return Inspect(wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase,
-                 wxString(), [this] { return PendingSignal(); });
+  return Inspect(
+      wxString::FromUTF8(m_options.file), stdout, stderr, m_settings.workFolderBase, wxString(),
+      [this] { return PendingSignal(); },
+      m_options.json ? EInspectFormat::kJson : EInspectFormat::kText);
 }
 
 int CCliApp::PendingSignal() {
@@ -184,7 +231,7 @@ bool CCliApp::PrepareFile(int* exit) {
     // Before the handshake, in the words Send Bank itself would use.
     wxString problem;
     if (!CBankCheck::CheckReadable(m_file, problem)) {
-      PutLine(stderr, problem);
+      Error(problem);
       return false;
     }
     return true;
@@ -192,14 +239,14 @@ bool CCliApp::PrepareFile(int* exit) {
   if (m_options.command == ECommand::kGetBank || m_options.command == ECommand::kGetProgram) {
     m_file = Connection::WithBankExtension(m_file);
     if (Connection::ReplacesAFile(m_file) && !m_options.force) {
-      PutLine(stderr, Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
+      Error(Connection::AlreadyExistsText(m_file) + " Give --force to replace it.");
       return false;
     }
     // Before the handshake, in the words Get Bank itself would use: a target
     // that cannot be written costs no time at the drum.
     wxString problem;
     if (!Queue::CFolderZip::CheckTarget(m_file, m_options.force, problem)) {
-      PutLine(stderr, problem);
+      Error(problem);
       return false;
     }
   }
@@ -219,24 +266,23 @@ bool CCliApp::PrepareBackupFolder() {
   const wxString parent = wxFileName(m_file).GetPath();
   if (!Ivra::FileSystem::Fix_DoesDirExist(m_file)) {
     if (CDrumFolder::IsThere(m_file)) {
-      PutLine(stderr, "Not a folder: " + m_file);
+      Error("Not a folder: " + m_file);
       return false;
     }
     if (!Ivra::FileSystem::Fix_DoesDirExist(parent)) {
-      PutLine(stderr, "No such folder: " + parent);
+      Error("No such folder: " + parent);
       return false;
     }
     if (::mkdir(m_file.fn_str(), 0777) != 0) {
-      PutLine(stderr,
-              "Unable to create folder " + m_file + ": " + Ivra::FileSystem::GetErrorString(errno));
+      Error("Unable to create folder " + m_file + ": " + Ivra::FileSystem::GetErrorString(errno));
       return false;
     }
     m_madeFolder = m_file;
   }
   if (!m_options.force) {
     for (unsigned bank : CDrumFolder::BanksPresent(m_file)) {
-      PutLine(stderr, Connection::AlreadyExistsText(CDrumFolder::Path(m_file, bank)) +
-                          " Give --force to replace it.");
+      Error(Connection::AlreadyExistsText(CDrumFolder::Path(m_file, bank)) +
+            " Give --force to replace it.");
       return false;
     }
   }
@@ -247,18 +293,18 @@ bool CCliApp::PrepareBackupFolder() {
 // whole check of every file follows before anything is sent.
 bool CCliApp::PrepareRestoreFolder() {
   if (!Ivra::FileSystem::Fix_DoesDirExist(m_file)) {
-    PutLine(stderr, "No such folder: " + m_file);
+    Error("No such folder: " + m_file);
     return false;
   }
   const std::vector<unsigned> banks = CDrumFolder::BanksPresent(m_file);
   if (banks.empty()) {
-    PutLine(stderr, CRunTexts::NoBankFiles(m_file));
+    Error(CRunTexts::NoBankFiles(m_file));
     return false;
   }
   for (unsigned bank : banks) {
     wxString problem;
     if (!CBankCheck::CheckReadable(CDrumFolder::Path(m_file, bank), problem)) {
-      PutLine(stderr, CDrumFolder::FileName(bank) + ": " + problem);
+      Error(CDrumFolder::FileName(bank) + ": " + problem);
       return false;
     }
   }
@@ -272,7 +318,101 @@ int CCliApp::RunOnDrum() {
   if (exit != kExitOK && !m_madeFolder.empty()) {
     (void)::rmdir(m_madeFolder.fn_str());
   }
+  if (m_options.json) {
+    PutText(stdout, Dump(Document(exit)));
+  }
   return exit;
+}
+
+nlohmann::json CCliApp::Document(int exit) const {
+  nlohmann::json document = {{"command", GetCommandName(m_options.command)},
+                             {"ok", exit == kExitOK},
+                             {"exit", exit},
+                             {"status", Utf8(m_result)},
+                             {"errors", m_errors},
+                             {"repeats", m_repeats}};
+  if (m_options.bank > 0) {
+    document["bank"] = m_options.bank;
+  }
+  if (m_options.command == ECommand::kGetProgram || m_options.command == ECommand::kSendProgram) {
+    document["location"] = m_options.location + 1;
+  }
+  if (m_options.command == ECommand::kBackup || m_options.command == ECommand::kRestore) {
+    document["folder"] = Utf8(m_file);
+  } else if (m_options.command != ECommand::kTest) {
+    document["file"] = Utf8(m_file);
+  }
+  if (m_options.command == ECommand::kBackup && m_ran) {
+    nlohmann::json banks = nlohmann::json::array();
+    const auto has = [](const std::vector<unsigned>& banks, unsigned bank) {
+      return std::find(banks.begin(), banks.end(), bank) != banks.end();
+    };
+    for (unsigned bank = 0; bank < 8; ++bank) {
+      nlohmann::json entry = {{"bank", bank + 1}};
+      if (has(m_saved.saved, bank)) {
+        entry["result"] = "saved";
+        entry["file"] = Utf8(CDrumFolder::FileName(bank));
+      } else if (has(m_saved.removed, bank)) {
+        entry["result"] = "empty, its old file removed";
+      } else if (has(m_saved.empty, bank)) {
+        entry["result"] = "empty, no file";
+      } else {
+        entry["result"] = "not saved";
+      }
+      banks.push_back(entry);
+    }
+    document["banks"] = banks;
+  }
+  if (m_options.command == ECommand::kRestore && m_ran) {
+    nlohmann::json banks = nlohmann::json::array();
+    for (const SBankSend& send : m_sends) {
+      nlohmann::json entry = {{"bank", send.bank + 1},
+                              {"programs", send.programs},
+                              {"stored", send.stored},
+                              {"result", send.IsWhole()    ? "sent"
+                                         : send.stored > 0 ? "partly sent"
+                                                           : "not sent"}};
+      if (send.unanswered >= 0) {
+        entry["perhapsStored"] = send.unanswered + 1;
+      }
+      if (!send.copy.empty()) {
+        entry["safetyCopy"] = Utf8(send.copy);
+      }
+      banks.push_back(entry);
+    }
+    document["banks"] = banks;
+  }
+  return document;
+}
+
+std::FILE* CCliApp::Completion() const {
+  return m_options.quiet || m_options.json ? nullptr : stdout;
+}
+
+void CCliApp::Error(const wxString& text) {
+  m_errors.push_back(Utf8(text));
+  m_result = text;
+  if (m_progress) {
+    m_progress->EndLine();
+  }
+  PutMessage(stderr, text);
+}
+
+void CCliApp::Done(const wxString& text) {
+  m_result = text;
+  PutLine(Completion(), text);
+}
+
+// Requests sent again after lost or damaged replies, on a line of their own
+// beside the run's outcome.
+void CCliApp::PutRepeats(unsigned count) {
+  m_repeats += count;
+  if (count > 0 && !m_options.quiet) {
+    if (m_progress) {
+      m_progress->EndLine();
+    }
+    PutMessage(stderr, CTransmitBase::GetRepeatText(count));
+  }
 }
 
 int CCliApp::RunTransfer() {
@@ -283,8 +423,12 @@ int CCliApp::RunTransfer() {
   if (!PrepareFile(&exit)) {
     return exit;
   }
-  m_progress = std::make_unique<CConsoleProgress>(stdout, ::isatty(STDOUT_FILENO) == 1,
-                                                  [this] { CallAfter([this] { OnRunEnded(); }); });
+  // Progress is for a person watching: on stderr when it is a terminal, so
+  // that stdout carries results alone and a cron job's mail stays empty.
+  const bool shown = !m_options.quiet && ::isatty(STDERR_FILENO) == 1;
+  m_progress = std::make_unique<CConsoleProgress>(
+      shown ? stderr : nullptr, [] { return TerminalColumns(STDERR_FILENO); },
+      [this] { CallAfter([this] { OnRunEnded(); }); });
   // Before the ports open: a port that goes between the two is told of.
   // The built-in ports never go, and watching them would start no other
   // MIDI service.
@@ -293,7 +437,7 @@ int CCliApp::RunTransfer() {
   }
   OpenPorts();
   if (!m_hold) {
-    PutLine(stderr, "tamvex-cli: " + m_holdRefusal);
+    Error(m_holdRefusal);
     return kExitFailure;
   }
   // A named port that does not open is the failure, said by name and
@@ -301,12 +445,12 @@ int CCliApp::RunTransfer() {
   if (m_stream && !m_stream->GetOpenFailure().empty()) {
     wxStringTokenizer lines(m_stream->GetOpenFailure(), "\n");
     while (lines.HasMoreTokens()) {
-      PutLine(stderr, "tamvex-cli: " + lines.GetNextToken());
+      Error(lines.GetNextToken());
     }
     return kExitFailure;
   }
   if (!m_stream || !m_stream->IsOpen()) {
-    PutLine(stderr, Connection::kSelectPorts);
+    Error(Connection::kSelectPorts);
     return kExitFailure;
   }
   CallAfter([this] {
@@ -374,7 +518,7 @@ void CCliApp::OnPorts(Ivra::MIDI::CEventPorts& event) {
     default:
       return;
   }
-  PutLine(stderr, text);
+  Error(text);
   Finish(kExitFailure);
 }
 
@@ -386,13 +530,13 @@ void CCliApp::Ctrl_OnDone(Protocol::ICtrl::EResult result) {
   }
   const Connection::SVerdict verdict = Connection::Judge(result, *m_ctrl);
   if (!verdict.fit) {
-    PutLine(stderr, verdict.text);
+    Error(verdict.text);
     PutRepeats(m_ctrl->GetRepeatCount());
     Finish(kExitFailure);
     return;
   }
   if (m_options.command == ECommand::kTest) {
-    PutLine(stdout, verdict.text);
+    Done(verdict.text);
     PutRepeats(m_ctrl->GetRepeatCount());
     Finish(kExitOK);
     return;
@@ -438,7 +582,7 @@ void CCliApp::StartTransfer() {
   }
   if (!m_progress->IsBusy()) {
     // Refused before the run began; the reason is on the status line.
-    PutLine(stderr, m_progress->GetStatus());
+    Error(m_progress->GetStatus());
     Finish(kExitFailure);
   }
 }
@@ -447,15 +591,20 @@ void CCliApp::OnRunEnded() {
   if (m_phase != EPhase::kTransfer) {
     return;
   }
+  if (m_manager) {
+    m_ran = true;
+    m_sends = m_manager->GetSends();
+    m_saved = m_manager->GetBackupResult();
+  }
   if (m_progress->HasFailed()) {
-    PutLine(stderr, m_progress->GetFailure());
+    Error(m_progress->GetFailure());
     Finish(kExitFailure);
   } else if (m_progress->WasCancelled()) {
     // Only a signal cancels a run here.
-    PutLine(stderr, m_progress->GetStatus());
+    Error(m_progress->GetStatus());
     Finish(m_signal != 0 ? kExitSignal + m_signal : kExitFailure);
   } else {
-    PutLine(stdout, m_progress->GetStatus());
+    Done(m_progress->GetStatus());
     Finish(kExitOK);
   }
   PutRepeats(m_progress->GetRepeatCount());
@@ -483,7 +632,7 @@ void CCliApp::OnInterrupt(int signal) {
     default:
       return;
   }
-  PutLine(stderr, Title() + " cancelled");
+  Error(Title() + " cancelled");
   Finish(kExitSignal + m_signal);
 }
 

@@ -2,6 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <wx/app.h>
 
@@ -12,6 +15,8 @@
 #include "ivra/midi/StreamSpec.h"
 #include "ivra/port/PortMIDI.h"
 #include "protocol/ICtrl.h"
+#include "transfer/BankSend.h"
+#include "transfer/DrumSave.h"
 
 namespace Ivra {
 namespace MIDI {
@@ -86,6 +91,15 @@ private:
   void Finish(int exit);
   void Release();
   wxString Title() const;
+  // A failure (or a cancel) on stderr, and in the JSON document.
+  void Error(const wxString& text);
+  // The line a command ends well with, on stdout unless --quiet or --json.
+  void Done(const wxString& text);
+  void PutRepeats(unsigned count);
+  // Where the completion line goes: stdout, or nowhere.
+  [[nodiscard]] std::FILE* Completion() const;
+  // What a drum's command did, for --json.
+  [[nodiscard]] nlohmann::json Document(int exit) const;
   // Where a send's safety copy goes: --backup-dir, else the backups folder.
   wxString BackupsFolder() const;
 
@@ -112,6 +126,14 @@ private:
   std::unique_ptr<Ivra::MIDI::CStream> m_stream;
   std::unique_ptr<Protocol::CCtrl> m_ctrl;
   std::unique_ptr<CManager> m_manager;
+  // What the JSON document tells: the last text of the run, every failure
+  // line, the requests sent again, and what the run did bank by bank.
+  wxString m_result;
+  std::vector<std::string> m_errors;
+  unsigned m_repeats = 0;
+  bool m_ran = false;
+  std::vector<SBankSend> m_sends;
+  Queue::CDrumSave::SResult m_saved;
 };
 
 }  // namespace Cli

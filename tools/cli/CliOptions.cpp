@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 
@@ -162,8 +164,9 @@ public:
     // An option given twice takes its last value, so that a script can add
     // to a command line that already has it.
     m_app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    m_app.set_help_flag("--help", "show this text");
-    m_app.set_version_flag("--version", "", "show the program's version");
+    // Before the commands: each command takes -h and --help for its own help.
+    m_app.set_help_flag("-h,--help", "show this text (after a command: that command's)");
+    m_app.set_version_flag("-V,--version", "", "show the program's version");
     m_app.require_subcommand(1);
     m_app.fallthrough();
     // What is left over is worded in Parse, with the command in view.
@@ -190,6 +193,12 @@ public:
                                 " (default: TAMVEX_MIDI_API, else auto)")
                 ->check(Tools::MIDIApiCheck(kApis))
                 ->type_name("API");
+    m_quiet = m_app.add_flag("-q,--quiet", options->quiet,
+                             "no progress and no line on success; failures are still\n"
+                             "told on stderr");
+    m_json = m_app.add_flag("--json", options->json,
+                            "the result as one JSON document on stdout (ports,\n"
+                            "inspect and the drum's commands)");
 
     for (const SCommand& command : kCommands) {
       CLI::App* sub = m_app.add_subcommand(command.name, command.description);
@@ -257,6 +266,11 @@ public:
       m_app.parse(words);
     } catch (const CLI::CallForHelp&) {
       m_options->help = true;
+      for (size_t i = 0; i < m_commands.size(); ++i) {
+        if (m_commands[i]->parsed()) {
+          m_options->helpCommand = kCommands[i].command;
+        }
+      }
       return true;
     } catch (const CLI::CallForVersion&) {
       m_options->version = true;
@@ -337,6 +351,13 @@ public:
       *error = std::string(command->name) + " takes no --in, --out or --emulator";
       return false;
     }
+    if (m_json->count() > 0 && !TakesJson(*command)) {
+      *error = std::string(command->name) + " takes no --json";
+      return false;
+    }
+    if (!CheckStandardStreams(*command, error) || !CheckApiVariable(error)) {
+      return false;
+    }
     if (!CheckOperands(command->command, error)) {
       return false;
     }
@@ -375,23 +396,8 @@ public:
   // above, so the help cannot tell of an option that is not there.
   std::string Help() const {
     std::string help = "Usage: tamvex-cli COMMAND [OPTIONS]\n\nCommands:\n";
-    const std::string ports = "[" + Usage(m_in) + "] [" + Usage(m_out) + "]";
     for (size_t i = 0; i < m_commands.size(); ++i) {
-      const CLI::App* sub = m_commands[i];
-      std::string synopsis = sub->get_name();
-      // The longer names are never cut.
-      synopsis.resize(std::max<size_t>(synopsis.size() + 1, 10), ' ');
-      if (kCommands[i].ports) {
-        synopsis += ports + " ";
-      }
-      for (const CLI::Option* option : sub->get_options()) {
-        if (option != sub->get_help_ptr()) {
-          const std::string usage = Usage(option);
-          synopsis += (option->get_required() ? usage : "[" + usage + "]") + " ";
-        }
-      }
-      synopsis.pop_back();
-      AddHelpLine(&help, synopsis, kSynopsisColumn, sub->get_description());
+      AddHelpLine(&help, Synopsis(i, true), kSynopsisColumn, m_commands[i]->get_description());
     }
     help += "\nOptions:\n";
     std::set<std::string> shown;
@@ -407,14 +413,15 @@ public:
     for (const CLI::App* sub : m_commands) {
       addOptions(sub);
     }
-    AddHelpLine(&help, "--help, --version", kOptionColumn,
-                m_app.get_help_ptr()->get_description() + ", " +
-                    m_app.get_version_ptr()->get_description());
+    AddHelpLine(&help, "-h, --help", kOptionColumn, m_app.get_help_ptr()->get_description());
+    AddHelpLine(&help, "-V, --version", kOptionColumn, m_app.get_version_ptr()->get_description());
     help +=
         "\n"
         "The common options may come before or after the command; a command's own\n"
-        "options come after it. FILE of get-bank and get-program and OUT of compose\n"
-        "get the extension .tvx_bank unless they have it. Locations L are 1 to 50.\n"
+        "options come after it; 'tamvex-cli COMMAND --help' shows one command's.\n"
+        "Progress goes to stderr, and only when it is a terminal. FILE of get-bank\n"
+        "and get-program and OUT of compose get the extension .tvx_bank unless\n"
+        "they have it. Locations L are 1 to 50, as inspect shows them.\n"
         "send-program and restore first save what they replace as a safety copy in\n"
         "$XDG_DATA_HOME/Tamvex Manager/Backups, unless told otherwise. A backup holds\n"
         "Bank 1.tvx_bank to Bank 8.tvx_bank (none for an empty bank); backup makes\n"
@@ -424,9 +431,125 @@ public:
     return help;
   }
 
+  // One command's help: its synopsis, what it does, and each option it
+  // takes, its own first and then the common ones that apply to it.
+  std::string CommandHelp(ECommand which) const {
+    size_t index = 0;
+    while (index + 1 < m_commands.size() && kCommands[index].command != which) {
+      ++index;
+    }
+    const SCommand& command = kCommands[index];
+    const CLI::App* sub = m_commands[index];
+    std::string help = "Usage: tamvex-cli " + Synopsis(index, false) + "\n\n";
+    std::string description = sub->get_description();
+    std::replace(description.begin(), description.end(), '\n', ' ');
+    description[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(description[0])));
+    help += description + ".\n\nOptions:\n";
+    std::vector<const CLI::Option*> options;
+    if (command.ports) {
+      options.insert(options.end(), {m_in, m_out, m_emulator});
+    }
+    for (const CLI::Option* option : sub->get_options()) {
+      if (option->nonpositional() && option != sub->get_help_ptr()) {
+        options.push_back(option);
+      }
+    }
+    if (command.ports || command.command == ECommand::kPorts) {
+      options.push_back(m_api);
+    }
+    options.push_back(m_quiet);
+    if (TakesJson(command)) {
+      options.push_back(m_json);
+    }
+    for (const CLI::Option* option : options) {
+      AddHelpLine(&help, Usage(option), kOptionColumn, option->get_description());
+    }
+    AddHelpLine(&help, "-h, --help", kOptionColumn, "show this text");
+    return help;
+  }
+
 private:
   static constexpr size_t kSynopsisColumn = 49;
   static constexpr size_t kOptionColumn = 26;
+
+  // "get-bank [--in NAME] [--out NAME] [--emulator] --bank N [--force] FILE";
+  // aligned: the command's name padded, as the list of commands shows it.
+  std::string Synopsis(size_t index, bool aligned) const {
+    const CLI::App* sub = m_commands[index];
+    std::string synopsis = sub->get_name();
+    // The longer names are never cut.
+    synopsis.resize(aligned ? std::max<size_t>(synopsis.size() + 1, 10) : synopsis.size() + 1, ' ');
+    if (kCommands[index].ports) {
+      synopsis += "[" + Usage(m_in) + "] [" + Usage(m_out) + "] ";
+    }
+    for (const CLI::Option* option : sub->get_options()) {
+      if (option != sub->get_help_ptr()) {
+        const std::string usage = Usage(option);
+        synopsis += (option->get_required() ? usage : "[" + usage + "]") + " ";
+      }
+    }
+    synopsis.pop_back();
+    return synopsis;
+  }
+
+  // The commands whose result is a document: what they list, or what they
+  // did on the drum. compose and label only make or mark a file.
+  static bool TakesJson(const SCommand& command) {
+    return command.command != ECommand::kCompose && command.command != ECommand::kLabel;
+  }
+
+  // "-" names no file here: nothing is read from stdin or written to
+  // stdout but results, so a "-" is a slip (or a file to name as ./-).
+  bool CheckStandardStreams(const SCommand& command, std::string* error) const {
+    std::vector<std::pair<std::string, std::string>> names;
+    switch (command.operands) {
+      case EOperands::kNone:
+        break;
+      case EOperands::kFile:
+        names.emplace_back("FILE", m_options->file);
+        break;
+      case EOperands::kDir:
+        names.emplace_back("DIR", m_options->file);
+        break;
+      case EOperands::kCompose:
+        names.emplace_back("OUT", m_options->file);
+        for (const std::string& item : m_items) {
+          names.emplace_back("SRC", item.substr(0, item.rfind(':')));
+        }
+        break;
+      case EOperands::kLabel:
+        names.emplace_back("FILE", m_target.substr(0, m_target.rfind(':')));
+        break;
+    }
+    const CLI::Option* dir = nullptr;
+    for (const CLI::App* sub : m_commands) {
+      if (sub->parsed() && (dir = sub->get_option_no_throw("--backup-dir")) && dir->count() > 0) {
+        names.emplace_back("--backup-dir", m_backupDir);
+      }
+    }
+    for (const auto& [what, name] : names) {
+      if (name == "-") {
+        *error = what +
+                 " '-': standard input and output are not read or written as a file"
+                 " (a file named - is ./-)";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // TAMVEX_MIDI_API is read when --midi-api is not given, and is held to
+  // the same names.
+  bool CheckApiVariable(std::string* error) const {
+    const char* value = std::getenv("TAMVEX_MIDI_API");
+    Ivra::MIDI::EMIDIApi api = Ivra::MIDI::EMIDIApi::kAuto;
+    if (m_api->count() > 0 || !value || !*value || Ivra::MIDI::ParseMIDIApi(value, &api)) {
+      return true;
+    }
+    *error = std::string("TAMVEX_MIDI_API: '") + value + "' is not " +
+             Tools::JoinMIDIApiNames(kApis, ", ", " or ");
+    return false;
+  }
 
   // "--bank N", "--force", "FILE".
   static std::string Usage(const CLI::Option* option) {
@@ -435,7 +558,13 @@ private:
       return name == kItemsName ? kItemsShown : name == kTargetName ? kTargetShown : name;
     }
     const std::string type = option->get_type_name();
-    return option->get_name() + (type.empty() ? std::string() : " " + type);
+    // "-q, --quiet": every name the option has.
+    std::string names = option->get_name(false, true);
+    for (size_t comma = names.find(','); comma != std::string::npos;
+         comma = names.find(',', comma + 2)) {
+      names.insert(comma + 1, " ");
+    }
+    return names + (type.empty() ? std::string() : " " + type);
   }
 
   // Why an option was left over: no command of ours knows it, the command
@@ -536,9 +665,20 @@ private:
   CLI::Option* m_out = nullptr;
   CLI::Option* m_emulator = nullptr;
   CLI::Option* m_api = nullptr;
+  CLI::Option* m_quiet = nullptr;
+  CLI::Option* m_json = nullptr;
 };
 
 }  // namespace
+
+const char* GetCommandName(ECommand command) {
+  for (const SCommand& known : kCommands) {
+    if (known.command == command) {
+      return known.name;
+    }
+  }
+  return "";
+}
 
 bool ParseLocation(const std::string& text, bool allowTarget, SLocation* location, unsigned* to,
                    std::string* error) {
@@ -583,10 +723,11 @@ bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,
   }
 }
 
-std::string GetUsage() {
+std::string GetUsage(ECommand command) {
   try {
     SOptions options;
-    return CCommandLine(&options).Help();
+    const CCommandLine line(&options);
+    return command == ECommand::kNone ? line.Help() : line.CommandHelp(command);
   } catch (const CLI::Error& e) {
     return e.what();
   }

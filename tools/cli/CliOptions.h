@@ -66,7 +66,14 @@ struct SOptions {
   // restore and send-program: no safety copies first.
   bool noBackup = false;
   std::optional<Ivra::MIDI::EMIDIApi> api;
+  // No progress and no completion line; failures still go to stderr.
+  bool quiet = false;
+  // ports, inspect and the drum's commands: one JSON document on stdout.
+  bool json = false;
   bool help = false;
+  // The command whose help was asked for (COMMAND --help); kNone for the
+  // whole program's.
+  ECommand helpCommand = ECommand::kNone;
   bool version = false;
 };
 
@@ -80,6 +87,9 @@ enum EExit {
   kExitSignal = 128,
 };
 
+// The command's name on the command line: "get-bank".
+const char* GetCommandName(ECommand command);
+
 // "FILE:L" with L 1 to 50 (the last colon divides them, so FILE may hold
 // colons), and with allowTarget "FILE:L=L2" too (*to then L2, else L): false
 // with the reason.
@@ -89,6 +99,8 @@ enum EExit {
 // False, with the reason in *error, for a command line that does not fit.
 [[nodiscard]] bool ParseOptions(const std::vector<std::string>& arguments, SOptions* options,
                                 std::string* error);
-std::string GetUsage();
+// The help of the whole program, or of one command: its synopsis, what it
+// does and every option it takes.
+std::string GetUsage(ECommand command = ECommand::kNone);
 
 }  // namespace Cli

@@ -5,6 +5,7 @@
 
 #include <wx/filename.h>
 
+#include "cli/ConsoleOutput.h"
 #include "connection/BankFile.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "library/Bank.h"
@@ -13,10 +14,6 @@
 namespace Cli {
 
 namespace {
-
-void PutLine(std::FILE* to, const wxString& text) {
-  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
-}
 
 wxString Absolute(const std::string& file) {
   wxFileName name(wxString::FromUTF8(file));
@@ -36,7 +33,7 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
     if (number == 0) {
       return false;
     }
-    PutLine(err, "Compose cancelled");
+    PutMessage(err, "Compose cancelled");
     exit = kExitSignal + number;
     return true;
   };
@@ -47,11 +44,11 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
   outName.MakeAbsolute();
   const wxString target = Connection::WithBankExtension(outName.GetFullPath());
   if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(target).GetPath())) {
-    PutLine(err, "No such folder: " + wxFileName(target).GetPath());
+    PutMessage(err, "No such folder: " + wxFileName(target).GetPath());
     return kExitFailure;
   }
   if (Connection::ReplacesAFile(target) && !force) {
-    PutLine(err, Connection::AlreadyExistsText(target) + " Give --force to replace it.");
+    PutMessage(err, Connection::AlreadyExistsText(target) + " Give --force to replace it.");
     return kExitFailure;
   }
   // Each source is read once, whatever the number of its locations taken,
@@ -69,14 +66,14 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
     if (!source) {
       source = std::make_unique<Library::CBank>();
       if (!source->Load(sourceFile, workFolderBase)) {
-        PutLine(err, source->GetErrorString());
+        PutMessage(err, source->GetErrorString());
         return kExitFailure;
       }
     }
     const Library::ProgramPtr& program = source->Get(item.from.location);
     if (!program) {
-      PutLine(err, wxString::Format("Location %u of %s is empty", item.from.location + 1,
-                                    CFileTexts::Name(sourceFile)));
+      PutMessage(err, wxString::Format("Location %u of %s is empty", item.from.location + 1,
+                                       CFileTexts::Name(sourceFile)));
       return kExitFailure;
     }
     composed.Set(item.to, program);
@@ -89,7 +86,7 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
     if (stopped()) {
       return exit;
     }
-    PutLine(err, composed.GetErrorString());
+    PutMessage(err, composed.GetErrorString());
     return kExitFailure;
   }
   const unsigned count = composed.GetProgramCount();

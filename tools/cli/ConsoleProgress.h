@@ -9,18 +9,23 @@
 
 namespace Cli {
 
-// The progress sink of the command line: a progress bar on a terminal, plain
-// lines otherwise, and what the run's end needs to know: the last status
-// text, whether a run was entered and ended, a failure's text, a cancel.
+// The progress sink of the command line: one line on a terminal, redrawn in
+// place and fitted to its width, and what the run's end needs to know: the
+// last status text, whether a run was entered and ended, a failure's text, a
+// cancel.
 class CConsoleProgress final : public IProgress {
 public:
-  // onReady is called when a run has ended (on the main event loop, from
-  // inside the transfer manager: it must not delete the manager).
-  CConsoleProgress(std::FILE* out, bool terminal, std::function<void()> onReady);
+  // terminal: where the progress line is drawn; null: nowhere (not a
+  // terminal, or --quiet). columns tells the terminal's width at each
+  // update, so that a resized window still gets one line. onReady is called
+  // when a run has ended (on the main event loop, from inside the transfer
+  // manager: it must not delete the manager).
+  CConsoleProgress(std::FILE* terminal, std::function<unsigned()> columns,
+                   std::function<void()> onReady);
 
   void SetStatusLabel(const wxString& text) override;
   // The step of the run ("Getting bank 3: program 17 of 50") leads the
-  // progress lines while it is there; empty, or a new status, gives the
+  // progress line while it is there; empty, or a new status, gives the
   // status back the lead.
   void SetProgressText(const wxString& text) override { m_step = text; }
   void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
@@ -44,11 +49,18 @@ public:
   // Requests of the last run that were sent again.
   [[nodiscard]] unsigned GetRepeatCount() const { return m_repeats; }
 
-private:
-  void EndBar();
+  // Ends the progress line on the terminal, so that a message starts on a
+  // line of its own.
+  void EndLine();
 
-  std::FILE* m_out;
-  bool m_terminal;
+  // "LEAD [#####-----]  50%" in fewer than columns characters, so that the
+  // terminal never wraps it: the bar narrows first, then the lead is cut
+  // with "...", then only the figure is left.
+  [[nodiscard]] static wxString FitLine(const wxString& lead, int percent, unsigned columns);
+
+private:
+  std::FILE* m_terminal;
+  std::function<unsigned()> m_columns;
   std::function<void()> m_onReady;
   wxString m_status;
   wxString m_step;
@@ -58,7 +70,8 @@ private:
   bool m_failed = false;
   bool m_cancelRequested = false;
   bool m_cancelled = false;
-  bool m_barShown = false;
+  // The length of the line on the terminal now; 0 when none is drawn.
+  size_t m_shown = 0;
   unsigned m_repeats = 0;
 };
 

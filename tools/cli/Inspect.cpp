@@ -1,6 +1,9 @@
 #include "cli/Inspect.h"
 
+#include <nlohmann/json.hpp>
+
 #include "cli/CliOptions.h"
+#include "cli/ConsoleOutput.h"
 #include "ivra/filesystem/PrintableName.h"
 #include "ivra/filesystem/TempDir.h"
 #include "library/LabelStore.h"
@@ -11,18 +14,33 @@ namespace Cli {
 
 namespace {
 
-void PutLine(std::FILE* to, const wxString& text) {
-  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
+std::string Utf8(const wxString& text) {
+  return std::string(text.utf8_str());
 }
 
 }  // namespace
 
 int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
             const wxString& workFolderBase, const wxString& libraryPath,
-            const std::function<int()>& stopSignal) {
+            const std::function<int()>& stopSignal, EInspectFormat format) {
+  const bool json = format == EInspectFormat::kJson;
+  nlohmann::json entries = nlohmann::json::array();
+  nlohmann::json errors = nlohmann::json::array();
+  const auto message = [&](const wxString& text) {
+    errors.push_back(Utf8(text));
+    PutMessage(err, text);
+  };
+  const auto document = [&](bool ok) {
+    if (json) {
+      const nlohmann::json whole = {
+          {"file", Utf8(bankFile)}, {"ok", ok}, {"programs", entries}, {"errors", errors}};
+      PutText(out, whole.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    }
+  };
   CTempDir folder(workFolderBase);
   if (!folder.IsOk()) {
-    PutLine(err, folder.GetErrorString());
+    message(folder.GetErrorString());
+    document(false);
     return kExitFailure;
   }
   // The work folder goes with `folder` on every way out of here, a signal's
@@ -34,7 +52,8 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
     if (signal == 0) {
       return false;
     }
-    PutLine(err, "Inspect cancelled");
+    // A cancelled inspection has no document: what it read is not whole.
+    PutMessage(err, "Inspect cancelled");
     *exit = kExitSignal + signal;
     return true;
   };
@@ -53,7 +72,7 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
         labels.Open(libraryPath.empty() ? Library::CLabelStore::GetDefaultPath() : libraryPath,
                     Library::CLabelStore::EAccess::kReadOnly);
     if (!labelled) {
-      PutLine(err, labels.GetErrorString());
+      message(labels.GetErrorString());
     }
   }
   for (const CBankCheck::SProgram& program : check.GetPrograms()) {
@@ -63,7 +82,11 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
     // One line per entry whatever its name holds.
     const wxString entry = Ivra::FileSystem::PrintableName(program.entry);
     if (program.read != File::Success) {
-      PutLine(out, entry + "\t" + program.problem);
+      if (json) {
+        entries.push_back({{"entry", Utf8(program.entry)}, {"problem", Utf8(program.problem)}});
+      } else {
+        PutLine(out, entry + "\t" + program.problem);
+      }
       continue;
     }
     // The fingerprint and the label of what the file holds, whether or not
@@ -74,25 +97,40 @@ int Inspect(const wxString& bankFile, std::FILE* out, std::FILE* err,
     if (Library::CProgram::ReadFile(program.path, &content) == File::Success) {
       fingerprint = content->GetFingerprint();
       if (labelled && !labels.GetLabel(content->GetHash(), &label)) {
-        PutLine(err, labels.GetErrorString());
+        message(labels.GetErrorString());
         labelled = false;
       }
     }
+    // The location as every command takes it: the one shown here is the
+    // one to give to --location or FILE:L.
+    const int location = static_cast<int>(program.meta.program) + 1;
+    const wxString verdict = program.problem.empty() ? wxString("OK") : program.problem;
+    if (json) {
+      entries.push_back({{"entry", Utf8(program.entry)},
+                         {"location", location},
+                         {"bank", program.meta.bank},
+                         {"extra", program.meta.extra},
+                         {"size", program.size},
+                         {"verdict", Utf8(verdict)},
+                         {"fingerprint", Utf8(fingerprint)},
+                         {"label", Utf8(label)}});
+      continue;
+    }
     PutLine(out, wxString::Format("%s\tlocation %d\tbank 0x%02X\textra %u\tsize %u\t%s\t"
                                   "fingerprint %s\t%s",
-                                  entry, static_cast<int>(program.meta.program),
-                                  static_cast<unsigned>(program.meta.bank),
-                                  static_cast<unsigned>(program.meta.extra), program.size,
-                                  program.problem.empty() ? wxString("OK") : program.problem,
+                                  entry, location, static_cast<unsigned>(program.meta.bank),
+                                  static_cast<unsigned>(program.meta.extra), program.size, verdict,
                                   fingerprint, Ivra::FileSystem::PrintableName(label)));
   }
   if (stopped(&exit)) {
     return exit;
   }
   if (!ok) {
-    PutLine(err, check.GetErrorString());
+    message(check.GetErrorString());
+    document(false);
     return kExitFailure;
   }
+  document(true);
   return kExitOK;
 }
 

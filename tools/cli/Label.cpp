@@ -3,19 +3,12 @@
 #include <wx/filename.h>
 
 #include "cli/CliOptions.h"
+#include "cli/ConsoleOutput.h"
 #include "library/Bank.h"
 #include "library/LabelStore.h"
 #include "transfer/FileTexts.h"
 
 namespace Cli {
-
-namespace {
-
-void PutLine(std::FILE* to, const wxString& text) {
-  std::fprintf(to, "%s\n", static_cast<const char*>(text.utf8_str()));
-}
-
-}  // namespace
 
 int Label(const wxString& bankFile, unsigned location, const wxString& text, std::FILE* out,
           std::FILE* err, const wxString& workFolderBase, const wxString& libraryPath,
@@ -26,7 +19,7 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
     if (signal == 0) {
       return false;
     }
-    PutLine(err, "Label cancelled");
+    PutMessage(err, "Label cancelled");
     exit = kExitSignal + signal;
     return true;
   };
@@ -38,7 +31,7 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
   const wxString file = name.GetFullPath();
   Library::CBank bank;
   if (!bank.Load(file, workFolderBase)) {
-    PutLine(err, bank.GetErrorString());
+    PutMessage(err, bank.GetErrorString());
     return kExitFailure;
   }
   if (stopped()) {
@@ -46,8 +39,8 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
   }
   const Library::ProgramPtr& program = bank.Get(location);
   if (!program) {
-    PutLine(err,
-            wxString::Format("Location %u of %s is empty", location + 1, CFileTexts::Name(file)));
+    PutMessage(
+        err, wxString::Format("Location %u of %s is empty", location + 1, CFileTexts::Name(file)));
     return kExitFailure;
   }
   Library::CLabelStore store;
@@ -56,7 +49,7 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
                   Library::CLabelStore::EAccess::kReadWrite) ||
       !store.Begin() || !store.GetLabel(program->GetHash(), &old) ||
       !store.SetLabel(program->GetHash(), text)) {
-    PutLine(err, store.GetErrorString());
+    PutMessage(err, store.GetErrorString());
     return kExitFailure;
   }
   // The last moment a signal undoes the change; one that comes during the
@@ -66,7 +59,7 @@ int Label(const wxString& bankFile, unsigned location, const wxString& text, std
     return exit;
   }
   if (!store.Commit()) {
-    PutLine(err, store.GetErrorString());
+    PutMessage(err, store.GetErrorString());
     return kExitFailure;
   }
   const wxString tidy = Library::CLabelStore::Tidy(text);

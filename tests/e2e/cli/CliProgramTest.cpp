@@ -29,7 +29,7 @@ using std::chrono::milliseconds;
 using TamvexTest::CCliProcess;
 using TamvexTest::CDrumProcess;
 using TamvexTest::CliProgram;
-using TamvexTest::CountStartingWith;
+using TamvexTest::CountUpdates;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
@@ -38,9 +38,13 @@ TEST_F(CliProgram, HelpAndUsageErrors) {
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.out.compare(0, 36, "Usage: tamvex-cli COMMAND [OPTIONS]\n"), 0) << r.out;
   EXPECT_EQ(r.err, "");
-  r = Cli({"get-bank", "--help"});
-  EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.out.compare(0, 36, "Usage: tamvex-cli COMMAND [OPTIONS]\n"), 0) << r.out;
+  // A command's own help, with -h too.
+  for (const char* help : {"--help", "-h"}) {
+    r = Cli({"get-bank", help});
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out.rfind("Usage: tamvex-cli get-bank [--in NAME]", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("--location"), std::string::npos) << r.out;
+  }
 
   const std::vector<std::vector<std::string>> wrong = {{},
                                                        {"dance"},
@@ -56,7 +60,7 @@ TEST_F(CliProgram, HelpAndUsageErrors) {
     EXPECT_EQ(r.exit, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("tamvex-cli: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("\nTry 'tamvex-cli --help'.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\ntamvex-cli: Try 'tamvex-cli --help'.\n"), std::string::npos) << r.err;
   }
 }
 
@@ -114,16 +118,19 @@ TEST_F(CliProgram, TestHandshakesWithTheNamedOrTheStoredPorts) {
 // What "done" means for the command line: Get Bank, then Send Bank and
 // Inspect of that file, on a clean machine.
 TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
-  Outcome r = Cli({"--emulator", "get-bank", "--bank", "1", File("b")});
+  Outcome r = CliWatched({"--emulator", "get-bank", "--bank", "1", File("b")});
   EXPECT_EQ(r.exit, 0) << r.err;
-  ASSERT_FALSE(Lines(r.out).empty());
-  EXPECT_EQ(Lines(r.out).back(), "Bank 1 saved to file b.");
-  // A line for each program the drum is asked for, led by that step; the
-  // archive step and the end by the status.
-  EXPECT_EQ(CountStartingWith(r.out, "Getting bank 1: program "), 50u);
-  EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 2u);
-  EXPECT_EQ(Lines(r.out)[0], "Getting bank 1: program 1 of 50 0%");
-  EXPECT_EQ(Lines(r.out)[1], "Getting bank 1: program 2 of 50 1%");
+  // stdout holds the outcome alone; the progress went to the terminal.
+  EXPECT_EQ(r.out, "Bank 1 saved to file b.\n");
+  EXPECT_EQ(r.err, "");
+  // An update for each program the drum is asked for, led by that step;
+  // the archive step and the end by the status.
+  EXPECT_EQ(CountUpdates(r.progress, "Getting bank 1: program "), 50u);
+  EXPECT_EQ(CountUpdates(r.progress, "Getting bank... "), 2u);
+  EXPECT_EQ(r.progress.rfind("\rGetting bank 1: program 1 of 50 [", 0), 0u) << r.progress;
+  EXPECT_NE(
+      r.progress.find("\rGetting bank 1: program 2 of 50 [------------------------------]   1%"),
+      std::string::npos);
   ASSERT_TRUE(fs::exists(File("b.tvx_bank")));
   ExpectNoTemporaryFolder();
 
@@ -141,7 +148,7 @@ TEST_F(CliProgram, GetBankSendBankAndInspectOfTheSameFile) {
       char line[128];
       std::snprintf(line, sizeof line,
                     "Program %03u.tvxp\tlocation %u\tbank 0x40\textra %u\tsize %zu\tOK\t%s\t",
-                    location, location, program.extra, program.data.size(),
+                    location, location + 1, program.extra, program.data.size(),
                     TamvexTest::DemoFingerprint(0, location).c_str());
       expected.push_back(line);
     }
@@ -154,7 +161,7 @@ TEST_F(CliProgram, GetBankReplacesAFileOnlyWithForce) {
   TamvexTest::WriteBytes(File("Live.tvx_bank"), "the old bank");
   Outcome r = Cli({"get-bank", "--emulator", "--bank", "3", File("Live")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "\"Live.tvx_bank\" already exists. Give --force to replace it.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: \"Live.tvx_bank\" already exists. Give --force to replace it.\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(TamvexTest::ReadBytes(File("Live.tvx_bank")), "the old bank");
 
@@ -173,10 +180,10 @@ TEST_F(CliProgram, GetBankReplacesAFileOnlyWithForce) {
   fs::create_symlink(File("nowhere"), File("Dangling.tvx_bank"));
   ASSERT_EQ(0, ::mkfifo(File("Fifo.tvx_bank").c_str(), 0600));
   for (const char* name : {"Dangling.tvx_bank", "Fifo.tvx_bank"}) {
-    r = Cli({"get-bank", "--emulator", "--bank", "3", File(name)});
+    r = CliWatched({"get-bank", "--emulator", "--bank", "3", File(name)});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "Unable to create archive " + File(name) + ": Already exists\n");
-    EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
+    EXPECT_EQ(r.err, "tamvex-cli: Unable to create archive " + File(name) + ": Already exists\n");
+    EXPECT_EQ(CountUpdates(r.progress, "Getting bank... "), 0u);
   }
   EXPECT_TRUE(fs::is_symlink(File("Dangling.tvx_bank")));
   EXPECT_TRUE(fs::is_fifo(File("Fifo.tvx_bank")));
@@ -210,7 +217,7 @@ TEST_F(CliProgram, GetBankChecksItsTargetBeforeTheHandshake) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     const Outcome r = Cli(arguments);
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, "tamvex-cli: " + c.err);
     EXPECT_EQ(r.out, "");
   }
   EXPECT_TRUE(fs::is_empty(File("Folder.tvx_bank")));
@@ -274,7 +281,7 @@ TEST_F(CliInspectSignal, EachSignalEndsItWithItsExitCodeAndNoWorkFolder) {
     SCOPED_TRACE(c.exit);
     const Outcome r = InspectWith(c.signal);
     EXPECT_EQ(r.exit, c.exit);
-    EXPECT_EQ(r.err, "Inspect cancelled\n");
+    EXPECT_EQ(r.err, "tamvex-cli: Inspect cancelled\n");
     EXPECT_LT(Lines(r.out).size(), static_cast<size_t>(kEntries));
     ExpectNoTemporaryFolder();
   }
@@ -286,7 +293,7 @@ TEST_F(CliInspectSignal, ASignalIgnoredAtStartStaysIgnored) {
   const Outcome r =
       InspectWith(SIGHUP, {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"", TAMVEX_CLI_PROGRAM});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Bank archive contains too many files (1000, max is 50)\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Bank archive contains too many files (1000, max is 50)\n");
   EXPECT_EQ(Lines(r.out).size(), static_cast<size_t>(kEntries));
   ExpectNoTemporaryFolder();
 }
@@ -345,15 +352,15 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
   // The demonstration leaves bank 8 empty.
   Outcome r = Cli({"get-bank", "--emulator", "--bank", "8", File("Empty")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Get Bank failed: Bank does not contain any files\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Bank failed: Bank does not contain any files\n");
   EXPECT_FALSE(fs::exists(File("Empty.tvx_bank")));
   ExpectNoTemporaryFolder();
 
   TamvexTest::WriteBytes(File("notes.txt"), "not a bank");
   r = Cli({"send-bank", "--emulator", "--bank", "1", File("notes.txt")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err,
-            "Unable to read bank file " + File("notes.txt") + ": Bank archive seems corrupt\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to read bank file " + File("notes.txt") +
+                       ": Bank archive seems corrupt\n");
   ExpectNoTemporaryFolder();
 
   // Found before the handshake, in Send Bank's own words.
@@ -367,7 +374,7 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
   for (const auto& c : unreadable) {
     r = Cli({"send-bank", "--emulator", "--bank", "1", c.file});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, "Unable to read bank file " + c.file + ": " + c.reason + "\n");
+    EXPECT_EQ(r.err, "tamvex-cli: Unable to read bank file " + c.file + ": " + c.reason + "\n");
   }
 
   // A bank that would not send whole is refused before anything is sent,
@@ -377,8 +384,8 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
       TamvexTest::ProgramFileBytes(0x40, 0, 0, std::vector<unsigned char>(246, 1)))};
   TamvexTest::WriteBytes(File("Large.tvx_bank"), TamvexTest::BuildZip(large));
   const std::string tooLarge =
-      "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (246 "
-      "bytes, max is 245)\n";
+      "tamvex-cli: There was a problem with the bank archive:\ntamvex-cli: \ntamvex-cli: Program "
+      "000.tvxp: Program too large (246 bytes, max is 245)\n";
   r = Cli({"send-bank", "--emulator", "--bank", "1", File("Large.tvx_bank")});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, tooLarge);
@@ -394,7 +401,7 @@ TEST_F(CliProgram, FailuresEndWithTheirTextOnStandardError) {
   TamvexTest::WriteBytes(File("Many.tvx_bank"), TamvexTest::BuildZip(entries));
   r = Cli({"send-bank", "--emulator", "--bank", "1", File("Many.tvx_bank")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Bank archive contains too many files (51, max is 50)\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Bank archive contains too many files (51, max is 50)\n");
   r = Cli({"inspect", File("Many.tvx_bank")});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(Lines(r.out).size(), 51u);
@@ -421,15 +428,15 @@ TEST_F(CliProgram, SendBankMakesASafetyCopyWhenAsked) {
     std::vector<std::string> arguments = {"--emulator", "send-bank", "--bank", "2",
                                           File("b.tvx_bank")};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    r = Cli(arguments);
+    r = CliWatched(arguments);
     EXPECT_EQ(r.exit, 0) << r.err;
     if (c.folder.empty()) {
       EXPECT_EQ(Lines(r.out).back(), "File b sent to Bank 2.");
       EXPECT_FALSE(fs::exists(backups));
       continue;
     }
-    EXPECT_EQ(CountStartingWith(r.out, "Making a safety copy of bank 2: program 1 of 50 "), 1u);
-    EXPECT_EQ(CountStartingWith(r.out, "Sending bank 2: program "),
+    EXPECT_EQ(CountUpdates(r.progress, "Making a safety copy of bank 2: program 1 of 50 "), 1u);
+    EXPECT_EQ(CountUpdates(r.progress, "Sending bank 2: program "),
               TamvexTest::ReadBank(File("b.tvx_bank")).size());
     ASSERT_TRUE(fs::is_directory(c.folder));
     EXPECT_EQ(fs::status(c.folder).permissions(), fs::perms::owner_all);
@@ -451,22 +458,22 @@ TEST_F(CliProgram, SendBankMakesASafetyCopyWhenAsked) {
 
   // A copy that cannot be made stops the send before anything is sent.
   TamvexTest::WriteBytes(File("in the way"), "");
-  r = Cli({"--emulator", "send-bank", "--bank", "2", File("b.tvx_bank"), "--backup-dir",
-           File("in the way")});
+  r = CliWatched({"--emulator", "send-bank", "--bank", "2", File("b.tvx_bank"), "--backup-dir",
+                  File("in the way")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Send Bank failed: Unable to create folder " + File("in the way") +
+  EXPECT_EQ(r.err, "tamvex-cli: Send Bank failed: Unable to create folder " + File("in the way") +
                        ": Not a folder. Nothing was sent: bank 2 is as before.\n");
-  EXPECT_EQ(CountStartingWith(r.out, "Sending bank... "), 0u);
+  EXPECT_EQ(CountUpdates(r.progress, "Sending bank... "), 0u);
   ExpectNoTemporaryFolder();
 }
 
 TEST_F(CliProgram, BackupAndRestoreOfTheWholeDrum) {
   const fs::path drum = m_files / "drum";
-  Outcome r = Cli({"backup", "--emulator", drum.string()});
+  Outcome r = CliWatched({"backup", "--emulator", drum.string()});
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(Lines(r.out).back(),
             "Banks 1 to 7 backed up into folder drum. Bank 8 is empty: no file for it.");
-  EXPECT_EQ(CountStartingWith(r.out, "Backing up bank 3 of 8: program 17 of 50 "), 1u);
+  EXPECT_EQ(CountUpdates(r.progress, "Backing up bank 3 of 8: program 17 of 50 "), 1u);
   for (unsigned bank = 0; bank < 8; ++bank) {
     const fs::path file = drum / ("Bank " + std::to_string(bank + 1) + ".tvx_bank");
     SCOPED_TRACE(file.string());
@@ -483,7 +490,7 @@ TEST_F(CliProgram, BackupAndRestoreOfTheWholeDrum) {
   // Bank files are replaced only with --force.
   r = Cli({"backup", "--emulator", drum.string()});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "\"Bank 1.tvx_bank\" already exists. Give --force to replace it.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: \"Bank 1.tvx_bank\" already exists. Give --force to replace it.\n");
   EXPECT_EQ(r.out, "");
   r = Cli({"backup", "--emulator", drum.string(), "--force"});
   EXPECT_EQ(r.exit, 0) << r.err;
@@ -496,10 +503,10 @@ TEST_F(CliProgram, BackupAndRestoreOfTheWholeDrum) {
   const fs::path backups = m_data / "Tamvex Manager" / "Backups";
   EXPECT_EQ(std::distance(fs::directory_iterator(backups), fs::directory_iterator()), 7);
   fs::remove_all(backups);
-  r = Cli({"restore", "--emulator", drum.string(), "--no-backup"});
+  r = CliWatched({"restore", "--emulator", drum.string(), "--no-backup"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_FALSE(fs::exists(backups));
-  EXPECT_EQ(CountStartingWith(r.out, "Making a safety copy"), 0u);
+  EXPECT_EQ(CountUpdates(r.progress, "Making a safety copy"), 0u);
   ExpectNoTemporaryFolder();
 }
 
@@ -534,10 +541,10 @@ TEST_F(CliProgram, BackupAndRestoreRefuseAFolderTheyCannotUse) {
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), "--emulator");
     SCOPED_TRACE(arguments[1] + " " + arguments[2]);
-    const Outcome r = Cli(arguments);
+    const Outcome r = CliWatched(arguments);
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, c.err + "\n");
-    EXPECT_EQ(CountStartingWith(r.out, "Restoring"), 0u);
+    EXPECT_EQ(r.err, "tamvex-cli: " + c.err + "\n");
+    EXPECT_EQ(CountUpdates(r.progress, "Restoring"), 0u);
   }
   EXPECT_FALSE(fs::exists(m_files / "no such"));
   EXPECT_FALSE(fs::exists(m_scratch.Path() / ".local"));
@@ -546,17 +553,19 @@ TEST_F(CliProgram, BackupAndRestoreRefuseAFolderTheyCannotUse) {
 
 TEST_F(CliProgram, AProgressBarOnATerminal) {
   CCliProcess process;
-  ASSERT_TRUE(
-      process.Start({"get-bank", "--emulator", "--bank", "1", File("b")}, Environment(), true));
+  ASSERT_TRUE(process.Start({"get-bank", "--emulator", "--bank", "1", File("b")}, Environment(),
+                            CCliProcess::kOutTerminal | CCliProcess::kErrTerminal));
   const Outcome r = process.Wait(milliseconds(30000));
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.out.find("\rGetting bank 1: program 1 of 50 [------------------------------]   0%"),
-            std::string::npos);
-  EXPECT_NE(r.out.find("\rGetting bank... [##############################] 100%\r\n"),
+  EXPECT_NE(
+      r.progress.find("\rGetting bank 1: program 1 of 50 [------------------------------]   0%"),
+      std::string::npos);
+  // One line, redrawn, ended once the run is.
+  EXPECT_NE(r.progress.find("\rGetting bank... [##############################] 100%\n"),
             std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("Bank 1 saved to file b."), std::string::npos);
-  EXPECT_EQ(CountStartingWith(r.out, "Getting bank... "), 0u);
+      << r.progress;
+  EXPECT_EQ(TamvexTest::Shown(r.progress).size(), 1u) << r.progress;
+  EXPECT_EQ(r.out, "Bank 1 saved to file b.\n");
 }
 
 // What "done" means for the librarian on the command line: a new bank of
@@ -614,7 +623,7 @@ TEST_F(CliProgram, ComposeABankOfThreeBanksLabelItAndSendIt) {
   // For another bank, and replacing the file only when told.
   r = Cli({"compose", "--bank", "5", File("new"), File("b1.tvx_bank") + ":2=7"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "\"new.tvx_bank\" already exists. Give --force to replace it.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: \"new.tvx_bank\" already exists. Give --force to replace it.\n");
   r = Cli({"compose", "--bank", "5", File("new"), File("b1.tvx_bank") + ":2=7", "--force"});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.out, "1 program saved to file new.\n");
@@ -653,8 +662,9 @@ TEST_F(CliProgram, ComposeAndLabelRefuseWhatDoesNotFit) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("tamvex-cli: ", 0), 0u) << r.err;
   }
-  EXPECT_EQ(Cli({"compose", File("new"), File("b1.tvx_bank") + ":51"}).err,
-            "tamvex-cli: location must be 1 to 50, not '51'\nTry 'tamvex-cli --help'.\n");
+  EXPECT_EQ(
+      Cli({"compose", File("new"), File("b1.tvx_bank") + ":51"}).err,
+      "tamvex-cli: location must be 1 to 50, not '51'\ntamvex-cli: Try 'tamvex-cli --help'.\n");
 
   // A source that is missing, fails Send Bank's check, or has nothing at the
   // location: nothing is written.
@@ -669,8 +679,8 @@ TEST_F(CliProgram, ComposeAndLabelRefuseWhatDoesNotFit) {
       {File("missing.tvx_bank") + ":1",
        "Unable to read bank file " + File("missing.tvx_bank") + ": No such file or folder\n"},
       {File("Large.tvx_bank") + ":1",
-       "There was a problem with the bank archive:\n\nProgram 000.tvxp: Program too large (246 "
-       "bytes, max is 245)\n"},
+       "There was a problem with the bank archive:\ntamvex-cli: \ntamvex-cli: Program 000.tvxp: "
+       "Program too large (246 bytes, max is 245)\n"},
       // The demonstration leaves location 6 of bank 1 empty.
       {File("b1.tvx_bank") + ":6", "Location 6 of " + File("b1.tvx_bank") + " is empty\n"},
   };
@@ -678,29 +688,29 @@ TEST_F(CliProgram, ComposeAndLabelRefuseWhatDoesNotFit) {
     SCOPED_TRACE(c.item);
     r = Cli({"compose", File("new"), File("b1.tvx_bank") + ":1=9", c.item});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, "tamvex-cli: " + c.err);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists(File("new.tvx_bank")));
     r = Cli({"label", c.item, "x"});
     EXPECT_EQ(r.exit, 1);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, "tamvex-cli: " + c.err);
   }
   r = Cli({"compose", File("no folder/new"), File("b1.tvx_bank") + ":1"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "No such folder: " + File("no folder") + "\n");
+  EXPECT_EQ(r.err, "tamvex-cli: No such folder: " + File("no folder") + "\n");
   EXPECT_FALSE(fs::exists(m_data));
 
   // A library that cannot be made: the label is not set, and says why.
   TamvexTest::WriteBytes(m_data, "not a folder");
   r = Cli({"label", File("b1.tvx_bank") + ":1", "Kick"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Unable to open library " +
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to open library " +
                        (m_data / "Tamvex Manager" / "library.sqlite").string() +
                        ": Not a folder\n");
   // inspect still checks the bank, without labels.
   r = Cli({"inspect", File("b1.tvx_bank")});
   EXPECT_EQ(r.exit, 0);
-  EXPECT_EQ(r.err, "Unable to open library " +
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to open library " +
                        (m_data / "Tamvex Manager" / "library.sqlite").string() +
                        ": Not a folder\n");
   EXPECT_EQ(TamvexTest::ReadInspect(r.out).size(), 45u);

@@ -145,7 +145,7 @@ TEST_F(CliSignal, ComposeLeavesTheOldOutOrTheWholeNewOne) {
                       fs::copy_options::overwrite_existing);
       } else {
         EXPECT_EQ(r.exit, 128 + signal) << r.err;
-        EXPECT_EQ(r.err, "Compose cancelled\n");
+        EXPECT_EQ(r.err, "tamvex-cli: Compose cancelled\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(Content(File("Out.tvx_bank")), before);
       }
@@ -195,7 +195,7 @@ TEST_F(CliSignal, LabelSetsTheNewLabelOrLeavesTheOld) {
         ASSERT_EQ(Cli({"label", bank + ":1", "Old"}).exit, 0);
       } else {
         EXPECT_EQ(r.exit, 128 + signal) << r.err;
-        EXPECT_EQ(r.err, "Label cancelled\n");
+        EXPECT_EQ(r.err, "tamvex-cli: Label cancelled\n");
         EXPECT_EQ(lines.at(0).label, "Old");
       }
       ExpectNothingLeft();

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using TamvexTest::CliProgram;
-using TamvexTest::CountStartingWith;
+using TamvexTest::CountUpdates;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
@@ -63,12 +63,12 @@ protected:
 };
 
 TEST_F(CliSingleProgram, GetProgramSavesTheOneLocation) {
-  Outcome r = Cli({"--emulator", "get-program", "--bank", "2", "--location", "5", File("one")});
+  Outcome r =
+      CliWatched({"--emulator", "get-program", "--bank", "2", "--location", "5", File("one")});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  ASSERT_FALSE(Lines(r.out).empty());
-  EXPECT_EQ(Lines(r.out).front(), "Getting program 5 of bank 2 0%");
-  EXPECT_EQ(Lines(r.out).back(), "Program 5 of bank 2 saved to file one.");
+  EXPECT_EQ(r.progress.rfind("\rGetting program 5 of bank 2 [", 0), 0u) << r.progress;
+  EXPECT_EQ(r.out, "Program 5 of bank 2 saved to file one.\n");
   ExpectHoldsOnly(File("one.tvx_bank"), 1, 4, Demo(1, 4));
   // inspect finds it whole.
   r = Cli({"inspect", File("one.tvx_bank")});
@@ -80,7 +80,7 @@ TEST_F(CliSingleProgram, GetProgramSavesTheOneLocation) {
   r = Cli({"--emulator", "get-program", "--bank", "3", "--location", "50", File("one")});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "\"one.tvx_bank\" already exists. Give --force to replace it.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: \"one.tvx_bank\" already exists. Give --force to replace it.\n");
   ExpectHoldsOnly(File("one.tvx_bank"), 1, 4, Demo(1, 4));
   r = Cli({"--emulator", "get-program", "--bank", "3", "--location", "50", File("one.tvx_bank"),
            "--force"});
@@ -91,7 +91,7 @@ TEST_F(CliSingleProgram, GetProgramSavesTheOneLocation) {
   // An empty location: a failure, and no file.
   r = Cli({"--emulator", "get-program", "--bank", "1", "--location", "6", File("empty")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Get Program failed: Location 6 of bank 1 is empty.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Program failed: Location 6 of bank 1 is empty.\n");
   EXPECT_FALSE(fs::exists(File("empty.tvx_bank")));
   ExpectNoTemporaryFolder();
 }
@@ -114,12 +114,12 @@ TEST_F(CliSingleProgram, SendProgramMakesACopyOfTheLocationFirstUnlessTold) {
     std::vector<std::string> arguments = {
         "--emulator", "send-program", "--bank", "2", "--location", "10", File("kick.tvx_bank")};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    r = Cli(arguments);
+    r = CliWatched(arguments);
     EXPECT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Lines(r.out).back(), "Program sent to bank 2, location 10.");
-    EXPECT_EQ(CountStartingWith(r.out, "Sending program to bank 2, location 10 "), 1u);
-    EXPECT_EQ(CountStartingWith(r.out, "Making a safety copy of program 10 of bank 2 "),
+    EXPECT_EQ(CountUpdates(r.progress, "Sending program to bank 2, location 10 "), 1u);
+    EXPECT_EQ(CountUpdates(r.progress, "Making a safety copy of program 10 of bank 2 "),
               c.folder.empty() ? 0u : 1u);
     if (c.folder.empty()) {
       EXPECT_FALSE(fs::exists(Backups()));
@@ -146,10 +146,11 @@ TEST_F(CliSingleProgram, SendProgramTakesTheOneForTheLocationFromABankOfSeveral)
   // Location 6 of bank 1 is empty on the drum, and so in the file: nothing
   // goes, and no copy is made.
   fs::remove_all(Backups());
-  r = Cli({"--emulator", "send-program", "--bank", "2", "--location", "6", File("b1.tvx_bank")});
+  r = CliWatched(
+      {"--emulator", "send-program", "--bank", "2", "--location", "6", File("b1.tvx_bank")});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "Send Program failed: File b1 holds no program for location 6.\n");
-  EXPECT_EQ(CountStartingWith(r.out, "Sending program to "), 0u);
+  EXPECT_EQ(r.err, "tamvex-cli: Send Program failed: File b1 holds no program for location 6.\n");
+  EXPECT_EQ(CountUpdates(r.progress, "Sending program to "), 0u);
   EXPECT_TRUE(Copies(Backups()).empty());
   ExpectNoTemporaryFolder();
 }
@@ -175,17 +176,17 @@ TEST_F(CliSingleProgram, SendProgramRefusesWhatItCannotDoBeforeSendingAnything) 
     SCOPED_TRACE(c.name);
     std::vector<std::string> arguments = {"--emulator", "send-program", "--bank", "2"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    r = Cli(arguments);
+    r = CliWatched(arguments);
     EXPECT_EQ(r.exit, 1);
     if (!c.err.empty()) {
-      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(r.err, "tamvex-cli: " + c.err);
     } else {
       // Send Bank's own words for the same file.
       const Outcome bank = Cli({"--emulator", "send-bank", "--bank", "2", arguments.back()});
       EXPECT_EQ(bank.exit, 1);
       EXPECT_EQ(r.err, bank.err);
     }
-    EXPECT_EQ(CountStartingWith(r.out, "Sending program to "), 0u);
+    EXPECT_EQ(CountUpdates(r.progress, "Sending program to "), 0u);
     EXPECT_FALSE(fs::exists(Backups()));
   }
   ExpectNoTemporaryFolder();

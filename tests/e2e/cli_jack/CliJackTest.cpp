@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using TamvexTest::CCliProcess;
 using TamvexTest::CliProgram;
-using TamvexTest::CountStartingWith;
+using TamvexTest::CountUpdates;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
@@ -94,10 +94,10 @@ protected:
       for (const auto& [name, value] : more) {
         environment[name] = value;
       }
-      if (!process.Start(With(arguments), environment)) {
+      if (!process.Start(With(arguments), environment, CCliProcess::kErrTerminal)) {
         return false;
       }
-      const bool seen = process.WaitForOutput(
+      const bool seen = process.WaitForError(
           [&](const std::string& out) { return out.find(cue) != std::string::npos; },
           milliseconds(20000));
       process.Signal(signal);
@@ -174,8 +174,9 @@ TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
 
   // The drum goes in the middle of a run.
   CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment()));
-  EXPECT_TRUE(process.WaitForOutput(
+  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment(),
+                            CCliProcess::kErrTerminal));
+  EXPECT_TRUE(process.WaitForError(
       [](const std::string& out) {
         return out.find("Getting bank 1: program 2 of 50") != std::string::npos;
       },
@@ -183,8 +184,9 @@ TEST_F(CliOverJack, APortNameReachesTheTerminalEscaped) {
   EXPECT_EQ(0, m_drum.Stop());
   const Outcome gone = process.Wait(milliseconds(20000));
   EXPECT_EQ(gone.exit, 1) << gone.err;
-  EXPECT_TRUE(gone.err == "Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
-              gone.err == "Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
+  EXPECT_TRUE(
+      gone.err == "tamvex-cli: Get Bank failed: MIDI input \"" + shown + ":out\" is gone.\n" ||
+      gone.err == "tamvex-cli: Get Bank failed: MIDI output \"" + shown + ":in\" is gone.\n")
       << gone.err;
 
   StorePorts("Evil\x1b[2J\\", "Tamvex\x1b]0;pwned\x07\xc2\x9b");
@@ -232,11 +234,13 @@ TEST_F(CliOverJack, TheHandshakesOutcomes) {
     SCOPED_TRACE(c.drum.empty() ? "a fit drum" : knobs);
     ASSERT_TRUE(StartDrum(c.drum));
     const auto start = std::chrono::steady_clock::now();
-    const Outcome r = CliUntil(
-        With({"test"}), [&](const Outcome& o) { return o.exit == c.exit && o.err == c.err; });
+    // Every line on stderr is a message of ours.
+    const std::string err = *c.err ? std::string("tamvex-cli: ") + c.err : std::string();
+    const Outcome r = CliUntil(With({"test"}),
+                               [&](const Outcome& o) { return o.exit == c.exit && o.err == err; });
     EXPECT_EQ(r.exit, c.exit) << m_watch.History();
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, err);
     if (c.exit != 0 && std::string(c.err).find("No reply") != std::string::npos) {
       EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(5000));
     }
@@ -271,7 +275,7 @@ TEST_F(CliOverJack, ARunGetsOverALostOrDamagedReply) {
                                [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(got.exit, 0) << got.err << m_watch.History();
   EXPECT_EQ(Lines(got.out).back(), "Bank 3 saved to file Lost.");
-  EXPECT_EQ(got.err, "1 request was repeated.\n");
+  EXPECT_EQ(got.err, "tamvex-cli: 1 request was repeated.\n");
   const auto programs = TamvexTest::ReadBank(File("Lost.tvx_bank"));
   size_t held = 0;
   for (unsigned location = 0; location < 50; ++location) {
@@ -292,7 +296,7 @@ TEST_F(CliOverJack, ARunGetsOverALostOrDamagedReply) {
                                 [](const Outcome& o) { return o.exit == 0; });
   ASSERT_EQ(sent.exit, 0) << sent.err << m_watch.History();
   EXPECT_EQ(Lines(sent.out).back(), "File Lost sent to Bank 5.");
-  EXPECT_EQ(sent.err, "1 request was repeated.\n");
+  EXPECT_EQ(sent.err, "tamvex-cli: 1 request was repeated.\n");
   ExpectNoTemporaryFolder();
 }
 
@@ -320,8 +324,8 @@ TEST_F(CliOverJack, AFullBankGetsThroughEveryKnobOfARealRig) {
   EXPECT_EQ(Lines(got.out).back(), "Bank 4 saved to file Got.");
   if (m_watch.Xruns() == before) {
     // Else the server may have lost a message too.
-    EXPECT_EQ(sent.err, "2 requests were repeated.\n");
-    EXPECT_EQ(got.err, "2 requests were repeated.\n");
+    EXPECT_EQ(sent.err, "tamvex-cli: 2 requests were repeated.\n");
+    EXPECT_EQ(got.err, "tamvex-cli: 2 requests were repeated.\n");
   }
   const auto programs = TamvexTest::ReadBank(File("Got.tvx_bank"));
   ASSERT_EQ(programs.size(), 50u);
@@ -342,9 +346,9 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
   const Outcome r = InterruptAt({"get-bank", "--bank", "1", File("Cancelled")},
                                 "Getting bank 1: program 6 of 50 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Bank cancelled\n");
   // One more program at most: the one that was out when Ctrl-C came.
-  const size_t reports = CountStartingWith(r.out, "Getting bank 1: program ");
+  const size_t reports = CountUpdates(r.progress, "Getting bank 1: program ");
   EXPECT_GE(reports, 6u);
   EXPECT_LE(reports, 7u);
   EXPECT_FALSE(fs::exists(File("Cancelled.tvx_bank")));
@@ -360,12 +364,12 @@ TEST_F(CliOverJack, CtrlCCancelsAtOnce) {
   // The programs go in ascending location order: what was stored is a
   // leading run, and the text says up to where, and which program was on
   // its way when the run stopped.
-  EXPECT_TRUE(
-      std::regex_match(sent.err, std::regex("Send Bank cancelled\\. Bank 8 now holds the file's "
-                                            "programs up to location [0-9]+(, perhaps also "
-                                            "location [0-9]+)?; the rest are as before\\.\n")))
+  EXPECT_TRUE(std::regex_match(
+      sent.err, std::regex("tamvex-cli: Send Bank cancelled\\. Bank 8 now holds the file's "
+                           "programs up to location [0-9]+(, perhaps also "
+                           "location [0-9]+)?; the rest are as before\\.\n")))
       << sent.err;
-  EXPECT_LE(CountStartingWith(sent.out, "Sending bank 8: program "), 6u);
+  EXPECT_LE(CountUpdates(sent.progress, "Sending bank 8: program "), 6u);
   ExpectNoTemporaryFolder();
 }
 
@@ -423,10 +427,11 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
   Outcome first;
   m_watch.Retry([&] {
     CCliProcess process;
-    if (!process.Start(With({"send-bank", "--bank", "5", File("Bank2.tvx_bank")}), Environment())) {
+    if (!process.Start(With({"send-bank", "--bank", "5", File("Bank2.tvx_bank")}), Environment(),
+                       CCliProcess::kErrTerminal)) {
       return false;
     }
-    const bool seen = process.WaitForOutput(
+    const bool seen = process.WaitForError(
         [](const std::string& out) {
           return out.find("Sending bank 5: program 3 of ") != std::string::npos;
         },
@@ -461,8 +466,9 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
   // A holder killed mid-run holds nothing any more.
   CCliProcess killed;
   ASSERT_TRUE(
-      killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}), Environment()));
-  EXPECT_TRUE(killed.WaitForOutput(
+      killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}), Environment(),
+                   CCliProcess::kErrTerminal));
+  EXPECT_TRUE(killed.WaitForError(
       [](const std::string& out) {
         return out.find("Sending bank 6: program ") != std::string::npos;
       },
@@ -483,7 +489,7 @@ TEST_F(CliOverJack, CtrlCEndsARunWhoseRequestWaitsAsACancel) {
   const Outcome r =
       InterruptAt({"get-bank", "--bank", "1", File("Waiting")}, "Getting bank 1: program 1 of 50 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Get Bank cancelled\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Bank cancelled\n");
   EXPECT_FALSE(fs::exists(File("Waiting.tvx_bank")));
   ExpectNoTemporaryFolder();
 }
@@ -512,11 +518,13 @@ TEST_F(CliOverJack, EverySignalThatEndsARunCancelsItAtTheNextProgram) {
                                         "Sending bank 8: program 5 of ", c.signal);
     EXPECT_EQ(r.exit, c.exit) << r.err << m_watch.History();
     // A stopped send also says what the drum holds now.
-    EXPECT_EQ(
-        r.err.rfind(get ? "Get Bank cancelled\n" : "Send Bank cancelled. Bank 8 now holds ", 0), 0u)
+    EXPECT_EQ(r.err.rfind(get ? "tamvex-cli: Get Bank cancelled\n"
+                              : "tamvex-cli: Send Bank cancelled. Bank 8 now holds ",
+                          0),
+              0u)
         << r.err;
     EXPECT_LE(
-        CountStartingWith(r.out, get ? "Getting bank 1: program " : "Sending bank 8: program "),
+        CountUpdates(r.progress, get ? "Getting bank 1: program " : "Sending bank 8: program "),
         7u);
     EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
     ExpectNoTemporaryFolder();
@@ -601,7 +609,7 @@ TEST_F(CliOverJack, CtrlCStopsABackupAndChangesNothingInItsFolder) {
   const Outcome r =
       InterruptAt({"backup", File("drum"), "--force"}, "Backing up bank 2 of 8: program 3 of 50");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Back Up Drum cancelled. Nothing in folder drum was changed.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Back Up Drum cancelled. Nothing in folder drum was changed.\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(File("drum")), fs::directory_iterator()), 1);
   EXPECT_TRUE(TamvexTest::ReadBytes(File("drum/Bank 1.tvx_bank")) == "last week's");
   ExpectNoTemporaryFolder();
@@ -638,7 +646,7 @@ TEST_F(CliOverJack, CtrlCDuringTheHandshakeEndsAtOnce) {
     EXPECT_TRUE(done) << r.err << m_watch.History();
     EXPECT_LT(took, milliseconds(3000));
     EXPECT_EQ(r.exit, 128 + signal);
-    EXPECT_EQ(r.err, "Get Bank cancelled\n");
+    EXPECT_EQ(r.err, "tamvex-cli: Get Bank cancelled\n");
     ExpectNoTemporaryFolder();
   }
   m_drum.Stop();
@@ -652,8 +660,9 @@ TEST_F(CliOverJack, ADrumThatGoesEndsTheRunAtOnce) {
   const std::string gone[] = {"MIDI input \"" + m_drum.OutName() + "\" is gone.",
                               "MIDI output \"" + m_drum.InName() + "\" is gone."};
   CCliProcess process;
-  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment()));
-  const bool first = process.WaitForOutput(
+  ASSERT_TRUE(process.Start(With({"get-bank", "--bank", "1", File("Gone")}), Environment(),
+                            CCliProcess::kErrTerminal));
+  const bool first = process.WaitForError(
       [](const std::string& out) {
         return out.find("Getting bank 1: program 2 of 50") != std::string::npos;
       },
@@ -662,8 +671,8 @@ TEST_F(CliOverJack, ADrumThatGoesEndsTheRunAtOnce) {
   EXPECT_EQ(m_drum.Stop(), 0);
   const Outcome r = process.Wait(milliseconds(20000));
   EXPECT_EQ(r.exit, 1) << r.err;
-  EXPECT_TRUE(r.err == "Get Bank failed: " + gone[0] + "\n" ||
-              r.err == "Get Bank failed: " + gone[1] + "\n")
+  EXPECT_TRUE(r.err == "tamvex-cli: Get Bank failed: " + gone[0] + "\n" ||
+              r.err == "tamvex-cli: Get Bank failed: " + gone[1] + "\n")
       << r.err;
   EXPECT_EQ(r.err.find("No reply"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(File("Gone.tvx_bank")));
@@ -748,7 +757,7 @@ TEST_F(CliOverJack, ASignalStopsASingleProgramRunWithNothingLeft) {
   Outcome r = InterruptAt({"get-program", "--bank", "1", "--location", "2", File("Stopped")},
                           "Getting program 2 of bank 1 ");
   EXPECT_EQ(r.exit, 130) << r.err << m_watch.History();
-  EXPECT_EQ(r.err, "Get Program cancelled\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Get Program cancelled\n");
   EXPECT_FALSE(fs::exists(File("Stopped.tvx_bank")));
   ExpectNoTemporaryFolder();
 
@@ -758,9 +767,10 @@ TEST_F(CliOverJack, ASignalStopsASingleProgramRunWithNothingLeft) {
   r = InterruptAt({"send-program", "--bank", "2", "--location", "4", File("kick.tvx_bank")},
                   "Making a safety copy of program 4 of bank 2 ", SIGTERM);
   EXPECT_EQ(r.exit, 143) << r.err << m_watch.History();
-  EXPECT_EQ(r.err,
-            "Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
-  EXPECT_EQ(CountStartingWith(r.out, "Sending program to "), 0u);
+  EXPECT_EQ(
+      r.err,
+      "tamvex-cli: Send Program cancelled. Nothing was sent: location 4 of bank 2 is as before.\n");
+  EXPECT_EQ(CountUpdates(r.progress, "Sending program to "), 0u);
   ExpectNoTemporaryFolder();
   r = CliUntil(With({"get-program", "--bank", "2", "--location", "4", File("still")}), ok);
   ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
@@ -892,7 +902,8 @@ TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
         m_watch.Retry([&] {
           TamvexTest::CCreationWatch watch({command.packing});
           CCliProcess process;
-          if (!watch.IsOk() || !process.Start(With(command.arguments), Environment())) {
+          if (!watch.IsOk() ||
+              !process.Start(With(command.arguments), Environment(), CCliProcess::kErrTerminal)) {
             return false;
           }
           bool cue = false;
@@ -903,7 +914,7 @@ TEST_F(CliOverJack, ASignalAtAnyMomentLeavesNothingBehind) {
                 },
                 milliseconds(60000));
           } else {
-            cue = process.WaitForOutput(
+            cue = process.WaitForError(
                 [&](const std::string& out) {
                   return out.find(command.progress) != std::string::npos;
                 },

@@ -37,6 +37,43 @@ inline size_t CountStartingWith(const std::string& text, const std::string& pref
   return count;
 }
 
+// What a terminal shows of text written to it: each line as the last "\r"
+// left it, trailing blanks dropped.
+inline std::vector<std::string> Shown(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::string line : Lines(text)) {
+    const size_t back = line.rfind('\r');
+    if (back != std::string::npos) {
+      line.erase(0, back + 1);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// How often the progress line was drawn with a lead starting with prefix.
+inline size_t CountUpdates(const std::string& err, const std::string& prefix) {
+  size_t count = 0;
+  for (size_t at = err.find("\r" + prefix); at != std::string::npos;
+       at = err.find("\r" + prefix, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The messages on standard error, "tamvex-cli: " taken off, without the
+// progress a terminal showed.
+inline std::string Messages(const std::string& err) {
+  std::string messages;
+  for (const std::string& line : Shown(err)) {
+    if (line.rfind("tamvex-cli: ", 0) == 0) {
+      messages += line.substr(12) + "\n";
+    }
+  }
+  return messages;
+}
+
 // tamvex-cli run as a program (TAMVEX_CLI_PROGRAM), with a temporary folder, a configuration
 // folder, a data folder and a home of its own, on the built-in MIDI service unless a test
 // says otherwise.
@@ -60,8 +97,13 @@ protected:
             {"TAMVEX_MIDI_API", m_api}};
   }
   CCliProcess::SOutcome Cli(const std::vector<std::string>& arguments,
-                            std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-    return CCliProcess::Run(arguments, Environment(), limit);
+                            std::chrono::milliseconds limit = std::chrono::milliseconds(30000),
+                            unsigned terminals = CCliProcess::kNoTerminal) {
+    return CCliProcess::Run(arguments, Environment(), limit, terminals);
+  }
+  // With stderr a terminal: the progress is drawn there.
+  CCliProcess::SOutcome CliWatched(const std::vector<std::string>& arguments) {
+    return Cli(arguments, std::chrono::milliseconds(30000), CCliProcess::kErrTerminal);
   }
   std::string File(const std::string& name) const { return (m_files / name).string(); }
   // The stored port pair, as the application stores it.

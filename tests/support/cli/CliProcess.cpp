@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,17 +35,33 @@ CCliProcess::~CCliProcess() {
 }
 
 bool CCliProcess::Start(const std::vector<std::string>& arguments,
-                        const std::map<std::string, std::string>& environment, bool terminal) {
-  int out[2];
-  int err[2];
-  if (terminal) {
-    if (::openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0) {
+                        const std::map<std::string, std::string>& environment, unsigned terminals) {
+  // A terminal that passes the bytes as written, so that what the test
+  // reads is what the program wrote.
+  const auto open = [this](int ends[2], bool terminal) {
+    if (!terminal) {
+      return ::pipe(ends) == 0;
+    }
+    winsize size{};
+    size.ws_col = m_columns;
+    size.ws_row = 24;
+    if (::openpty(&ends[0], &ends[1], nullptr, nullptr, &size) != 0) {
       return false;
     }
-  } else if (::pipe(out) != 0) {
+    termios mode{};
+    if (::tcgetattr(ends[1], &mode) == 0) {
+      mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      (void)::tcsetattr(ends[1], TCSANOW, &mode);
+    }
+    return true;
+  };
+  int out[2];
+  int err[2];
+  if (!open(out, (terminals & kOutTerminal) != 0)) {
     return false;
   }
-  if (::pipe(err) != 0) {
+  m_errTerminal = (terminals & kErrTerminal) != 0;
+  if (!open(err, m_errTerminal)) {
     return false;
   }
   posix_spawn_file_actions_t actions;
@@ -122,15 +140,26 @@ bool CCliProcess::Pump(std::chrono::milliseconds wait) {
   return true;
 }
 
-bool CCliProcess::WaitForOutput(const std::function<bool(const std::string&)>& done,
-                                std::chrono::milliseconds limit) {
+bool CCliProcess::WaitFor(const std::string& text,
+                          const std::function<bool(const std::string&)>& done,
+                          std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done(m_outText)) {
+  while (!done(text)) {
     if (std::chrono::steady_clock::now() >= deadline || !Pump(std::chrono::milliseconds(20))) {
-      return done(m_outText);
+      return done(text);
     }
   }
   return true;
+}
+
+bool CCliProcess::WaitForOutput(const std::function<bool(const std::string&)>& done,
+                                std::chrono::milliseconds limit) {
+  return WaitFor(m_outText, done, limit);
+}
+
+bool CCliProcess::WaitForError(const std::function<bool(const std::string&)>& done,
+                               std::chrono::milliseconds limit) {
+  return WaitFor(m_errText, done, limit);
 }
 
 void CCliProcess::Signal(int signal) {
@@ -166,14 +195,32 @@ CCliProcess::SOutcome CCliProcess::Wait(std::chrono::milliseconds limit) {
   }
   outcome.out = m_outText;
   outcome.err = m_errText;
+  if (m_errTerminal) {
+    // What the terminal shows at the end of each line, as its user reads it.
+    outcome.progress = m_errText;
+    outcome.err.clear();
+    size_t start = 0;
+    while (start < m_errText.size()) {
+      const size_t end = m_errText.find('\n', start);
+      std::string line = m_errText.substr(start, end - start);
+      start = end == std::string::npos ? m_errText.size() : end + 1;
+      const size_t back = line.rfind('\r');
+      if (back != std::string::npos) {
+        line.erase(0, back + 1);
+      }
+      if (line.rfind("tamvex-cli: ", 0) == 0) {
+        outcome.err += line + "\n";
+      }
+    }
+  }
   return outcome;
 }
 
 CCliProcess::SOutcome CCliProcess::Run(const std::vector<std::string>& arguments,
                                        const std::map<std::string, std::string>& environment,
-                                       std::chrono::milliseconds limit) {
+                                       std::chrono::milliseconds limit, unsigned terminals) {
   CCliProcess process;
-  if (!process.Start(arguments, environment)) {
+  if (!process.Start(arguments, environment, terminals)) {
     return {};
   }
   return process.Wait(limit);

@@ -14,15 +14,15 @@ namespace TamvexTest {
 // One line of tamvex-cli inspect for a program that reads, split at its tabs.
 struct SInspected {
   std::string entry;
-  std::string location;     // "location 4"
+  std::string location;     // "location 5", as the commands count: 1 to 50
   std::string bank;         // "bank 0x40"
   std::string verdict;      // "OK" or the problem
   std::string fingerprint;  // "fingerprint 1a2b3c4d"
   std::string label;
 };
 
-// The lines of inspect's standard output by the location they show (0 to
-// 49); a line without all its fields is kept under -1 with its entry alone.
+// The lines of inspect's standard output by their location, 0 to 49 (one
+// less than inspect shows); a line without all its fields is kept under -1 with its entry alone.
 inline std::map<int, SInspected> ReadInspect(const std::string& out) {
   std::map<int, SInspected> lines;
   for (const std::string& line : Lines(out)) {
@@ -39,7 +39,7 @@ inline std::map<int, SInspected> ReadInspect(const std::string& out) {
       continue;
     }
     SInspected inspected{fields[0], fields[1], fields[2], fields[5], fields[6], fields[7]};
-    lines[std::stoi(fields[1].substr(9))] = inspected;
+    lines[std::stoi(fields[1].substr(9)) - 1] = inspected;
   }
   return lines;
 }

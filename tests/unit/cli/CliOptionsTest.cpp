@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,34 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
       {{"dance", "--bank", "9", "--help"},
        Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
       {{"get-bank", "--version"}, Expect(ECommand::kNone, [](SOptions* o) { o->version = true; })},
+      {{"-V"}, Expect(ECommand::kNone, [](SOptions* o) { o->version = true; })},
+      // After a command, the help is that command's.
+      {{"-h"}, Expect(ECommand::kNone, [](SOptions* o) { o->help = true; })},
+      {{"get-bank", "--help"},
+       Expect(ECommand::kNone,
+              [](SOptions* o) {
+                o->help = true;
+                o->helpCommand = ECommand::kGetBank;
+              })},
+      {{"--emulator", "backup", "-h"},
+       Expect(ECommand::kNone,
+              [](SOptions* o) {
+                o->emulator = true;
+                o->help = true;
+                o->helpCommand = ECommand::kBackup;
+              })},
+      {{"-q", "ports", "--json"},
+       Expect(ECommand::kPorts,
+              [](SOptions* o) {
+                o->quiet = true;
+                o->json = true;
+              })},
+      {{"inspect", "./-", "--quiet"},
+       Expect(ECommand::kInspect,
+              [](SOptions* o) {
+                o->quiet = true;
+                o->file = "./-";
+              })},
   };
   for (const SFits& c : cases) {
     std::string words;
@@ -232,7 +261,10 @@ TEST(CliOptions, EveryCommandWithWhatItTakes) {
     EXPECT_EQ(o.noBackup, c.expected.noBackup);
     EXPECT_EQ(o.api, c.expected.api);
     EXPECT_EQ(o.help, c.expected.help);
+    EXPECT_EQ(o.helpCommand, c.expected.helpCommand);
     EXPECT_EQ(o.version, c.expected.version);
+    EXPECT_EQ(o.quiet, c.expected.quiet);
+    EXPECT_EQ(o.json, c.expected.json);
   }
 }
 
@@ -309,6 +341,16 @@ TEST(CliOptions, CommandLinesThatDoNotFit) {
       {{"test", "--emulator=yes"}, {"--emulator takes no value"}},
       {{"get-bank", "--bank", "1", "b", "--force=no"}, {"--force takes no value"}},
       {{"--help=yes"}, {"--help takes no value"}},
+      // Standard input and output are no files here.
+      {{"inspect", "-"}, {"FILE '-': standard input and output are not read or written"}},
+      {{"get-bank", "--bank", "1", "-"}, {"FILE '-'", "(a file named - is ./-)"}},
+      {{"backup", "-"}, {"DIR '-'"}},
+      {{"compose", "out", "--", "-:1"}, {"SRC '-'"}},
+      {{"compose", "-", "a:1"}, {"OUT '-'"}},
+      {{"label", "--", "-:1", "Kick"}, {"FILE '-'"}},
+      {{"send-bank", "--bank", "1", "b", "--backup-dir", "-"}, {"--backup-dir '-'"}},
+      {{"compose", "out", "a:1", "--json"}, {"compose takes no --json"}},
+      {{"label", "a:1", "Kick", "--json"}, {"label takes no --json"}},
       // No name, or a folder's: get-bank would write a hidden ".tvx_bank".
       {{"get-bank", "--bank", "1", ""}, {"FILE is empty: give the name of a bank file"}},
       {{"send-bank", "--bank", "1", ""}, {"FILE is empty: give the name of a bank file"}},
@@ -399,7 +441,10 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
            "  --midi-api API          alsa, jack, builtin or auto (default: TAMVEX_MIDI_API",
            "  --bank N                the drum's bank, 1 to 8\n",
            "  --force                 replace existing bank files (FILE, OUT, or those in DIR)\n",
-           "  --help, --version",
+           "  -h, --help              show this text (after a command: that command's)\n",
+           "  -V, --version           show the program's version\n",
+           "  -q, --quiet             no progress and no line on success",
+           "  --json                  the result as one JSON document on stdout",
            "Exit codes: 0 success, 1 failure, 2 usage, 128+N stopped by signal N (130\n"
            "Ctrl-C, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM).\n",
        }) {
@@ -407,5 +452,51 @@ TEST(CliOptions, UsageShowsEveryCommandAndOption) {
   }
   // Each option once, though two commands take --bank.
   EXPECT_EQ(usage.find("  --bank N "), usage.rfind("  --bank N "));
+}
+
+// A command's help holds what that command takes, and nothing another
+// command takes.
+TEST(CliOptions, EachCommandHasItsOwnHelp) {
+  const std::string help = Cli::GetUsage(ECommand::kGetBank);
+  EXPECT_EQ(help.rfind("Usage: tamvex-cli get-bank [--in NAME] [--out NAME] --bank N FILE "
+                       "[--force]\n\nSave bank N of the drum to FILE.\n",
+                       0),
+            0u)
+      << help;
+  for (const char* option :
+       {"  --in NAME ", "  --out NAME ", "  --emulator ", "  --bank N ", "  --force ",
+        "  --midi-api API ", "  -q, --quiet ", "  --json ", "  -h, --help "}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option << "\nin\n" << help;
+  }
+  for (const char* option : {"--location", "--backup", "--no-backup", "Commands:"}) {
+    EXPECT_EQ(help.find(option), std::string::npos) << option << "\nin\n" << help;
+  }
+  // No ports, no --json where there is no document.
+  const std::string label = Cli::GetUsage(ECommand::kLabel);
+  EXPECT_EQ(label.find("--json"), std::string::npos) << label;
+  EXPECT_EQ(label.find("--in NAME"), std::string::npos) << label;
+  EXPECT_NE(label.find("  -q, --quiet "), std::string::npos) << label;
+}
+
+// TAMVEX_MIDI_API is held to the names --midi-api takes, unless the option
+// is given.
+TEST(CliOptions, ABadMidiApiVariableIsAUsageError) {
+  const char* old = std::getenv("TAMVEX_MIDI_API");
+  const std::string saved = old ? old : "";
+  ::setenv("TAMVEX_MIDI_API", "bogus", 1);
+  SOptions o;
+  std::string error;
+  EXPECT_FALSE(ParseOptions({"ports"}, &o, &error));
+  EXPECT_EQ(error, "TAMVEX_MIDI_API: 'bogus' is not alsa, jack, builtin or auto");
+  EXPECT_TRUE(ParseOptions({"--midi-api", "builtin", "ports"}, &o, &error)) << error;
+  ::setenv("TAMVEX_MIDI_API", "", 1);
+  EXPECT_TRUE(ParseOptions({"ports"}, &o, &error)) << error;
+  ::setenv("TAMVEX_MIDI_API", "jack", 1);
+  EXPECT_TRUE(ParseOptions({"ports"}, &o, &error)) << error;
+  if (old) {
+    ::setenv("TAMVEX_MIDI_API", saved.c_str(), 1);
+  } else {
+    ::unsetenv("TAMVEX_MIDI_API");
+  }
 }
 }  // namespace

@@ -77,9 +77,9 @@ TEST_F(InspectBank, OneLinePerProgramInNameOrder) {
                        ProgramFileBytes(0x42, 12, 7, std::vector<unsigned char>(14, 1))),
            StoredEntry("Program 000.tvxp", ProgramFileBytes(0x42, 0, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
-  EXPECT_EQ(r.out, "Program 000.tvxp\tlocation 0\tbank 0x42\textra 0\tsize 0\tOK" + Tail(0, {}) +
+  EXPECT_EQ(r.out, "Program 000.tvxp\tlocation 1\tbank 0x42\textra 0\tsize 0\tOK" + Tail(0, {}) +
                        "\n"
-                       "Program 012.tvxp\tlocation 12\tbank 0x42\textra 7\tsize 14\tOK" +
+                       "Program 012.tvxp\tlocation 13\tbank 0x42\textra 7\tsize 14\tOK" +
                        Tail(7, std::vector<unsigned char>(14, 1)) + "\n");
   EXPECT_EQ(r.err, "");
   // Looking made no library.
@@ -100,13 +100,13 @@ TEST_F(InspectBank, EachProgramWithItsLabel) {
                          StoredEntry("b.tvxp", ProgramFileBytes(0x43, 9, 2, kick)),
                          StoredEntry("c.tvxp", ProgramFileBytes(0x40, 5, 1, kick))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
-  EXPECT_EQ(r.out, "a.tvxp\tlocation 4\tbank 0x40\textra 2\tsize 21\tOK" +
+  EXPECT_EQ(r.out, "a.tvxp\tlocation 5\tbank 0x40\textra 2\tsize 21\tOK" +
                        Tail(2, kick, "Kick\\\\heavy") +
                        "\n"
-                       "b.tvxp\tlocation 9\tbank 0x43\textra 2\tsize 21\tOK" +
+                       "b.tvxp\tlocation 10\tbank 0x43\textra 2\tsize 21\tOK" +
                        Tail(2, kick, "Kick\\\\heavy") +
                        "\n"
-                       "c.tvxp\tlocation 5\tbank 0x40\textra 1\tsize 21\tOK" +
+                       "c.tvxp\tlocation 6\tbank 0x40\textra 1\tsize 21\tOK" +
                        Tail(1, kick) + "\n");
   EXPECT_EQ(r.err, "");
 }
@@ -134,7 +134,7 @@ TEST_F(InspectBank, ALabelIsShownOnOneLineWhateverTheLibraryHolds) {
 
   const SResult r = Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
-  EXPECT_EQ(r.out, "a.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK" +
+  EXPECT_EQ(r.out, "a.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK" +
                        Tail(0, {}, "x\\tOK\\n\\x1b[2Jy") + "\n");
 }
 
@@ -144,9 +144,9 @@ TEST_F(InspectBank, ALibraryThatCannotBeReadIsNamed) {
   TamvexTest::WriteBytes(Library(), std::string(4096, 'x'));
   const SResult r = Run({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 4, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
-  EXPECT_EQ(r.out, "a.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n");
-  EXPECT_EQ(r.err,
-            "Unable to open library " + Library().string() + ": Not a library of Tamvex Manager\n");
+  EXPECT_EQ(r.out, "a.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to open library " + Library().string() +
+                       ": Not a library of Tamvex Manager\n");
 }
 
 // Each file says what keeps it back; the first reason, as Send Bank words
@@ -163,25 +163,25 @@ TEST_F(InspectBank, WhatWouldStopASendMakesItFail) {
   EXPECT_EQ(r.exit, Cli::kExitFailure);
   const std::string empty = Tail(0, {});
   EXPECT_EQ(r.out,
-            "a.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK" + empty +
+            "a.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK" + empty +
                 "\n"
                 "b.tvxp\tChecksum error (File seems broken)\n"
-                "d.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 246\tProgram too large (246 bytes, "
+                "d.tvxp\tlocation 6\tbank 0x40\textra 0\tsize 246\tProgram too large (246 bytes, "
                 "max is 245)" +
                 Tail(0, std::vector<unsigned char>(246, 9)) +
                 "\n"
-                "e.tvxp\tlocation -1\tbank 0x40\textra 0\tsize 0\tProgram meta data is invalid "
+                "e.tvxp\tlocation 0\tbank 0x40\textra 0\tsize 0\tProgram meta data is invalid "
                 "(entry -1 >= 50)" +
                 empty +
                 "\n"
-                "f.tvxp\tlocation 32767\tbank 0x40\textra 0\tsize 0\tProgram meta data is invalid "
+                "f.tvxp\tlocation 32768\tbank 0x40\textra 0\tsize 0\tProgram meta data is invalid "
                 "(entry 32767 >= 50)" +
                 empty +
                 "\n"
-                "sub/c.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tSeveral programs want "
+                "sub/c.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tSeveral programs want "
                 "program destination 5" +
                 empty + "\n");
-  EXPECT_EQ(r.err, "Unable to open file b.tvxp: Checksum error (File seems broken)\n");
+  EXPECT_EQ(r.err, "tamvex-cli: Unable to open file b.tvxp: Checksum error (File seems broken)\n");
 }
 
 TEST_F(InspectBank, EveryHostileBankFailsWithSendBanksReason) {
@@ -192,8 +192,16 @@ TEST_F(InspectBank, EveryHostileBankFailsWithSendBanksReason) {
     EXPECT_EQ(r.exit, Cli::kExitFailure);
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ('\n', r.err.back());
-    EXPECT_TRUE(TamvexTest::IsRefusal(r.err.substr(0, r.err.size() - 1), c, Bank().string()))
-        << r.err;
+    // Each line of the reason is one message.
+    std::string reason;
+    for (size_t start = 0; start < r.err.size();) {
+      const size_t end = r.err.find('\n', start);
+      const std::string line = r.err.substr(start, end - start);
+      ASSERT_EQ(line.rfind("tamvex-cli: ", 0), 0u) << r.err;
+      reason += (reason.empty() ? "" : "\n") + line.substr(12);
+      start = end == std::string::npos ? r.err.size() : end + 1;
+    }
+    EXPECT_TRUE(TamvexTest::IsRefusal(reason, c, Bank().string())) << r.err;
   }
 }
 
@@ -222,13 +230,13 @@ TEST_F(InspectBank, NamesAreShownOnOneLineWithoutControlCharacters) {
            StoredEntry("back\\slash.tvxp", ProgramFileBytes(0x40, 5, 0, {}))});
   EXPECT_EQ(r.exit, Cli::kExitOK);
   const std::string empty = Tail(0, {});
-  EXPECT_EQ(r.out, "\\x1b]0;owned\\x07\\x1b[2J.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK" +
+  EXPECT_EQ(r.out, "\\x1b]0;owned\\x07\\x1b[2J.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK" +
                        empty +
                        "\n"
-                       "back\\\\slash.tvxp\tlocation 5\tbank 0x40\textra 0\tsize 0\tOK" +
+                       "back\\\\slash.tvxp\tlocation 6\tbank 0x40\textra 0\tsize 0\tOK" +
                        empty +
                        "\n"
-                       "x\\tlocation 1\\tOK\\ny.tvxp\tlocation 3\tbank 0x40\textra 0\tsize 0\tOK" +
+                       "x\\tlocation 1\\tOK\\ny.tvxp\tlocation 4\tbank 0x40\textra 0\tsize 0\tOK" +
                        empty + "\n");
 }
 
@@ -238,8 +246,8 @@ TEST_F(InspectBank, ASignalEndsItAtTheNextStepWithItsExitCode) {
   TamvexTest::WriteBytes(
       Bank(), TamvexTest::BuildZip({StoredEntry("a.tvxp", ProgramFileBytes(0x40, 0, 0, {})),
                                     StoredEntry("b.tvxp", ProgramFileBytes(0x40, 1, 0, {}))}));
-  const std::string a = "a.tvxp\tlocation 0\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n";
-  const std::string b = "b.tvxp\tlocation 1\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n";
+  const std::string a = "a.tvxp\tlocation 1\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n";
+  const std::string b = "b.tvxp\tlocation 2\tbank 0x40\textra 0\tsize 0\tOK" + Tail(0, {}) + "\n";
   const struct {
     const char* name;
     int at;  // the step, counted from 1, that sees the signal
@@ -264,7 +272,7 @@ TEST_F(InspectBank, ASignalEndsItAtTheNextStepWithItsExitCode) {
     });
     EXPECT_EQ(r.exit, 128 + c.signal);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "Inspect cancelled\n");
+    EXPECT_EQ(r.err, "tamvex-cli: Inspect cancelled\n");
     EXPECT_EQ(asked, c.at) << "nothing asked after the signal";
     EXPECT_EQ(foldersThen, 1u);
   }
@@ -295,7 +303,8 @@ TEST_F(InspectBank, ABankFileThatCannotBeRead) {
     const SResult r = RunOn(c.bank);
     EXPECT_EQ(r.exit, Cli::kExitFailure);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Unable to read bank file " + c.bank.string() + ": " + c.reason + "\n");
+    EXPECT_EQ(r.err,
+              "tamvex-cli: Unable to read bank file " + c.bank.string() + ": " + c.reason + "\n");
   }
 }
 
