@@ -190,3 +190,32 @@ function(tamvex_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# tamvex_add_guest_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS label [CONSOLE] [TIMEOUT s])
+# A Google Test program that needs a real ALSA sequencer: one ctest case that
+# runs the whole program inside scripts/alsa-vm's guest (one guest each, so
+# that programs run side by side, and a case that unplugs the card touches no
+# other program's). Where the guest cannot be made the case is skipped, or
+# fails with TAMVEX_TEST_REQUIRE_SERVICES=1.
+function(tamvex_add_guest_gtest name)
+  cmake_parse_arguments(T "CONSOLE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_CONSOLE)
+    set(main_lib tamvex_test_console)
+  else()
+    set(main_lib GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${main_lib} GTest::gtest Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  # The guest's own limit comes first, so that a case that hangs still
+  # reports what it printed.
+  math(EXPR guest_timeout "${T_TIMEOUT} - 60")
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-in-guest.sh ${CMAKE_BINARY_DIR} ${guest_timeout}
+            $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                       SKIP_RETURN_CODE 77)
+endfunction()
