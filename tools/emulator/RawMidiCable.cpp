@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,7 @@ public:
       (void)!write(m_wake[1], &stop, 1);
       m_reader.join();
     }
-    for (int fd : {m_fd, m_wake[0], m_wake[1]}) {
+    for (int fd : {m_fd.load(), m_wake[0], m_wake[1]}) {
       if (fd >= 0) {
         close(fd);
       }
@@ -41,8 +42,8 @@ public:
   }
 
   bool Open(const std::string& device, std::string* error) {
-    m_fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
-    if (m_fd < 0) {
+    m_fd.store(open(device.c_str(), O_RDWR | O_CLOEXEC));
+    if (m_fd.load() < 0) {
       *error = "cannot open the rawmidi device " + device + ": " + std::strerror(errno);
       return false;
     }
@@ -60,12 +61,22 @@ public:
   std::string GetOutName() const override { return m_device; }
 
 private:
-  // The cable's receiving end: bytes as they come, until the device goes or
-  // the cable is closed.
+  // The cable's receiving end: bytes as they come, until the cable is
+  // closed. A device that goes (its card unbound, unplugged) is closed at
+  // once, as the far end of a cable that was pulled out: the kernel frees a
+  // card only once every file of it is closed. The drum stays at its end and
+  // opens the device again when it is back.
   void Read() {
     uint8_t bytes[512];
     for (;;) {
-      pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+      const int fd = m_fd.load();
+      if (fd < 0) {
+        if (!WaitForTheDevice()) {
+          return;
+        }
+        continue;
+      }
+      pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) {
         if (errno == EINTR) {
           continue;
@@ -75,16 +86,16 @@ private:
       if (fds[1].revents != 0) {
         return;
       }
-      if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 &&
-          (fds[0].revents & POLLIN) == 0) {
-        return;
-      }
-      const ssize_t got = read(m_fd, bytes, sizeof bytes);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-        continue;
+      ssize_t got = -1;
+      if ((fds[0].revents & POLLIN) != 0) {
+        got = read(fd, bytes, sizeof bytes);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+          continue;
+        }
       }
       if (got <= 0) {
-        return;
+        Unplug();
+        continue;
       }
       const MIDIPacket packet{Ivra::MIDI::Service::NowNanoseconds(), static_cast<uint32_t>(got),
                               bytes};
@@ -92,16 +103,45 @@ private:
     }
   }
 
+  void Unplug() {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    close(m_fd.exchange(-1));
+    // What was half read belongs to the cable that went.
+    m_parser.Reset();
+  }
+
+  // Looks for the device again every tenth of a second; false when the cable
+  // is closed meanwhile.
+  bool WaitForTheDevice() {
+    for (;;) {
+      pollfd wake{m_wake[0], POLLIN, 0};
+      if (poll(&wake, 1, 100) > 0) {
+        return false;
+      }
+      const int fd = open(m_device.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd >= 0) {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        m_fd.store(fd);
+        return true;
+      }
+    }
+  }
+
   // Called on the drum's thread, the only writer: one write for each piece
   // the drum is set to cut its messages into, with the real-time bytes where
   // the cable put them. The kernel makes its own events of them.
   void Drum_OnSend(const uint8_t* data, size_t length) override {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    const int fd = m_fd.load();
+    if (fd < 0) {
+      return;  // no cable: nothing arrives
+    }
     const auto pieces =
         CutMessage(data, length, m_drum.GetSettings().packetSize, ERealTimePlace::kWhereItStands);
     for (const auto& piece : pieces) {
       size_t done = 0;
       while (done < piece.size()) {
-        const ssize_t wrote = write(m_fd, piece.data() + done, piece.size() - done);
+        const ssize_t wrote = write(fd, piece.data() + done, piece.size() - done);
         if (wrote < 0 && errno == EINTR) {
           continue;
         }
@@ -127,7 +167,10 @@ private:
 
   CDrum& m_drum;
   Ivra::MIDI::CParser m_parser;
-  int m_fd = -1;
+  // The device; -1 while it is gone. Only the reading thread changes it, with
+  // m_writeMutex held, which the drum's thread holds while it writes.
+  std::atomic<int> m_fd{-1};
+  std::mutex m_writeMutex;
   int m_wake[2] = {-1, -1};
   std::string m_device;
   std::thread m_reader;

@@ -14,6 +14,9 @@ namespace Emulator {
 // What the drum sends leaves as the cable carries it (real-time bytes where
 // they fall); what arrives is read as a byte stream, and every whole System
 // Exclusive message in it goes to the drum. Both names are the device's path.
+// A device that goes away (its card unplugged or unbound) is let go at once
+// and opened again when it is back, as a drum stays cabled to an interface
+// that is plugged out and in again.
 class CRawMidiCable : public CVirtualPorts {
 public:
   // Null, with the reason in *error, when the device does not open.
