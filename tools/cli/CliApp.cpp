@@ -141,6 +141,13 @@ int CCliApp::ListPorts() {
       std::printf("out: %s\n", caps.GetName().data());
     }
   }
+  // A sequencer that refuses us lists only the built-in drum: not a listing
+  // to take for the whole truth.
+  const std::string problem = Ivra::MIDI::GetMIDIListingProblem();
+  if (!problem.empty()) {
+    PutLine(stderr, "tamvex-cli: the MIDI devices cannot be listed: " + problem);
+    return kExitFailure;
+  }
   return kExitOK;
 }
 
