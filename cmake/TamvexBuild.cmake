@@ -191,17 +191,22 @@ function(tamvex_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
 
-# tamvex_add_guest_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS label [CONSOLE] [TIMEOUT s])
+# tamvex_add_guest_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS label [CONSOLE | GUI] [TIMEOUT s])
 # A Google Test program that needs a real ALSA sequencer: one ctest case that
 # runs the whole program inside scripts/alsa-vm's guest (one guest each, so
 # that programs run side by side, and a case that unplugs the card touches no
 # other program's). Where the guest cannot be made the case is skipped, or
-# fails with TAMVEX_TEST_REQUIRE_SERVICES=1.
+# fails with TAMVEX_TEST_REQUIRE_SERVICES=1. GUI: as tamvex_add_gtest's, on
+# an Xvfb display of the guest's own.
 function(tamvex_add_guest_gtest name)
-  cmake_parse_arguments(T "CONSOLE" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  set(display "")
   if(T_CONSOLE)
     set(main_lib tamvex_test_console)
+  elseif(T_GUI)
+    set(main_lib tamvex_test_gui)
+    set(display ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh)
   else()
     set(main_lib GTest::gtest_main)
   endif()
@@ -215,7 +220,7 @@ function(tamvex_add_guest_gtest name)
   math(EXPR guest_timeout "${T_TIMEOUT} - 60")
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-in-guest.sh ${CMAKE_BINARY_DIR} ${guest_timeout}
-            $<TARGET_FILE:${name}>)
+            ${display} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
                        SKIP_RETURN_CODE 77)
 endfunction()
