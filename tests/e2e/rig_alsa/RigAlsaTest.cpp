@@ -18,11 +18,14 @@ using TamvexTest::ERig;
 using TamvexTest::Lines;
 using Outcome = TamvexTest::CCliProcess::SOutcome;
 
-// What a real rig does to the drum's replies, on the cable: the kernel's
-// pieces of 256 bytes, the clock and active sensing between them, and the
-// faults of a cable or a merger. A Get Bank gets the whole bank through
-// each, and tells the repeats it needed.
-TEST_F(CliOverAlsa, GetBankGetsThroughWhatARealRigDoes) {
+class RigOnEachSide : public CliOverAlsa, public ::testing::WithParamInterface<ERig> {};
+
+// What a real rig does to the drum's replies: pieces of 256 bytes (on the
+// cable the drum writes them so, and the kernel makes its own events of
+// them), the clock and active sensing between them, and the faults of a
+// cable or a merger. A Get Bank gets the whole bank through each, and tells
+// the repeats it needed.
+TEST_P(RigOnEachSide, GetBankGetsThroughWhatARealRigDoes) {
   struct SCase {
     std::vector<std::string> drum;
     const char* err;
@@ -48,7 +51,7 @@ TEST_F(CliOverAlsa, GetBankGetsThroughWhatARealRigDoes) {
       knobs += knob + " ";
     }
     SCOPED_TRACE(knobs);
-    ASSERT_TRUE(StartDrum(ERig::kCable, c.drum));
+    ASSERT_TRUE(StartDrum(GetParam(), c.drum));
     const Outcome r = Run({"get-bank", "--bank", "3", "--force", File("rig")});
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.err, c.err);
@@ -57,6 +60,11 @@ TEST_F(CliOverAlsa, GetBankGetsThroughWhatARealRigDoes) {
   }
   ExpectNoTemporaryFolder();
 }
+
+INSTANTIATE_TEST_SUITE_P(Alsa, RigOnEachSide, ::testing::Values(ERig::kSequencer, ERig::kCable),
+                         [](const ::testing::TestParamInfo<ERig>& info) {
+                           return std::string(info.param == ERig::kCable ? "Cable" : "Sequencer");
+                         });
 
 TEST_F(CliOverAlsa, TheHandshakesOutcomesOnTheCable) {
   struct SCase {
