@@ -17,4 +17,4 @@ if ! why=$("$vm" --check --build "$build" 2>&1); then
   exit 77
 fi
 # The guest's own limit for the test program itself.
-exec "$vm" --build "$build" --timeout "$timeout" --env TAMVEX_IN_ALSA_GUEST=1 -- "$@"
+exec "$vm" --build "$build" --timeout "$timeout" -- "$@"
