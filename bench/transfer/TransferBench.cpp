@@ -310,8 +310,8 @@ void BM_OverJack(benchmark::State& state, bool send) {
 // like a MIDI cable: what the kernel's sequencer adds to the wire time.
 void BM_OverAlsaCable(benchmark::State& state, bool send) {
   const std::string name = send ? "send, ALSA cable" : "get, ALSA cable";
-  if (!TamvexTest::AlsaSequencerIsThere()) {
-    state.SkipWithError("no ALSA sequencer (run it in scripts/alsa-vm)");
+  if (Ivra::MIDI::GetActiveMIDIApi() != Ivra::MIDI::EMIDIApi::kAlsa) {
+    state.SkipWithError("the bench runs on another MIDI service (no ALSA sequencer, or JACK runs)");
     return;
   }
   UseBuiltinDrum(false);
@@ -446,12 +446,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
-  // The built-in drum is listed with every choice; the kernel's sequencer
-  // (in scripts/alsa-vm's guest) or JACK adds tamvex-drum.
+  // The built-in drum is listed with every choice; JACK, else the kernel's
+  // sequencer (in scripts/alsa-vm's guest), adds tamvex-drum.
   (void)Emulator::InstallBuiltinDevice();
-  (void)Ivra::MIDI::SelectMIDIApi(TamvexTest::AlsaSequencerIsThere() ? Ivra::MIDI::EMIDIApi::kAlsa
-                                  : TamvexTest::JackIsRunning()     ? Ivra::MIDI::EMIDIApi::kJack
-                                                                    : Ivra::MIDI::EMIDIApi::kBuiltin);
+  (void)Ivra::MIDI::SelectMIDIApi(TamvexTest::JackIsRunning()           ? Ivra::MIDI::EMIDIApi::kJack
+                                  : TamvexTest::AlsaSequencerIsThere() ? Ivra::MIDI::EMIDIApi::kAlsa
+                                                                       : Ivra::MIDI::EMIDIApi::kBuiltin);
   {
     CBench bench;
     g_bench = &bench;
