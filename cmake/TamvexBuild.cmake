@@ -195,3 +195,59 @@ function(tamvex_add_benchmark name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# tamvex_add_guest_gtest(NAME SOURCES a.cpp ... LIBS lib ... LABELS label [CONSOLE | GUI] [TIMEOUT s]
+#                        [PARTS part=filter ...])
+# A Google Test program that needs a real ALSA sequencer: one ctest case that
+# runs the whole program inside scripts/alsa-vm's guest (one guest each, so
+# that programs run side by side, and a case that unplugs the card touches no
+# other program's). Where the guest cannot be made the case is skipped, or
+# fails with TAMVEX_TEST_REQUIRE_SERVICES=1. GUI: as tamvex_add_gtest's, on
+# an Xvfb display of the guest's own.
+function(tamvex_add_guest_gtest name)
+  cmake_parse_arguments(T "CONSOLE;GUI" "TIMEOUT" "SOURCES;LIBS;LABELS;PARTS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set(display "")
+  if(T_CONSOLE)
+    set(main_lib tamvex_test_console)
+  elseif(T_GUI)
+    set(main_lib tamvex_test_gui)
+    set(display ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb.sh)
+  else()
+    set(main_lib GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} ${main_lib} GTest::gtest Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  # The guest's own limit comes first, so that a case that hangs still
+  # reports what it printed.
+  math(EXPR guest_timeout "${T_TIMEOUT} - 60")
+  # PARTS part=filter ...: the program's cases in several guests side by
+  # side, NAME.part each with the cases of its Google Test filter.
+  set(parts "")
+  foreach(part ${T_PARTS})
+    string(REPLACE "=" ";" pair "${part}")
+    list(GET pair 0 suffix)
+    list(GET pair 1 filter)
+    list(APPEND parts "${name}.${suffix}|--gtest_filter=${filter}")
+  endforeach()
+  if(NOT parts)
+    set(parts "${name}|")
+  endif()
+  foreach(part ${parts})
+    string(REPLACE "|" ";" pair "${part}")
+    list(GET pair 0 test_name)
+    list(LENGTH pair length)
+    set(filter "")
+    if(length GREATER 1)
+      list(GET pair 1 filter)
+    endif()
+    add_test(NAME ${test_name}
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-in-guest.sh ${CMAKE_BINARY_DIR} ${guest_timeout}
+              ${display} $<TARGET_FILE:${name}> ${filter})
+    set_tests_properties(${test_name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                         SKIP_RETURN_CODE 77)
+  endforeach()
+endfunction()

@@ -6,6 +6,11 @@
 //   wire rate (built-in drum pacing both directions at 31250 baud): the run's
 //     wall time over the wire time of its bytes at 3125 bytes a second. Goal:
 //     at most 1.02.
+//   ALSA cable (tamvex-drum --rawmidi --wire-rate behind snd-virmidi's first
+//     device, where the kernel's sequencer is there: scripts/alsa-vm's
+//     guest): the run's wall time over the wire time of its bytes, as at wire
+//     rate above, through the kernel's byte-to-event encoder and back. Goal:
+//     at most 1.01.
 //   JACK (tamvex-drum, when a JACK server runs): wall time per program. A run
 //     that an xrun spoiled (the server drops the MIDI of clients that were
 //     late, and a reply never comes) is made again and counted ("retried");
@@ -301,6 +306,39 @@ void BM_OverJack(benchmark::State& state, bool send) {
   g_bench->Close();
 }
 
+// The drum behind the first virtual rawmidi cable, both directions paced
+// like a MIDI cable: what the kernel's sequencer adds to the wire time.
+void BM_OverAlsaCable(benchmark::State& state, bool send) {
+  const std::string name = send ? "send, ALSA cable" : "get, ALSA cable";
+  if (Ivra::MIDI::GetActiveMIDIApi() != Ivra::MIDI::EMIDIApi::kAlsa) {
+    state.SkipWithError("the bench runs on another MIDI service (no ALSA sequencer, or JACK runs)");
+    return;
+  }
+  UseBuiltinDrum(false);
+  if (!g_bench->Get(0).ok) {
+    state.SkipWithError("no bank file to send");
+    return;
+  }
+  TamvexTest::CDrumProcess drum;
+  if (!drum.Start({"--rawmidi", "/dev/snd/midiC0D0", "--wire-rate", "--empty"})) {
+    state.SkipWithError(drum.GetError().c_str());
+    return;
+  }
+  const char* const port = "Virtual Raw MIDI 0-0:VirMIDI 0-0";
+  g_bench->Open(port, port);
+  if (!g_bench->Send(0).ok) {
+    state.SkipWithError("Send Bank over the ALSA cable failed");
+    return;
+  }
+  const size_t bytes = send ? kProgramBytes + kAckBytes : kQueryBytes + kProgramBytes;
+  const double wireMs = kPrograms * bytes / kBytesPerSecond * 1000.0;
+  for (auto _ : state) {
+    Record(state, name, send ? g_bench->Send(7) : g_bench->Get(0), wireMs);
+  }
+  Finish(state, name);
+  g_bench->Close();
+}
+
 // The reference for the manager's rows: see WakeReference.h. At wire rate the
 // other side answers after a Get Bank program's wire time.
 void BM_WakeReference(benchmark::State& state, bool wireRate) {
@@ -349,6 +387,14 @@ BENCHMARK_CAPTURE(BM_Transfer, get_wire_rate, false, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transfer, send_wire_rate, true, true)
     ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverAlsaCable, get, false)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OverAlsaCable, send, true)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OverJack, get, false)
@@ -400,10 +446,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   wxTheApp->CallOnInit();
-  // The built-in drum is listed with every choice; JACK adds tamvex-drum.
+  // The built-in drum is listed with every choice; JACK, else the kernel's
+  // sequencer (in scripts/alsa-vm's guest), adds tamvex-drum.
   (void)Emulator::InstallBuiltinDevice();
-  (void)Ivra::MIDI::SelectMIDIApi(TamvexTest::JackIsRunning() ? Ivra::MIDI::EMIDIApi::kJack
-                                                              : Ivra::MIDI::EMIDIApi::kBuiltin);
+  (void)Ivra::MIDI::SelectMIDIApi(TamvexTest::JackIsRunning()           ? Ivra::MIDI::EMIDIApi::kJack
+                                  : TamvexTest::AlsaSequencerIsThere() ? Ivra::MIDI::EMIDIApi::kAlsa
+                                                                       : Ivra::MIDI::EMIDIApi::kBuiltin);
   {
     CBench bench;
     g_bench = &bench;
@@ -416,7 +464,8 @@ int main(int argc, char** argv) {
               "wall ms per program", "manager ms per program", "wire ratio", "start ms",
               "wake-ups");
   for (const char* name : {"get, zero latency", "send, zero latency", "get, wire rate",
-                           "send, wire rate", "get, JACK", "send, JACK", "reference, zero latency",
+                           "send, wire rate", "get, ALSA cable", "send, ALSA cable", "get, JACK",
+                           "send, JACK", "reference, zero latency",
                            "reference, wire rate"}) {
     const SSummary& s = g_summary[name];
     if (s.runs == 0) {
@@ -435,6 +484,8 @@ int main(int argc, char** argv) {
   std::printf("send_ms_per_program=%.4f\n", PerProgram("send, zero latency", true));
   std::printf("get_wire_ratio=%.4f\n", WireRatio("get, wire rate"));
   std::printf("send_wire_ratio=%.4f\n", WireRatio("send, wire rate"));
+  std::printf("get_alsa_cable_wire_ratio=%.4f\n", WireRatio("get, ALSA cable"));
+  std::printf("send_alsa_cable_wire_ratio=%.4f\n", WireRatio("send, ALSA cable"));
   std::printf("get_cpu_ratio=%.3f\n", CpuRatio("get"));
   std::printf("send_cpu_ratio=%.3f\n", CpuRatio("send"));
   std::printf("reference_cpu_ratio=%.3f\n", CpuRatio("reference"));

@@ -49,6 +49,10 @@ std::string Describe(jack_status_t status) {
 
 }  // namespace
 
+bool AlsaSequencerIsThere() {
+  return access("/dev/snd/seq", F_OK) == 0;
+}
+
 bool JackIsRunning() {
   return Ivra::MIDI::Service::CRtMidiBackend::IsUsable(Ivra::MIDI::EMIDIApi::kJack);
 }

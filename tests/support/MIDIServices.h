@@ -18,6 +18,9 @@ bool JackIsRunning();
 // last attempt got back from libjack.
 bool WaitForJack(std::chrono::milliseconds limit, std::string* why);
 bool ServicesRequired();
+// True when this machine has an ALSA sequencer device (/dev/snd/seq), as the
+// guest of scripts/alsa-vm has.
+bool AlsaSequencerIsThere();
 // True when the JACK server is PipeWire's, through pw-jack
 // (TAMVEX_TEST_PIPEWIRE=1, scripts/test's second pass).
 bool OnPipeWire();
@@ -37,4 +40,17 @@ bool OnPipeWire();
       FAIL() << "no JACK server answers (JACK_DEFAULT_SERVER), and services are required: " \
              << why;                                                                        \
     }                                                                                       \
+  } while (0)
+
+// An ALSA test begins with TAMVEX_REQUIRE_ALSA(): it skips without a
+// sequencer, and fails instead when services are required (its ctest case
+// runs it inside the guest, which has one).
+#define TAMVEX_REQUIRE_ALSA()                                                            \
+  do {                                                                                   \
+    if (!TamvexTest::AlsaSequencerIsThere()) {                                           \
+      if (TamvexTest::ServicesRequired()) {                                              \
+        FAIL() << "no ALSA sequencer (/dev/snd/seq), and services are required";         \
+      }                                                                                  \
+      GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq)";                                \
+    }                                                                                    \
   } while (0)

@@ -174,6 +174,12 @@ int CCliApp::ListPorts() {
         (selected == EMIDIApi::kAlsa ? "there is no ALSA sequencer" : "no JACK server answers") +
         "; only the built-in ports are listed";
   }
+  // A sequencer that refuses us lists only the built-in drum: not a listing
+  // to take for the whole truth.
+  const std::string problem = Ivra::MIDI::GetMIDIListingProblem();
+  if (!problem.empty()) {
+    missing = "the MIDI devices cannot be listed: " + wxString::FromUTF8(problem.c_str());
+  }
   if (m_options.json) {
     nlohmann::json document = {
         {"midiApi", Ivra::MIDI::GetMIDIApiName(Ivra::MIDI::GetActiveMIDIApi())},

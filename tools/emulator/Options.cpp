@@ -161,6 +161,12 @@ public:
     m_app.add_option("--name", options->name, "client name of the ports (default tamvex-drum)")
         ->check(Check([](const std::string& text) { return !text.empty(); }, "a name"))
         ->option_text("NAME");
+    m_app
+        .add_option("--rawmidi", options->rawmidi,
+                    "speak through the rawmidi DEVICE (/dev/snd/midiC0D0),\n"
+                    "as behind a MIDI interface, not on ports of a service")
+        ->check(Check([](const std::string& text) { return !text.empty(); }, "a device"))
+        ->option_text("DEVICE");
     m_app.add_option("--state", options->stateDir, "keep the banks in DIR across runs")
         ->check(Check([](const std::string& text) { return !text.empty(); }, "a folder"))
         ->option_text("DIR");

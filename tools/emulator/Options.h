@@ -12,6 +12,9 @@ struct SProgramOptions {
   // kAuto (ALSA when its sequencer is usable, else JACK), kAlsa or kJack.
   Ivra::MIDI::EMIDIApi api = Ivra::MIDI::EMIDIApi::kAuto;
   std::string name = "tamvex-drum";  // client name; the ports are NAME:in and NAME:out
+  // A rawmidi device (/dev/snd/midiCcDd) to speak through instead of ports of
+  // a MIDI service: the drum behind a MIDI interface's cable.
+  std::string rawmidi;
   std::string stateDir;              // empty: the banks live as long as the program
   bool empty = false;                // start with empty banks, not the demonstration content
   bool help = false;

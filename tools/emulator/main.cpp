@@ -1,6 +1,7 @@
-// tamvex-drum: the emulated drum on virtual MIDI ports, until SIGINT or
-// SIGTERM. Prints one line when its ports are there:
+// tamvex-drum: the emulated drum on virtual MIDI ports (or behind a rawmidi
+// device), until SIGINT or SIGTERM. Prints one line when its ports are there:
 //   tamvex-drum: ready, in NAME:in, out NAME:out
+// (with --rawmidi, the device's path for both).
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "Version.h"
 #include "emulator/Drum.h"
 #include "emulator/Options.h"
+#include "emulator/RawMidiCable.h"
 #include "emulator/VirtualPorts.h"
 #include "ivra/midi/MIDIService.h"
 #include "ivra/midi/RtMidiBackend.h"
@@ -48,21 +50,26 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-  // Probed first, quietly: the libraries complain on the console otherwise.
-  using Ivra::MIDI::EMIDIApi;
-  using Ivra::MIDI::Service::CRtMidiBackend;
-  const bool alsa = options.api != EMIDIApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
-  const bool jack =
-      options.api != EMIDIApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
-  if (options.api == EMIDIApi::kAuto) {
-    if (!alsa && !jack) {
-      return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);
+  // A rawmidi device needs no MIDI service: the kernel's sequencer client of
+  // its card is what the computer's programs see.
+  const bool rawmidi = !options.rawmidi.empty();
+  if (!rawmidi) {
+    // Probed first, quietly: the libraries complain on the console otherwise.
+    using Ivra::MIDI::EMIDIApi;
+    using Ivra::MIDI::Service::CRtMidiBackend;
+    const bool alsa = options.api != EMIDIApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
+    const bool jack =
+        options.api != EMIDIApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
+    if (options.api == EMIDIApi::kAuto) {
+      if (!alsa && !jack) {
+        return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);
+      }
+      options.api = alsa ? EMIDIApi::kAlsa : EMIDIApi::kJack;
+    } else if (options.api == EMIDIApi::kAlsa && !alsa) {
+      return Fail("the ALSA sequencer is not usable", 1);
+    } else if (options.api == EMIDIApi::kJack && !jack) {
+      return Fail("no JACK server is running", 1);
     }
-    options.api = alsa ? EMIDIApi::kAlsa : EMIDIApi::kJack;
-  } else if (options.api == EMIDIApi::kAlsa && !alsa) {
-    return Fail("the ALSA sequencer is not usable", 1);
-  } else if (options.api == EMIDIApi::kJack && !jack) {
-    return Fail("no JACK server is running", 1);
   }
 
   Emulator::CDrum drum(options.settings);
@@ -78,7 +85,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto ports = Emulator::CVirtualPorts::Open(options.api, options.name, drum, &error);
+  auto ports = rawmidi ? Emulator::CRawMidiCable::Open(options.rawmidi, drum, &error)
+                       : Emulator::CVirtualPorts::Open(options.api, options.name, drum, &error);
   if (!ports) {
     return Fail(error, 1);
   }

@@ -347,6 +347,12 @@ public:
     return transport ? transport->GetApi() : EMIDIApi::kBuiltin;
   }
 
+  std::string ListingProblem() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    CRtMidiBackend* transport = Transport();
+    return transport ? transport->GetSequencerProblem() : std::string();
+  }
+
   bool SetBuiltin(std::shared_ptr<IBackend> backend) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_clients.empty()) {
@@ -894,6 +900,10 @@ bool SelectMIDIApi(EMIDIApi api) {
 
 EMIDIApi GetActiveMIDIApi() {
   return CService::Get().ActiveApi();
+}
+
+std::string GetMIDIListingProblem() {
+  return CService::Get().ListingProblem();
 }
 
 namespace Service {

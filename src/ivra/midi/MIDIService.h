@@ -204,6 +204,10 @@ EMIDIApi GetSelectedMIDIApi();
 // The transport that lists devices now: kAlsa, kJack, or kBuiltin when none is
 // usable (an auto choice looks again, at most once a second, while none is).
 EMIDIApi GetActiveMIDIApi();
+// Why the transport lists none of its devices although it is there: an ALSA
+// sequencer that refuses us (also where an auto choice took it), in the
+// words a port's open would fail with. Empty when it lists what it has.
+std::string GetMIDIListingProblem();
 
 }  // namespace MIDI
 }  // namespace Ivra

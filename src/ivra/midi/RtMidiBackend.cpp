@@ -17,6 +17,7 @@
 #include "ivra/midi/AlsaError.h"
 #include "ivra/midi/AlsaProbe.h"
 #include "ivra/midi/JackClient.h"
+#include "ivra/midi/MIDIDevice.h"
 #include "ivra/midi/PacketRelay.h"
 
 namespace Ivra {
@@ -648,6 +649,15 @@ int CRtMidiBackend::Connect(const std::string& from, const std::string& to) cons
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+std::string CRtMidiBackend::GetSequencerProblem() const {
+  if (m_api != EMIDIApi::kAlsa || m_alsa) {
+    return std::string();
+  }
+  std::string detail;
+  const MIDIStatus status = AlsaOpenStatus(EAlsaStep::kSequencer, m_alsaError, &detail);
+  return GetOpenFailureReason(status, detail);
 }
 
 MIDIStatus CRtMidiBackend::FindAlsa(bool source, const std::string& name,

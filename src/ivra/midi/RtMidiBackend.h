@@ -86,6 +86,11 @@ public:
   // ALSA only: our client's name on the sequencer; empty otherwise.
   std::string GetAlsaClientName() const { return m_alsa ? m_alsa->GetName() : std::string(); }
 
+  // ALSA only: why the sequencer lists nothing for us, in the words a failed
+  // open of a port gives ("permission denied on the ALSA sequencer (...)");
+  // empty while it is open.
+  std::string GetSequencerProblem() const;
+
   // RtMidi listed ALSA ports as "client:port 128:0" and the numbers were
   // dropped; the stored choices hold such names (CAlsaListing makes them
   // the same). JACK names stand as they are.

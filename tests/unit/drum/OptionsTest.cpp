@@ -22,6 +22,7 @@ TEST(ParseOptions, DefaultsAreTheDrumTheManagerExpects) {
   ASSERT_TRUE(Parse({}, &options));
   EXPECT_EQ(Ivra::MIDI::EMIDIApi::kAuto, options.api);
   EXPECT_EQ("tamvex-drum", options.name);
+  EXPECT_EQ("", options.rawmidi);
   EXPECT_EQ(3, options.settings.progDumpVersion);
   EXPECT_EQ(SSettings::EFault::kNone, options.settings.fault);
   EXPECT_EQ(0u, options.settings.faultAt);
@@ -37,6 +38,8 @@ TEST(ParseOptions, EveryKnob) {
   ASSERT_TRUE(Parse({"--midi-api",
                      "jack",
                      "--name=drum2",
+                     "--rawmidi",
+                     "/dev/snd/midiC1D0",
                      "--state",
                      "/tmp/x",
                      "--empty",
@@ -65,6 +68,7 @@ TEST(ParseOptions, EveryKnob) {
                     &options));
   EXPECT_EQ(Ivra::MIDI::EMIDIApi::kJack, options.api);
   EXPECT_EQ("drum2", options.name);
+  EXPECT_EQ("/dev/snd/midiC1D0", options.rawmidi);
   EXPECT_EQ("/tmp/x", options.stateDir);
   EXPECT_TRUE(options.empty);
   const SSettings& s = options.settings;
@@ -197,6 +201,7 @@ TEST(ParseOptions, RefusesWhatItDoesNotKnow) {
       {{"--name"}, {"--name"}},
       {{"--name", ""}, {"--name"}},
       {{"--state="}, {"--state"}},
+      {{"--rawmidi", ""}, {"--rawmidi"}},
       // Virtual ports need a MIDI service of the system.
       {{"--midi-api", "builtin"}, {"--midi-api", "must be alsa, jack or auto, not 'builtin'"}},
       {{"--midi-api", "coremidi"}, {"--midi-api", "must be alsa, jack or auto, not 'coremidi'"}},
@@ -243,6 +248,7 @@ TEST(ParseOptions, HelpListsEveryKnob) {
   const std::string usage = Emulator::GetUsage();
   for (const char* option : {"--midi-api alsa|jack|auto",
                              "--name NAME",
+                             "--rawmidi DEVICE",
                              "--state DIR",
                              "--empty",
                              "--progdump-version N",
