@@ -1,12 +1,31 @@
 #include "ivra/midi/AlsaError.h"
 
 #include <alsa/asoundlib.h>
+#include <grp.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
 namespace Ivra {
 namespace MIDI {
 namespace Service {
+
+namespace {
+
+// The group whose members may open the sequencer: the one its device
+// belongs to (udev gives it to "audio" on Debian). A device of root's own
+// group grants no group anything, so the usual one is named then.
+std::string SequencerGroup() {
+  struct stat device {};
+  if (::stat("/dev/snd/seq", &device) == 0 && device.st_gid != 0) {
+    if (const group* owner = ::getgrgid(device.st_gid)) {
+      return owner->gr_name;
+    }
+  }
+  return "audio";
+}
+
+}  // namespace
 
 MIDIStatus AlsaOpenStatus(EAlsaStep step, int error, std::string* detail) {
   if (error >= 0) {
@@ -17,7 +36,7 @@ MIDIStatus AlsaOpenStatus(EAlsaStep step, int error, std::string* detail) {
     switch (code) {
       case EACCES:
       case EPERM:
-        *detail = "is the user in the audio group?";
+        *detail = "is the user in the " + SequencerGroup() + " group?";
         return kMIDIStatusPermissionDenied;
       case ENOENT:
       case ENODEV:

@@ -18,7 +18,7 @@ enum class EAlsaStep {
 // The service's status for alsa-lib's result of the step (0 or a negative
 // errno), and in *detail the words GetOpenFailureReason adds to it: the
 // sequencer refusing us is kMIDIStatusPermissionDenied "is the user in the
-// audio group?"; a port another program holds, kMIDIStatusBusy "another
+// audio group?" (the group that /dev/snd/seq belongs to); a port another program holds, kMIDIStatusBusy "another
 // program holds it"; nothing (or another port) at the address any more,
 // kMIDIStatusNoEndpoint; anything else kMIDIStatusOpenFailed with
 // alsa-lib's own text. *detail is left alone on success.

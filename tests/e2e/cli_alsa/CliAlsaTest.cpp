@@ -102,7 +102,11 @@ TEST_P(CliOnEachRig, BackupAndRestoreRoundTrip) {
   ASSERT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(Lines(r.out).back(),
             "Banks 1 to 7 restored from folder before. Bank 8 had no file there and is as "
-            "before.");
+            "before. A restore empties no location, so the drum keeps what it holds at the "
+            "locations that a file has no program for: bank 1 at locations 6, 17, 28, 39 and 50; "
+            "bank 2 at locations 11, 22, 33 and 44; bank 3 at locations 5, 16, 27, 38 and 49; "
+            "bank 4 at locations 10, 21, 32 and 43; bank 5 at locations 4, 15, 26, 37 and 48; "
+            "bank 6 at locations 9, 20, 31 and 42; bank 7 at locations 3, 14, 25, 36 and 47.");
   r = Run({"backup", File("after")});
   ASSERT_EQ(r.exit, 0) << r.err;
   for (unsigned bank = 1; bank <= 7; ++bank) {

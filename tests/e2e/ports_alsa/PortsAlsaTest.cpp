@@ -147,7 +147,7 @@ TEST_F(AlsaPorts, IdenticalClientsAreEachReachedByTheirOwnName) {
   EXPECT_EQ(r.out, "Ready to roll\n");
   r = Cli({"test", "--in", "tvx-twin:out (2)", "--out", "tvx-twin:in (2)"});
   EXPECT_EQ(r.exit, 1);
-  EXPECT_EQ(r.err, "The OS in your drum is too old. Please upgrade.\n");
+  EXPECT_EQ(r.err, "tamvex-cli: The OS in your drum is too old. Please upgrade.\n");
 }
 
 // The stored pair holds names, not the sequencer's numbers: a drum that
@@ -172,14 +172,15 @@ TEST_F(AlsaPorts, TheStoredPairSurvivesRenumbering) {
   EXPECT_EQ(r.out, "Ready to roll\n");
 }
 
-// A sequencer that refuses an unprivileged user (/dev/snd/seq root:audio,
-// mode 0600): the listing and every open say so and name the group, also
-// where the MIDI API is left to choose (auto), instead of quietly offering
-// the built-in drum alone.
+// A sequencer that refuses an unprivileged user (/dev/snd/seq mode 0600):
+// the listing and every open say so and name the group the device belongs
+// to, also where the MIDI API is left to choose (auto), instead of quietly
+// offering the built-in drum alone. The device is given to a group other
+// than the usual "audio", so that the text shows it names the device's own.
 TEST_F(AlsaPorts, ASequencerThatRefusesUsSaysWhyAndNamesTheGroup) {
-  const group* audio = getgrnam("audio");
-  ASSERT_NE(audio, nullptr);
-  ASSERT_EQ(chown("/dev/snd/seq", 0, audio->gr_gid), 0);
+  const group* owner = getgrnam("dialout");
+  ASSERT_NE(owner, nullptr);
+  ASSERT_EQ(chown("/dev/snd/seq", 0, owner->gr_gid), 0);
   ASSERT_EQ(chmod("/dev/snd/seq", 0600), 0);
   // The user's own folders, reachable for it.
   fs::permissions(m_scratch.Path(), fs::perms::all);
@@ -191,7 +192,7 @@ TEST_F(AlsaPorts, ASequencerThatRefusesUsSaysWhyAndNamesTheGroup) {
     ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
   }
   const std::string refused =
-      "permission denied on the ALSA sequencer (is the user in the audio group?)";
+      "permission denied on the ALSA sequencer (is the user in the dialout group?)";
   struct SCase {
     const char* api;
     std::vector<std::string> arguments;
@@ -235,8 +236,9 @@ TEST_F(AlsaPorts, AnUnpluggedCardEndsTheRunAndTheStoredNamesOpenItWhenItIsBack) 
   TamvexTest::CDrumProcess drum;
   ASSERT_TRUE(StartDrum(drum, {"--rawmidi", device, "--latency", "200"}));
   CCliProcess process;
-  ASSERT_TRUE(process.Start({"get-bank", "--bank", "1", File("Gone")}, Environment()));
-  ASSERT_TRUE(process.WaitForOutput(
+  ASSERT_TRUE(process.Start({"get-bank", "--bank", "1", File("Gone")}, Environment(),
+                            CCliProcess::kErrTerminal));
+  ASSERT_TRUE(process.WaitForError(
       [](const std::string& out) {
         return out.find("Getting bank 1: program 3 of 50") != std::string::npos;
       },
@@ -244,8 +246,8 @@ TEST_F(AlsaPorts, AnUnpluggedCardEndsTheRunAndTheStoredNamesOpenItWhenItIsBack) 
   ASSERT_TRUE(WriteSysfs(std::string(kDriver) + "unbind", kCard));
   const Outcome r = process.Wait(milliseconds(30000));
   EXPECT_EQ(r.exit, 1) << r.err;
-  EXPECT_TRUE(r.err == "Get Bank failed: MIDI input \"" + port + "\" is gone.\n" ||
-              r.err == "Get Bank failed: MIDI output \"" + port + "\" is gone.\n")
+  EXPECT_TRUE(r.err == "tamvex-cli: Get Bank failed: MIDI input \"" + port + "\" is gone.\n" ||
+              r.err == "tamvex-cli: Get Bank failed: MIDI output \"" + port + "\" is gone.\n")
       << r.err;
   EXPECT_FALSE(fs::exists(File("Gone.tvx_bank")));
   ExpectNoTemporaryFolder();

@@ -36,14 +36,14 @@ TEST_P(RigOnEachSide, GetBankGetsThroughWhatARealRigDoes) {
       {{"--clock"}, ""},
       {{"--active-sensing"}, ""},
       {{"--cut", "256", "--clock", "--active-sensing"}, ""},
-      {{"--fault", "no-reply@8"}, "1 request was repeated.\n"},
-      {{"--fault", "bad-check@8"}, "1 request was repeated.\n"},
-      {{"--fault", "bad-manufacturer@8"}, "1 request was repeated.\n"},
+      {{"--fault", "no-reply@8"}, "tamvex-cli: 1 request was repeated.\n"},
+      {{"--fault", "bad-check@8"}, "tamvex-cli: 1 request was repeated.\n"},
+      {{"--fault", "bad-manufacturer@8"}, "tamvex-cli: 1 request was repeated.\n"},
       {{"--fault", "duplicate@8"}, ""},
       {{"--fault", "interrupted@1-60"}, ""},
       {{"--cut", "256", "--clock", "--active-sensing", "--fault", "interrupted@1-60", "--fault",
         "no-reply@10", "--fault", "duplicate@20", "--fault", "bad-check@30"},
-       "2 requests were repeated.\n"},
+       "tamvex-cli: 2 requests were repeated.\n"},
   };
   for (const SCase& c : cases) {
     std::string knobs;
@@ -74,13 +74,13 @@ TEST_F(CliOverAlsa, TheHandshakesOutcomesOnTheCable) {
     const char* err;
   };
   const SCase cases[] = {
-      {{"--no-progdump"}, 1, "", "The OS in your drum is too old. Please upgrade.\n"},
-      {{"--fault", "unexpected"}, 1, "", "Unable to connect to drum: Unknown error\n"},
-      {{"--fault", "bad-check"}, 0, "Ready to roll\n", "1 request was repeated.\n"},
+      {{"--no-progdump"}, 1, "", "tamvex-cli: The OS in your drum is too old. Please upgrade.\n"},
+      {{"--fault", "unexpected"}, 1, "", "tamvex-cli: Unable to connect to drum: Unknown error\n"},
+      {{"--fault", "bad-check"}, 0, "Ready to roll\n", "tamvex-cli: 1 request was repeated.\n"},
       {{"--silent", "all", "--active-sensing", "--clock"},
        1,
        "",
-       "No reply from drum. Please check MIDI setup.\n"},
+       "tamvex-cli: No reply from drum. Please check MIDI setup.\n"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.drum.front());
@@ -104,10 +104,10 @@ TEST_F(CliOverAlsa, AFullBankGetsThroughTheCableWithEveryKnob) {
   const Outcome sent = Run({"send-bank", "--bank", "4", File("Full.tvx_bank")});
   ASSERT_EQ(sent.exit, 0) << sent.err;
   EXPECT_EQ(Lines(sent.out).back(), "File Full sent to Bank 4.");
-  EXPECT_EQ(sent.err, "2 requests were repeated.\n");
+  EXPECT_EQ(sent.err, "tamvex-cli: 2 requests were repeated.\n");
   const Outcome got = Run({"get-bank", "--bank", "4", File("Got")});
   ASSERT_EQ(got.exit, 0) << got.err;
-  EXPECT_EQ(got.err, "1 request was repeated.\n");
+  EXPECT_EQ(got.err, "tamvex-cli: 1 request was repeated.\n");
   const auto programs = TamvexTest::ReadBank(File("Got.tvx_bank"));
   ASSERT_EQ(programs.size(), 50u);
   for (unsigned location = 0; location < 50; ++location) {
