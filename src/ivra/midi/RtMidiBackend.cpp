@@ -17,6 +17,7 @@
 #include "ivra/midi/AlsaError.h"
 #include "ivra/midi/AlsaProbe.h"
 #include "ivra/midi/JackClient.h"
+#include "ivra/midi/JackEventRing.h"
 #include "ivra/midi/PacketRelay.h"
 
 namespace Ivra {
@@ -100,17 +101,11 @@ public:
   }
 
   // Called on JACK's real-time thread: copies every event of the period into
-  // the relay; nothing else. Message boundaries are the reassembler's
-  // business, so events go on as they came.
+  // the relay; nothing else.
   void Process(jack_nframes_t frames) {
-    void* buffer = jack_port_get_buffer(m_port, frames);
-    const uint32_t count = jack_midi_get_event_count(buffer);
-    for (uint32_t i = 0; i < count; ++i) {
-      jack_midi_event_t event;
-      if (jack_midi_event_get(&event, buffer, i) == 0) {
-        m_relay.Push(event.buffer, event.size, NowNanoseconds());
-      }
-    }
+    ForEachJackEvent(jack_port_get_buffer(m_port, frames), [this](const uint8_t* data, size_t size) {
+      m_relay.Push(data, size, NowNanoseconds());
+    });
   }
 
   CRtMidiBackend& m_backend;
@@ -122,15 +117,11 @@ public:
 // behind its length, until the next period takes them.
 class CRtMidiBackend::CJackDestination : public IDestinationConnection {
 public:
-  explicit CJackDestination(CRtMidiBackend& backend)
-      : m_backend(backend), m_ring(jack_ringbuffer_create(kRingBytes)) {}
+  explicit CJackDestination(CRtMidiBackend& backend) : m_backend(backend), m_ring(kRingBytes) {}
   ~CJackDestination() override {
     if (m_port) {
       m_backend.Detach(m_backend.m_jackDestinations, this);
       m_backend.ReturnJackPort(m_port, false);
-    }
-    if (m_ring) {
-      jack_ringbuffer_free(m_ring);
     }
   }
 
@@ -139,45 +130,23 @@ public:
     // Exclusive) both write; the ring takes one writer at a time.
     std::lock_guard<std::mutex> lock(m_mutex);
     *done = std::chrono::steady_clock::now();
-    const uint32_t size = static_cast<uint32_t>(length);
-    if (!m_ring || length == 0 || length > kRingBytes ||
-        jack_ringbuffer_write_space(m_ring) < sizeof size + length) {
+    if (length == 0 || length > kRingBytes ||
+        !m_ring.HasRoom(CJackEventRing::Needed(length, 1))) {
       return kMIDIStatusSendFailed;
     }
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&size), sizeof size);
-    jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(data), length);
+    m_ring.Put(data, static_cast<uint32_t>(length), false);
     return kMIDIStatusOK;
   }
 
   // Called on JACK's real-time thread: moves whole messages from the ring
   // into the period's buffer while they fit; the rest waits for the next one.
-  void Process(jack_nframes_t frames) {
-    void* buffer = jack_port_get_buffer(m_port, frames);
-    jack_midi_clear_buffer(buffer);
-    uint32_t size = 0;
-    while (jack_ringbuffer_peek(m_ring, reinterpret_cast<char*>(&size), sizeof size) ==
-               sizeof size &&
-           jack_ringbuffer_read_space(m_ring) >= sizeof size + size) {
-      if (size > jack_midi_max_event_size(buffer) && jack_midi_get_event_count(buffer) == 0) {
-        // Larger than any period's buffer: it would stop everything behind
-        // it for good. A cable that cannot carry a message loses it too.
-        jack_ringbuffer_read_advance(m_ring, sizeof size + size);
-        continue;
-      }
-      jack_midi_data_t* place = jack_midi_event_reserve(buffer, 0, size);
-      if (!place) {
-        break;
-      }
-      jack_ringbuffer_read_advance(m_ring, sizeof size);
-      jack_ringbuffer_read(m_ring, reinterpret_cast<char*>(place), size);
-    }
-  }
+  void Process(jack_nframes_t frames) { m_ring.Fill(jack_port_get_buffer(m_port, frames)); }
 
   static constexpr size_t kRingBytes = 1u << 16;
 
   CRtMidiBackend& m_backend;
   std::mutex m_mutex;
-  jack_ringbuffer_t* m_ring;
+  CJackEventRing m_ring;
   jack_port_t* m_port = nullptr;
 };
 

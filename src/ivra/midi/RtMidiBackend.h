@@ -33,8 +33,8 @@ namespace Service {
 // still makes a transport: it lists nothing and every open says why, rather
 // than another transport taking its place without a word.
 //
-// JACK: RtMidi would make a JACK client per port, and every client that
-// comes or goes is a notification to every other one; closing a client
+// JACK: a client per port would make every connection a client that comes
+// and goes, which is a notification to every other client; closing a client
 // while such a notification is being handled is what libjack does not
 // survive (JackClient.h). So the process has one JACK client of its own,
 // made with the transport and closed with it, named as the service's client
