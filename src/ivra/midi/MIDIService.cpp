@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ivra/midi/MIDIBackend.h"
+#include "ivra/midi/NoticeFollower.h"
 #include "ivra/midi/RtMidiBackend.h"
 #include "ivra/midi/SenderThread.h"
 
@@ -35,6 +36,7 @@ struct MIDIPort {
 namespace {
 
 using Service::CRtMidiBackend;
+using Service::CNoticeFollower;
 using Service::IBackend;
 
 using Clock = std::chrono::steady_clock;
@@ -46,31 +48,9 @@ constexpr MIDIEndpointRef kConnectionFlag = 0x40000000u;
 // While the transport has told of a change that its listing does not show
 // yet, the notifier lists again this often.
 constexpr auto kFollowEvery = std::chrono::microseconds(500);
-// How long a port that a notice named is looked for in the listing (jackd
-// lists the port of a client that closes until the close has reached the
-// server, a period or more after the notice; a client that only leaves the
-// graph stays listed).
-constexpr auto kFollowPort = std::chrono::milliseconds(250);
-// How long the graph is waited for when the transport's periods have
-// stopped.
-constexpr auto kFollowGraph = std::chrono::milliseconds(200);
-
 std::string DefaultClientName() {
   const char* name = program_invocation_short_name;
   return name && *name ? name : "tamvex";
-}
-
-// What is in after but not in before, one for one (a name may be listed
-// twice).
-std::vector<std::string> Missing(std::vector<std::string> from,
-                                 const std::vector<std::string>& in) {
-  for (const std::string& name : in) {
-    const auto it = std::find(from.begin(), from.end(), name);
-    if (it != from.end()) {
-      from.erase(it);
-    }
-  }
-  return from;
 }
 
 struct CInputPort : MIDIPort, Service::IPacketSink {
@@ -95,38 +75,19 @@ struct COutputPort : MIDIPort {
   std::unique_ptr<Service::CSenderThread> sender;
 };
 
-// What the transport's threads have told the notifier since it last looked.
-struct SNotices {
-  // Ports by display name: true when the last notice said it came.
-  std::map<std::string, bool> ports;
-  // Old and new display names, in the order told.
-  std::vector<std::pair<std::string, std::string>> renames;
-  // A change the transport did not name.
-  bool unnamed = false;
-};
+// The transport's listings and graph, for the notice follower.
+class CTransportView final : public CNoticeFollower::IView {
+public:
+  explicit CTransportView(CRtMidiBackend& transport) : m_transport(transport) {}
+  void List(std::vector<std::string>* sources, std::vector<std::string>* destinations) override {
+    m_transport.ListSources(sources);
+    m_transport.ListDestinations(destinations);
+  }
+  uint64_t MarkGraph() override { return m_transport.MarkGraph(); }
+  bool GraphSettled(uint64_t mark) override { return m_transport.GraphSettled(mark); }
 
-// What the notifier has been told and is still to see in a listing.
-struct SFollow {
-  // A point of the transport's graph, passed once the graph has settled
-  // since it (or, with the periods stopped, after a while).
-  struct SMark {
-    bool active = false;
-    uint64_t graph = 0;
-    Clock::time_point until;
-    bool IsPassed(const CRtMidiBackend* transport, Clock::time_point now) const {
-      return active && (!transport || transport->GraphSettled(graph) || now >= until);
-    }
-  };
-  struct SPort {
-    bool came;
-    Clock::time_point until;  // looked for no longer
-  };
-  std::map<std::string, SPort> ports;
-  std::vector<std::pair<std::string, std::string>> renames;
-  // The graph after the last notice that named no port, or a rename.
-  SMark unsettled;
-  // The graph after a port gone and one come first showed unaccounted.
-  SMark held;
+private:
+  CRtMidiBackend& m_transport;
 };
 
 // The process-wide service: the selected transport beside the built-in device,
@@ -328,14 +289,12 @@ public:
     m_selected = api;
     m_selectedKnown = true;
     m_transport.reset();
-    m_knownSources.clear();
-    m_knownDestinations.clear();
     // What the last transport told, also while it closed, is not the next
     // one's.
-    m_follow = SFollow();
+    m_follower.Reset({}, {});
     {
       std::lock_guard<std::mutex> notices(m_notifyMutex);
-      m_notices = SNotices();
+      m_notices = CNoticeFollower::SNotices();
     }
     m_probed = false;
     return true;
@@ -434,9 +393,11 @@ private:
     if (m_transport) {
       // Listened to before the first reading, so that nothing falls between.
       m_transport->SetPortListener(this);
-      m_transport->ListSources(&m_knownSources);
-      m_transport->ListDestinations(&m_knownDestinations);
-      m_follow = SFollow();
+      std::vector<std::string> sources;
+      std::vector<std::string> destinations;
+      m_transport->ListSources(&sources);
+      m_transport->ListDestinations(&destinations);
+      m_follower.Reset(std::move(sources), std::move(destinations));
       if (!m_notifier.joinable()) {
         m_notifier = std::thread([this] { NotifyLoop(); });
       }
@@ -493,7 +454,7 @@ private:
         return;
       }
       m_notifyPending = false;
-      SNotices notices;
+      CNoticeFollower::SNotices notices;
       std::swap(notices, m_notices);
       wait.unlock();
       {
@@ -568,119 +529,38 @@ private:
     return m_connections | kConnectionFlag | (source ? 0 : kDestinationFlag);
   }
 
-  // Takes in the notices, lists the transport and tells the listening
-  // clients what came, went or was renamed since the last time; true while
-  // something is still to be seen: a port a notice named that the listing
-  // does not show so yet, a change the transport did not name or a rename
-  // before its graph has settled, or a port gone and one come that no
-  // notice accounts for (a rename whose notice is still on its way: the
-  // listing shows a new name as soon as it is given), which is not told at
-  // all until either its notice has come or the graph has settled.
-  bool Follow(const SNotices& notices) {
-    const Clock::time_point now = Clock::now();
-    CRtMidiBackend* const transport = m_transport.get();
-    for (const auto& port : notices.ports) {
-      m_follow.ports[port.first] = {port.second, now + kFollowPort};
+  // Takes in the notices and tells the listening clients what the follower
+  // says came, went or was renamed; true while it is still following.
+  bool Follow(const CNoticeFollower::SNotices& notices) {
+    std::vector<CNoticeFollower::SChange> changes;
+    bool following;
+    if (m_transport) {
+      CTransportView view(*m_transport);
+      following = m_follower.Follow(notices, &view, &changes);
+    } else {
+      following = m_follower.Follow(notices, nullptr, &changes);
     }
-    for (const auto& rename : notices.renames) {
-      m_follow.ports.erase(rename.first);
-      m_follow.renames.push_back(rename);
-    }
-    if (notices.unnamed || !notices.renames.empty()) {
-      m_follow.unsettled = MarkGraph(transport, now);
-    }
-    if (m_follow.unsettled.IsPassed(transport, now)) {
-      m_follow.unsettled = {};
-    }
-    std::vector<std::string> sources;
-    std::vector<std::string> destinations;
-    if (transport) {
-      transport->ListSources(&sources);
-      transport->ListDestinations(&destinations);
-    }
-    if (Unaccounted(m_knownSources, sources) || Unaccounted(m_knownDestinations, destinations)) {
-      if (!m_follow.held.active) {
-        m_follow.held = MarkGraph(transport, now);
-      }
-      if (!m_follow.held.IsPassed(transport, now)) {
-        return true;
+    for (const CNoticeFollower::SChange& change : changes) {
+      const MIDIObjectType type = change.source ? kMIDIObjectType_Source : kMIDIObjectType_Destination;
+      if (change.kind == CNoticeFollower::SChange::EKind::kRenamed) {
+        MIDIObjectPropertyChangeNotification message{
+            {kMIDIMsgPropertyChanged, sizeof(MIDIObjectPropertyChangeNotification)},
+            type,
+            kMIDIPropertyDisplayName,
+            change.name.c_str(),
+            change.oldName.c_str()};
+        Notify(message.header);
+      } else {
+        MIDIObjectAddRemoveNotification message{
+            {change.kind == CNoticeFollower::SChange::EKind::kAdded ? kMIDIMsgObjectAdded
+                                                                    : kMIDIMsgObjectRemoved,
+             sizeof(MIDIObjectAddRemoveNotification)},
+            type,
+            change.name.c_str()};
+        Notify(message.header);
       }
     }
-    m_follow.held = {};
-    Tell(kMIDIObjectType_Source, &m_knownSources, sources, m_follow.renames);
-    Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, m_follow.renames);
-    // Seen as told, or given up.
-    for (auto it = m_follow.ports.begin(); it != m_follow.ports.end();) {
-      const bool listed = std::count(sources.begin(), sources.end(), it->first) > 0 ||
-                          std::count(destinations.begin(), destinations.end(), it->first) > 0;
-      it = listed == it->second.came || now >= it->second.until ? m_follow.ports.erase(it)
-                                                                : std::next(it);
-    }
-    if (m_follow.ports.empty() && !m_follow.unsettled.active) {
-      m_follow.renames.clear();
-      return false;
-    }
-    return true;
-  }
-
-  static SFollow::SMark MarkGraph(const CRtMidiBackend* transport, Clock::time_point now) {
-    return {true, transport ? transport->MarkGraph() : 0, now + kFollowGraph};
-  }
-
-  // Whether the listing has a name gone and one come, since the clients
-  // last heard it, that no notice being followed names so.
-  bool Unaccounted(const std::vector<std::string>& known,
-                   const std::vector<std::string>& now) const {
-    const auto told = [this](const std::string& name, bool came) {
-      const auto port = m_follow.ports.find(name);
-      if (port != m_follow.ports.end() && port->second.came == came) {
-        return true;
-      }
-      return std::any_of(m_follow.renames.begin(), m_follow.renames.end(), [&](const auto& rename) {
-        return (came ? rename.second : rename.first) == name;
-      });
-    };
-    const auto untold = [&](const std::vector<std::string>& names, bool came) {
-      return std::any_of(names.begin(), names.end(),
-                         [&](const std::string& name) { return !told(name, came); });
-    };
-    return untold(Missing(known, now), false) && untold(Missing(now, known), true);
-  }
-
-  void Tell(MIDIObjectType type, std::vector<std::string>* known,
-            const std::vector<std::string>& now,
-            const std::vector<std::pair<std::string, std::string>>& renames) {
-    for (const auto& rename : renames) {
-      const auto it = std::find(known->begin(), known->end(), rename.first);
-      const auto in = [](const std::vector<std::string>& names, const std::string& name) {
-        return std::count(names.begin(), names.end(), name);
-      };
-      // Told only when the listing agrees: the old name one fewer, the new
-      // one more.
-      if (it == known->end() || in(now, rename.second) <= in(*known, rename.second) ||
-          in(now, rename.first) >= in(*known, rename.first)) {
-        continue;
-      }
-      *it = rename.second;
-      MIDIObjectPropertyChangeNotification message{
-          {kMIDIMsgPropertyChanged, sizeof(MIDIObjectPropertyChangeNotification)},
-          type,
-          kMIDIPropertyDisplayName,
-          rename.second.c_str(),
-          rename.first.c_str()};
-      Notify(message.header);
-    }
-    for (const std::string& name : Missing(*known, now)) {
-      MIDIObjectAddRemoveNotification message{
-          {kMIDIMsgObjectRemoved, sizeof(MIDIObjectAddRemoveNotification)}, type, name.c_str()};
-      Notify(message.header);
-    }
-    for (const std::string& name : Missing(now, *known)) {
-      MIDIObjectAddRemoveNotification message{
-          {kMIDIMsgObjectAdded, sizeof(MIDIObjectAddRemoveNotification)}, type, name.c_str()};
-      Notify(message.header);
-    }
-    *known = now;
+    return following;
   }
 
   void Notify(const MIDINotification& message) {
@@ -721,7 +601,7 @@ private:
   std::condition_variable m_notifyWake;
   bool m_notifyPending = false;
   bool m_notifyStop = false;
-  SNotices m_notices;
+  CNoticeFollower::SNotices m_notices;
   std::thread m_notifier;
 
   std::mutex m_mutex;
@@ -731,13 +611,12 @@ private:
   bool m_selectedKnown = false;
   std::string m_clientName = DefaultClientName();
   // The last listings (transport, then built-in device) that endpoints
-  // index, and the transport's as the clients that listen last heard it.
+  // index.
   std::vector<std::string> m_sources;
   std::vector<std::string> m_destinations;
-  std::vector<std::string> m_knownSources;
-  std::vector<std::string> m_knownDestinations;
-  // What the notifier has been told and does not see in the listing yet.
-  SFollow m_follow;
+  // The transport's listings as the clients that listen last heard them,
+  // and what the notifier has been told and does not see in them yet.
+  CNoticeFollower m_follower;
   MIDIEndpointRef m_connections = 0;
   std::unique_ptr<CRtMidiBackend> m_transport;
   bool m_probed = false;
