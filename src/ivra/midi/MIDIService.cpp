@@ -16,6 +16,7 @@
 #include "ivra/midi/NoticeFollower.h"
 #include "ivra/midi/RtMidiBackend.h"
 #include "ivra/midi/SenderThread.h"
+#include "ivra/midi/Timings.h"
 
 namespace Ivra {
 namespace MIDI {
@@ -31,6 +32,8 @@ struct MIDIPort {
   virtual ~MIDIPort() = default;
   MIDIClient* client;
   std::string name;
+  // A connection is being opened without the service's lock.
+  bool opening = false;
 };
 
 namespace {
@@ -45,9 +48,6 @@ constexpr MIDIEndpointRef kDestinationFlag = 0x80000000u;
 // The endpoint a connection holds: never an index of a listing.
 constexpr MIDIEndpointRef kConnectionFlag = 0x40000000u;
 
-// While the transport has told of a change that its listing does not show
-// yet, the notifier lists again this often.
-constexpr auto kFollowEvery = std::chrono::microseconds(500);
 std::string DefaultClientName() {
   const char* name = program_invocation_short_name;
   return name && *name ? name : "tamvex";
@@ -116,7 +116,9 @@ public:
   }
 
   MIDIStatus ClientDispose(MIDIClientRef client) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::unique_ptr<MIDIPort>> gone;  // closed once the lock is let go
+    std::unique_lock<std::mutex> lock(m_mutex);
+    AwaitOpens(lock);
     if (!m_clients.count(client)) {
       return kMIDIStatusInvalidClient;
     }
@@ -125,7 +127,7 @@ public:
       MIDIPort* port = *it;
       ++it;
       if (port->client == client) {
-        DisposePort(port);
+        gone.push_back(DisposePort(port));
       }
     }
     m_clients.erase(client);
@@ -152,30 +154,38 @@ public:
   }
 
   MIDIStatus PortDispose(MIDIPortRef port) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_ptr<MIDIPort> gone;  // closed once the lock is let go
+    std::unique_lock<std::mutex> lock(m_mutex);
+    AwaitOpens(lock);
     if (!m_ports.count(port)) {
       return kMIDIStatusInvalidPort;
     }
-    DisposePort(port);
+    gone = DisposePort(port);
     return kMIDIStatusOK;
   }
 
   MIDIStatus ConnectSource(MIDIPortRef port, const std::string& name, void* connRefCon,
                            MIDIEndpointRef* outSource, std::string* error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto* input = FindPort<CInputPort>(port);
     if (!input) {
       return kMIDIStatusInvalidPort;
     }
-    if (input->connection) {
+    if (input->connection || input->opening) {
       return kMIDIStatusOpenFailed;
     }
     // Packets may come before OpenSource returns.
     input->connRefCon = connRefCon;
     IBackend* backend = Holder(name, true);
-    const MIDIStatus status = backend ? backend->OpenSource(name, input->client->name, input->name,
-                                                            *input, &input->connection, error)
-                                      : NoTransport(error);
+    if (!backend) {
+      return NoTransport(error);
+    }
+    std::unique_ptr<Service::ISourceConnection> connection;
+    const MIDIStatus status = Open(lock, input, [&] {
+      return backend->OpenSource(name, input->client->name, input->name, *input, &connection,
+                                 error);
+    });
+    input->connection = std::move(connection);
     if (status == kMIDIStatusOK) {
       input->source = NextConnection(true);
       *outSource = input->source;
@@ -184,6 +194,7 @@ public:
   }
 
   MIDIStatus DisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
+    std::unique_ptr<Service::ISourceConnection> gone;  // closed once the lock is let go
     std::lock_guard<std::mutex> lock(m_mutex);
     auto* input = FindPort<CInputPort>(port);
     if (!input) {
@@ -192,26 +203,31 @@ public:
     if (!input->connection || input->source != source) {
       return kMIDIStatusNotConnected;
     }
-    input->connection.reset();
+    gone = std::move(input->connection);
     input->source = 0;
     return kMIDIStatusOK;
   }
 
   MIDIStatus ConnectDestination(MIDIPortRef port, const std::string& name,
                                 MIDIEndpointRef* outDestination, std::string* error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto* output = FindPort<COutputPort>(port);
     if (!output) {
       return kMIDIStatusInvalidPort;
     }
-    if (output->connection) {
+    if (output->connection || output->opening) {
       return kMIDIStatusOpenFailed;
     }
     IBackend* backend = Holder(name, false);
-    const MIDIStatus status =
-        backend ? backend->OpenDestination(name, output->client->name, output->name,
-                                           &output->connection, error)
-                : NoTransport(error);
+    if (!backend) {
+      return NoTransport(error);
+    }
+    std::unique_ptr<Service::IDestinationConnection> connection;
+    const MIDIStatus status = Open(lock, output, [&] {
+      return backend->OpenDestination(name, output->client->name, output->name, &connection,
+                                      error);
+    });
+    output->connection = std::move(connection);
     if (status == kMIDIStatusOK) {
       output->destination = NextConnection(false);
       output->sender = std::make_unique<Service::CSenderThread>(*output->connection);
@@ -282,13 +298,19 @@ public:
   }
 
   bool SelectApi(EMIDIApi api) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_clients.empty()) {
-      return false;
+    std::unique_ptr<CRtMidiBackend> gone;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_clients.empty()) {
+        return false;
+      }
+      m_selected = api;
+      m_selectedKnown = true;
+      gone = std::move(m_transport);
     }
-    m_selected = api;
-    m_selectedKnown = true;
-    m_transport.reset();
+    // Closed without the lock: closing waits on the server.
+    gone.reset();
+    std::lock_guard<std::mutex> lock(m_mutex);
     // What the last transport told, also while it closed, is not the next
     // one's.
     m_follower.Reset({}, {});
@@ -377,7 +399,7 @@ private:
       return m_transport.get();
     }
     const auto now = std::chrono::steady_clock::now();
-    if (m_probed && now - m_lastProbe < std::chrono::seconds(1)) {
+    if (m_probed && now - m_lastProbe < Service::Timings::kProbeEvery) {
       return nullptr;
     }
     m_probed = true;
@@ -438,7 +460,7 @@ private:
   // The notifier's thread: sleeps until the transport tells of a change,
   // then lists at once and tells every client that listens what differs.
   // While the transport has told of more than its listing shows, it lists
-  // again every kFollowEvery (and at once at each notice), without any lock
+  // again every Timings::kFollowEvery (and at once at each notice), without any lock
   // between the listings: a caller opening a port must not wait for it.
   void NotifyLoop() {
     std::unique_lock<std::mutex> wait(m_notifyMutex);
@@ -446,7 +468,7 @@ private:
     for (;;) {
       const auto woken = [this] { return m_notifyStop || m_notifyPending; };
       if (following) {
-        m_notifyWake.wait_for(wait, kFollowEvery, woken);
+        m_notifyWake.wait_for(wait, Service::Timings::kFollowEvery, woken);
       } else {
         m_notifyWake.wait(wait, woken);
       }
@@ -588,9 +610,34 @@ private:
     return kMIDIStatusOK;
   }
 
-  void DisposePort(MIDIPortRef port) {
+  // Takes the port out of the service; the caller closes it once the lock
+  // is let go (its connection waits on the server as it closes).
+  std::unique_ptr<MIDIPort> DisposePort(MIDIPortRef port) {
     m_ports.erase(port);
-    delete port;
+    return std::unique_ptr<MIDIPort>(port);
+  }
+
+  // Opens a connection of port by open() without the lock: an open waits on
+  // the server (a port to be listed, a link to be made, two periods), and
+  // the notifier and the other callers go on meanwhile. The port is marked
+  // as opening, and is not disposed of before the open has returned.
+  template <typename TOpen>
+  MIDIStatus Open(std::unique_lock<std::mutex>& lock, MIDIPort* port, const TOpen& open) {
+    port->opening = true;
+    ++m_opening;
+    lock.unlock();
+    const MIDIStatus status = open();
+    lock.lock();
+    port->opening = false;
+    --m_opening;
+    m_opened.notify_all();
+    return status;
+  }
+
+  // Returns once no open is under way on another thread. An open returns
+  // within the transport's own deadlines.
+  void AwaitOpens(std::unique_lock<std::mutex>& lock) {
+    m_opened.wait(lock, [this] { return m_opening == 0; });
   }
 
   // The notifier: woken by the transport's threads, with what they were
@@ -605,6 +652,9 @@ private:
   std::thread m_notifier;
 
   std::mutex m_mutex;
+  // Opens under way without the lock, and their end.
+  unsigned m_opening = 0;
+  std::condition_variable m_opened;
   std::set<MIDIClient*> m_clients;
   std::set<MIDIPort*> m_ports;
   EMIDIApi m_selected = EMIDIApi::kAuto;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ivra/midi/Timings.h"
+
 namespace Ivra {
 namespace MIDI {
 namespace Service {
@@ -35,7 +37,7 @@ void CNoticeFollower::Reset(std::vector<std::string> sources,
 }
 
 CNoticeFollower::SMark CNoticeFollower::Mark(IView* view, Clock::time_point now) const {
-  return {true, view ? view->MarkGraph() : 0, now + kGraphDeadline};
+  return {true, view ? view->MarkGraph() : 0, now + Timings::kGraphDeadline};
 }
 
 bool CNoticeFollower::IsPassed(const SMark& mark, IView* view, Clock::time_point now) {
@@ -46,7 +48,7 @@ bool CNoticeFollower::Follow(const SNotices& notices, IView* view,
                              std::vector<SChange>* changes) {
   const Clock::time_point now = m_now();
   for (const auto& port : notices.ports) {
-    m_ports[port.first] = {port.second, now + kPortDeadline};
+    m_ports[port.first] = {port.second, now + Timings::kFollowPort};
   }
   for (const auto& rename : notices.renames) {
     m_ports.erase(rename.first);

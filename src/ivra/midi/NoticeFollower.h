@@ -61,12 +61,9 @@ public:
     }
   };
 
-  // How long a port a notice named is looked for in the listing, and how
-  // long a graph mark is waited for when the transport's periods have
-  // stopped.
-  static constexpr std::chrono::milliseconds kPortDeadline{250};
-  static constexpr std::chrono::milliseconds kGraphDeadline{200};
-
+  // A port a notice named is looked for in the listing for
+  // Timings::kFollowPort, and a graph mark is waited for
+  // Timings::kGraphDeadline when the transport's periods have stopped.
   explicit CNoticeFollower(FNow now = &Clock::now);
 
   // Starts anew from the listings the clients know now; what was told

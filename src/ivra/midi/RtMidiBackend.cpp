@@ -19,6 +19,8 @@
 #include "ivra/midi/JackClient.h"
 #include "ivra/midi/JackEventRing.h"
 #include "ivra/midi/PacketRelay.h"
+#include "ivra/midi/Timings.h"
+#include "ivra/midi/Wait.h"
 
 namespace Ivra {
 namespace MIDI {
@@ -49,41 +51,7 @@ std::string FreshJackName(const std::string& base) {
   return base + "-" + std::to_string(getpid()) + "-" + std::to_string(++count);
 }
 
-// How long a connection is tried while the server does not know a port of
-// it yet: pipewire-jack resolves names in the connecting client's own cache
-// of the graph, which learns of a port only a moment after it is
-// registered, and refuses at once (EINVAL) until then. jackd knows at once.
-// pipewire-jack also refuses (ENOENT) a link between two ports while the
-// last link between them is still being taken down in the server, which
-// our client may no longer see.
-constexpr auto kConnectDeadline = std::chrono::seconds(2);
-// How long a port to be opened is waited for while it is not listed.
-constexpr auto kFindDeadline = std::chrono::seconds(1);
-// How long a new connection is waited for beyond its two periods' time
-// while our real-time thread has not run them yet.
-constexpr auto kSettleDeadline = std::chrono::milliseconds(500);
-// How long a server that refuses our client is asked again.
-constexpr auto kOpenDeadline = std::chrono::seconds(2);
-// How long a port given back waits for its connections to be gone.
-constexpr auto kDisconnectDeadline = std::chrono::milliseconds(500);
-// How long the graph is waited for after a change that is not a connection.
-constexpr auto kGraphDeadline = std::chrono::milliseconds(200);
-
-// Asks `done` every `step` until it holds or `limit` has passed; says
-// whether it held. For what the server does on a thread of its own and
-// tells nobody of: a graph switched, a link taken down.
-template <typename TDone>
-bool PollFor(std::chrono::steady_clock::duration limit, std::chrono::steady_clock::duration step,
-             const TDone& done) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(step);
-  }
-  return true;
-}
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -233,21 +201,14 @@ void CRtMidiBackend::OnAlsaChange(const SAlsaPortChange& change) {
 }
 
 bool CRtMidiBackend::OpenJackClient(const std::string& name) {
-  jack_status_t status;
   // Without JackUseExactName the server gives a name with a suffix when
   // another client has this one. A server that is there but refuses us is
-  // asked again for a moment: libjack names a client's socket after the
-  // client, and while the last client of this name (the command line run
-  // a moment ago) closes, it can remove the socket of ours.
-  const auto deadline = std::chrono::steady_clock::now() + kOpenDeadline;
-  for (;;) {
+  // asked again for a moment (Timings::kOpenDeadline).
+  (void)WaitUntil(Clock::now() + Timings::kOpenDeadline, Timings::kOpenStep, [&] {
+    jack_status_t status;
     m_jack.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (m_jack.client || (status & JackServerFailed) ||
-        std::chrono::steady_clock::now() >= deadline) {
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+    return m_jack.client || (status & JackServerFailed);
+  });
   if (!m_jack.client) {
     return false;
   }
@@ -392,8 +353,8 @@ void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
   // (ENOENT) a link made again while the old one between the same ports is
   // still going.
   if (jack_port_disconnect(m_jack.client, port) == 0) {
-    (void)PollFor(kDisconnectDeadline, std::chrono::milliseconds(1),
-                  [&] { return jack_port_connected(port) <= 0 || m_jack.shutDown.load(); });
+    (void)WaitUntil(Clock::now() + Timings::kDisconnectDeadline, Timings::kDisconnectStep,
+                    [&] { return jack_port_connected(port) <= 0 || m_jack.shutDown.load(); });
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   FreeJackPort(port, source);
@@ -434,12 +395,11 @@ void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& s
     slot.compare_exchange_strong(expected, nullptr);
   }
   // A period that began before the slot was emptied may still be using the
-  // connection: wait for it to end. A period lasts microseconds.
+  // connection: wait for it to end.
   const uint64_t cycle = m_jack.cycle.load();
   if (cycle % 2 == 1) {
-    while (m_jack.cycle.load() == cycle && !m_jack.shutDown.load()) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    (void)WaitUntil(Clock::now() + Timings::kDetachDeadline, Timings::kDetachStep,
+                    [&] { return m_jack.cycle.load() != cycle || m_jack.shutDown.load(); });
   }
 }
 
@@ -450,19 +410,13 @@ void CRtMidiBackend::Settle() const {
   }
   // JACK puts a new connection into effect at the start of a later process
   // cycle; what is written in the cycle running now is lost. The manager
-  // sends its first query right after opening, so wait out two cycles.
-  // (With our one client in a loop with the drum, the reply may take one
-  // period more; the reply time-out covers that.)
-  // Counted on our real-time thread as well as by the clock: on a loaded
-  // machine the periods come late, and a client just started may not have
-  // run one yet (at most a moment when the periods have stopped).
+  // sends its first query right after opening, so wait out two cycles,
+  // counted on our real-time thread: on a loaded machine the periods come
+  // late, and a client just started may not have run one yet (at most a
+  // moment when the periods have stopped).
   const uint64_t mark = MarkGraph();
-  const jack_nframes_t rate = jack_get_sample_rate(jack);
-  const jack_nframes_t frames = jack_get_buffer_size(jack);
-  const auto cycle = std::chrono::microseconds(rate > 0 ? 1000000LL * frames / rate : 0);
-  std::this_thread::sleep_for(2 * cycle + std::chrono::milliseconds(1));
-  (void)PollFor(kSettleDeadline, std::chrono::microseconds(200),
-                [&] { return GraphSettled(mark); });
+  (void)WaitUntil(Clock::now() + Timings::kSettleDeadline, Timings::kPeriodStep,
+                  [&] { return GraphSettled(mark); });
 }
 
 uint64_t CRtMidiBackend::MarkGraph() const {
@@ -475,9 +429,10 @@ bool CRtMidiBackend::GraphSettled(uint64_t mark) const {
   return !m_jack.client || m_jack.shutDown.load() || m_jack.cycle.load() >= mark;
 }
 
-void CRtMidiBackend::AwaitGraph() const {
+void CRtMidiBackend::AwaitGraph(Clock::time_point deadline) const {
   const uint64_t mark = MarkGraph();
-  (void)PollFor(kGraphDeadline, std::chrono::microseconds(500), [&] { return GraphSettled(mark); });
+  (void)WaitUntil(std::min(deadline, Clock::now() + Timings::kGraphDeadline), Timings::kGraphStep,
+                  [&] { return GraphSettled(mark); });
 }
 
 std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
@@ -569,7 +524,7 @@ bool CRtMidiBackend::Find(bool sources, const std::string& name, std::string* fu
   // graph yet (jackd shows it from the next period, pipewire-jack once its
   // notice has reached us): on JACK it is looked for again at each port
   // that comes, within a deadline.
-  const auto deadline = std::chrono::steady_clock::now() + kFindDeadline;
+  const auto deadline = Clock::now() + Timings::kFindDeadline;
   for (;;) {
     uint64_t seen = 0;
     {
@@ -592,31 +547,29 @@ bool CRtMidiBackend::Find(bool sources, const std::string& name, std::string* fu
     }
     {
       std::unique_lock<std::mutex> lock(m_registrationMutex);
-      if (!m_registered.wait_until(lock, deadline, [&] { return m_registrations != seen; })) {
+      if (!WaitUntil(lock, m_registered, deadline, [&] { return m_registrations != seen; })) {
         return false;
       }
     }
-    AwaitGraph();
+    AwaitGraph(deadline);
   }
 }
 
 int CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
-  const auto deadline = std::chrono::steady_clock::now() + kConnectDeadline;
-  for (;;) {
-    const int result = jack_connect(m_jack.client, from.c_str(), to.c_str());
-    if (result == 0 || result == EEXIST) {
-      return 0;
+  int result = 0;
+  (void)WaitUntil(Clock::now() + Timings::kConnectDeadline, Timings::kConnectStep, [&] {
+    result = jack_connect(m_jack.client, from.c_str(), to.c_str());
+    if (result == EEXIST) {
+      result = 0;
     }
     // Anything but a name the client has not seen yet, or a link still
     // going, is final; a port that went away meanwhile is not tried again
     // for long either.
-    if ((result != EINVAL && result != ENOENT) || std::chrono::steady_clock::now() >= deadline ||
-        !jack_port_by_name(m_jack.client,
-                           (from.find(m_jack.name + ":") == 0 ? to : from).c_str())) {
-      return result;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+    return result == 0 || (result != EINVAL && result != ENOENT) ||
+           !jack_port_by_name(m_jack.client,
+                              (from.find(m_jack.name + ":") == 0 ? to : from).c_str());
+  });
+  return result;
 }
 
 MIDIStatus CRtMidiBackend::FindAlsa(bool source, const std::string& name,

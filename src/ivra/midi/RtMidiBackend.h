@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -75,8 +76,8 @@ public:
   uint64_t MarkGraph() const;
   bool GraphSettled(uint64_t mark) const;
   // Returns once the graph has settled since now, or after a moment when
-  // the server has stopped.
-  void AwaitGraph() const;
+  // the server has stopped, or at the deadline.
+  void AwaitGraph(std::chrono::steady_clock::time_point deadline) const;
 
   // JACK only: our client's name as the server gave it; empty otherwise.
   std::string GetJackClientName() const { return m_jack.name; }

@@ -3,9 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ivra/midi/MIDIBackend.h"
 #include "ivra/midi/MIDIIn.h"
@@ -154,6 +156,54 @@ TEST(MIDIService, BuiltinDeviceIsWhatTheProgramGivesAndStaysWhileAClientLives) {
   EXPECT_EQ(1, first.use_count()) << "the service let go of the first";
   ASSERT_TRUE(SetBuiltinBackend(nullptr));
   EXPECT_EQ("", ListEverything());
+}
+
+// A built-in device whose source opens only once the test lets it.
+class CSlowBackend : public CNamedBackend {
+public:
+  CSlowBackend() : CNamedBackend("Slow") {}
+  Ivra::MIDI::MIDIStatus OpenSource(const std::string&, const std::string&, const std::string&,
+                                    Ivra::MIDI::Service::IPacketSink&,
+                                    std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>*,
+                                    std::string*) override {
+    m_entered.set_value();
+    m_release.get_future().wait();
+    return Ivra::MIDI::kMIDIStatusOpenFailed;
+  }
+
+  std::promise<void> m_entered;
+  std::promise<void> m_release;
+};
+
+void IgnorePackets(const Ivra::MIDI::MIDIPacketList*, void*, void*) {}
+
+// An open waits on its service (a port to be listed, a link to be made):
+// meanwhile the rest of the service answers.
+TEST(MIDIService, AnOpenUnderWayHoldsNothingElseUp) {
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
+  const auto backend = std::make_shared<CSlowBackend>();
+  ASSERT_TRUE(Ivra::MIDI::Service::SetBuiltinBackend(backend));
+  Ivra::MIDI::MIDIClientRef client = nullptr;
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::MIDIClientCreate("test", nullptr, nullptr, &client));
+  Ivra::MIDI::MIDIPortRef port = nullptr;
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::MIDIInputPortCreate(client, "in", IgnorePackets, nullptr, &port));
+  std::thread opener([&] {
+    Ivra::MIDI::MIDIEndpointRef source = 0;
+    EXPECT_EQ(Ivra::MIDI::kMIDIStatusOpenFailed,
+              Ivra::MIDI::MIDIPortConnectSource(port, "Slow in", nullptr, &source, nullptr));
+  });
+  ASSERT_EQ(std::future_status::ready, backend->m_entered.get_future().wait_for(10s));
+  auto count = std::async(std::launch::async, [] { return Ivra::MIDI::MIDIGetNumberOfSources(); });
+  const bool answered = count.wait_for(10s) == std::future_status::ready;
+  backend->m_release.set_value();
+  opener.join();
+  EXPECT_TRUE(answered) << "the listing waited for the open";
+  EXPECT_EQ(1u, count.get());
+  EXPECT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientDispose(client));
+  ASSERT_TRUE(Ivra::MIDI::Service::SetBuiltinBackend(nullptr));
 }
 
 TEST(MIDIService, ChoiceIsRefusedWhileAClientLives) {
