@@ -1,10 +1,10 @@
 #include "emulator/VirtualPorts.h"
 
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <jack/jack.h>
 
 #include <atomic>
 #include <cerrno>
@@ -201,16 +201,13 @@ public:
     }
     // The in port before the out port: a manager that finds both listed
     // sends at once.
-    m_inPort =
-        snd_seq_create_simple_port(m_seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+    m_inPort = snd_seq_create_simple_port(
+        m_seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    m_outPort = m_inPort < 0 ? -1
+                             : snd_seq_create_simple_port(
+                                   m_seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    m_outPort =
-        m_inPort < 0
-            ? -1
-            : snd_seq_create_simple_port(m_seq, "out",
-                                         SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                         SND_SEQ_PORT_TYPE_MIDI_GENERIC |
-                                             SND_SEQ_PORT_TYPE_APPLICATION);
     if (m_outPort < 0) {
       *error = "ALSA refused the ports";
       return false;

@@ -14,9 +14,9 @@
 
 #include "ivra/midi/MIDIBackend.h"
 #include "ivra/midi/NoticeFollower.h"
-#include "ivra/midi/RtMidiBackend.h"
 #include "ivra/midi/SenderThread.h"
 #include "ivra/midi/Timings.h"
+#include "ivra/midi/Transport.h"
 
 namespace Ivra {
 namespace MIDI {
@@ -38,9 +38,9 @@ struct MIDIPort {
 
 namespace {
 
-using Service::CRtMidiBackend;
 using Service::CNoticeFollower;
 using Service::IBackend;
+using Service::ITransport;
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,7 +78,7 @@ struct COutputPort : MIDIPort {
 // The transport's listings and graph, for the notice follower.
 class CTransportView final : public CNoticeFollower::IView {
 public:
-  explicit CTransportView(CRtMidiBackend& transport) : m_transport(transport) {}
+  explicit CTransportView(ITransport& transport) : m_transport(transport) {}
   void List(std::vector<std::string>* sources, std::vector<std::string>* destinations) override {
     m_transport.ListSources(sources);
     m_transport.ListDestinations(destinations);
@@ -87,7 +87,7 @@ public:
   bool GraphSettled(uint64_t mark) override { return m_transport.GraphSettled(mark); }
 
 private:
-  CRtMidiBackend& m_transport;
+  ITransport& m_transport;
 };
 
 // The process-wide service: the selected transport beside the built-in device,
@@ -224,8 +224,7 @@ public:
     }
     std::unique_ptr<Service::IDestinationConnection> connection;
     const MIDIStatus status = Open(lock, output, [&] {
-      return backend->OpenDestination(name, output->client->name, output->name, &connection,
-                                      error);
+      return backend->OpenDestination(name, output->client->name, output->name, &connection, error);
     });
     output->connection = std::move(connection);
     if (status == kMIDIStatusOK) {
@@ -298,7 +297,7 @@ public:
   }
 
   bool SelectApi(EMIDIApi api) {
-    std::unique_ptr<CRtMidiBackend> gone;
+    std::unique_ptr<ITransport> gone;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       if (!m_clients.empty()) {
@@ -324,7 +323,7 @@ public:
 
   EMIDIApi ActiveApi() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CRtMidiBackend* transport = Transport();
+    ITransport* transport = Transport();
     return transport ? transport->GetApi() : EMIDIApi::kBuiltin;
   }
 
@@ -393,7 +392,7 @@ private:
 
   // The selected transport, made on first use. While it is not usable it is
   // looked for again, not more than once a second.
-  CRtMidiBackend* Transport() {
+  ITransport* Transport() {
     const EMIDIApi api = Selected();
     if (m_transport || api == EMIDIApi::kBuiltin) {
       return m_transport.get();
@@ -405,12 +404,12 @@ private:
     m_probed = true;
     m_lastProbe = now;
     if (api == EMIDIApi::kAuto) {
-      m_transport = CRtMidiBackend::Create(EMIDIApi::kAlsa, m_clientName);
+      m_transport = ITransport::Create(EMIDIApi::kAlsa, m_clientName);
       if (!m_transport) {
-        m_transport = CRtMidiBackend::Create(EMIDIApi::kJack, m_clientName);
+        m_transport = ITransport::Create(EMIDIApi::kJack, m_clientName);
       }
     } else {
-      m_transport = CRtMidiBackend::Create(api, m_clientName);
+      m_transport = ITransport::Create(api, m_clientName);
     }
     if (m_transport) {
       // Listened to before the first reading, so that nothing falls between.
@@ -563,7 +562,8 @@ private:
       following = m_follower.Follow(notices, nullptr, &changes);
     }
     for (const CNoticeFollower::SChange& change : changes) {
-      const MIDIObjectType type = change.source ? kMIDIObjectType_Source : kMIDIObjectType_Destination;
+      const MIDIObjectType type =
+          change.source ? kMIDIObjectType_Source : kMIDIObjectType_Destination;
       if (change.kind == CNoticeFollower::SChange::EKind::kRenamed) {
         MIDIObjectPropertyChangeNotification message{
             {kMIDIMsgPropertyChanged, sizeof(MIDIObjectPropertyChangeNotification)},
@@ -668,7 +668,7 @@ private:
   // and what the notifier has been told and does not see in them yet.
   CNoticeFollower m_follower;
   MIDIEndpointRef m_connections = 0;
-  std::unique_ptr<CRtMidiBackend> m_transport;
+  std::unique_ptr<ITransport> m_transport;
   bool m_probed = false;
   std::chrono::steady_clock::time_point m_lastProbe;
   // The first member to go, after the destructor's body has deleted every

@@ -44,8 +44,7 @@ bool CNoticeFollower::IsPassed(const SMark& mark, IView* view, Clock::time_point
   return mark.active && (!view || view->GraphSettled(mark.graph) || now >= mark.until);
 }
 
-bool CNoticeFollower::Follow(const SNotices& notices, IView* view,
-                             std::vector<SChange>* changes) {
+bool CNoticeFollower::Follow(const SNotices& notices, IView* view, std::vector<SChange>* changes) {
   const Clock::time_point now = m_now();
   for (const auto& port : notices.ports) {
     m_ports[port.first] = {port.second, now + Timings::kFollowPort};

@@ -28,7 +28,8 @@ bool WaitUntil(std::chrono::steady_clock::time_point deadline,
     if (now >= deadline) {
       return false;
     }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(step, deadline - now));
   }
 }
 

@@ -13,8 +13,8 @@
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
 #include "ivra/midi/MIDIService.h"
-#include "ivra/midi/RtMidiBackend.h"
 #include "ivra/midi/Stream.h"
+#include "ivra/midi/Transport.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ std::string OpenFailure(const char* source) {
 }
 
 TEST(MIDIService, MissingAlsaSequencerIsQuietlyNoDevices) {
-  if (Ivra::MIDI::Service::CRtMidiBackend::IsUsable(EMIDIApi::kAlsa)) {
+  if (Ivra::MIDI::Service::ITransport::IsUsable(EMIDIApi::kAlsa)) {
     GTEST_SKIP() << "this machine has an ALSA sequencer";
   }
   CStderrCapture capture;
@@ -242,7 +242,7 @@ TEST(MIDIService, ApiNames) {
 }
 
 TEST(MIDIService, AlsaNamesDropTheirClientAndPortNumbers) {
-  using Ivra::MIDI::Service::CRtMidiBackend;
+  using Ivra::MIDI::Service::ITransport;
   const struct {
     const char* rtMidi;
     const char* shown;
@@ -257,10 +257,10 @@ TEST(MIDIService, AlsaNamesDropTheirClientAndPortNumbers) {
       {"", ""},
   };
   for (const auto& name : names) {
-    EXPECT_EQ(name.shown, CRtMidiBackend::DisplayName(EMIDIApi::kAlsa, name.rtMidi)) << name.rtMidi;
+    EXPECT_EQ(name.shown, ITransport::DisplayName(EMIDIApi::kAlsa, name.rtMidi)) << name.rtMidi;
   }
-  EXPECT_EQ("tamvex-drum:out", CRtMidiBackend::DisplayName(EMIDIApi::kJack, "tamvex-drum:out"));
-  EXPECT_EQ("a:b 1:2", CRtMidiBackend::DisplayName(EMIDIApi::kJack, "a:b 1:2"));
+  EXPECT_EQ("tamvex-drum:out", ITransport::DisplayName(EMIDIApi::kJack, "tamvex-drum:out"));
+  EXPECT_EQ("a:b 1:2", ITransport::DisplayName(EMIDIApi::kJack, "a:b 1:2"));
 }
 
 TEST(CMIDIOut, ShortMessageLengthsOfMIDI1) {

@@ -1,21 +1,17 @@
-#include "ivra/midi/RtMidiBackend.h"
+#include "ivra/midi/JackTransport.h"
 
-#include <alsa/asoundlib.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
-#include "ivra/midi/AlsaError.h"
-#include "ivra/midi/AlsaProbe.h"
 #include "ivra/midi/JackClient.h"
 #include "ivra/midi/JackEventRing.h"
 #include "ivra/midi/PacketRelay.h"
@@ -27,21 +23,6 @@ namespace MIDI {
 namespace Service {
 
 namespace {
-
-void QuietJack(const char*) {}
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
-
-// Both libraries print their own complaints (a missing sequencer device, a
-// server that does not answer) unless told otherwise; a missing service must
-// read as no devices, with nothing on the console.
-void SilenceLibraries() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
-    snd_lib_error_set_handler(QuietAlsa);
-  });
-}
 
 // A client name no other client of any process has had: libjack names a
 // client's semaphore after the client, and a name that comes back while the
@@ -56,9 +37,9 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 // JACK: a port of ours that receives.
-class CRtMidiBackend::CJackSource : public ISourceConnection {
+class CJackTransport::CJackSource : public ISourceConnection {
 public:
-  CJackSource(CRtMidiBackend& backend, IPacketSink& sink) : m_backend(backend), m_relay(sink) {}
+  CJackSource(CJackTransport& backend, IPacketSink& sink) : m_backend(backend), m_relay(sink) {}
   ~CJackSource() override {
     // Out of the real-time thread's table before the port and the relay go.
     if (m_port) {
@@ -71,21 +52,21 @@ public:
   // Called on JACK's real-time thread: copies every event of the period into
   // the relay; nothing else.
   void Process(jack_nframes_t frames) {
-    ForEachJackEvent(jack_port_get_buffer(m_port, frames), [this](const uint8_t* data, size_t size) {
-      m_relay.Push(data, size, NowNanoseconds());
-    });
+    ForEachJackEvent(
+        jack_port_get_buffer(m_port, frames),
+        [this](const uint8_t* data, size_t size) { m_relay.Push(data, size, NowNanoseconds()); });
   }
 
-  CRtMidiBackend& m_backend;
+  CJackTransport& m_backend;
   CPacketRelay m_relay;
   jack_port_t* m_port = nullptr;
 };
 
 // JACK: a port of ours that sends. Whole messages wait in a ring, each
 // behind its length, until the next period takes them.
-class CRtMidiBackend::CJackDestination : public IDestinationConnection {
+class CJackTransport::CJackDestination : public IDestinationConnection {
 public:
-  explicit CJackDestination(CRtMidiBackend& backend) : m_backend(backend), m_ring(kRingBytes) {}
+  explicit CJackDestination(CJackTransport& backend) : m_backend(backend), m_ring(kRingBytes) {}
   ~CJackDestination() override {
     if (m_port) {
       m_backend.Detach(m_backend.m_jackDestinations, this);
@@ -98,8 +79,7 @@ public:
     // Exclusive) both write; the ring takes one writer at a time.
     std::lock_guard<std::mutex> lock(m_mutex);
     *done = std::chrono::steady_clock::now();
-    if (length == 0 || length > kRingBytes ||
-        !m_ring.HasRoom(CJackEventRing::Needed(length, 1))) {
+    if (length == 0 || length > kRingBytes || !m_ring.HasRoom(CJackEventRing::Needed(length, 1))) {
       return kMIDIStatusSendFailed;
     }
     m_ring.Put(data, static_cast<uint32_t>(length), false);
@@ -112,95 +92,45 @@ public:
 
   static constexpr size_t kRingBytes = 1u << 16;
 
-  CRtMidiBackend& m_backend;
+  CJackTransport& m_backend;
   std::mutex m_mutex;
   CJackEventRing m_ring;
   jack_port_t* m_port = nullptr;
 };
 
-bool CRtMidiBackend::IsUsable(EMIDIApi api) {
-  SilenceLibraries();
-  if (api == EMIDIApi::kAlsa) {
-    return ProbeAlsaSequencer() == EAlsaSequencer::kUsable;
+bool CJackTransport::IsServerThere() {
+  jack_status_t status;
+  jack_client_t* client =
+      jack_client_open(FreshJackName("tamvex-probe").c_str(), JackNoStartServer, &status);
+  if (!client) {
+    return false;
   }
-  if (api == EMIDIApi::kJack) {
-    jack_status_t status;
-    jack_client_t* client =
-        jack_client_open(FreshJackName("tamvex-probe").c_str(), JackNoStartServer, &status);
-    if (!client) {
-      return false;
-    }
-    CloseJackClient(client);
-    return true;
-  }
-  return false;
+  CloseJackClient(client);
+  return true;
 }
 
-std::unique_ptr<CRtMidiBackend> CRtMidiBackend::Create(EMIDIApi api,
-                                                       const std::string& clientName) {
-  SilenceLibraries();
-  if (api == EMIDIApi::kAlsa) {
-    int error = 0;
-    std::unique_ptr<CAlsaSequencer> alsa = CAlsaSequencer::Open(clientName, &error);
-    // Null only when an auto choice is to look for JACK instead (the
-    // service does so on null): a sequencer that refuses us makes a
-    // transport all the same, to say why at every open.
-    if (!alsa && ChooseAutoMIDIApi(ClassifyAlsaOpen(error), true) != EMIDIApi::kAlsa) {
-      return nullptr;
-    }
-    return std::unique_ptr<CRtMidiBackend>(new CRtMidiBackend(api, std::move(alsa), error));
-  }
-  if (api != EMIDIApi::kJack) {
-    return nullptr;
-  }
-  std::unique_ptr<CRtMidiBackend> backend(new CRtMidiBackend(api, nullptr, 0));
+std::unique_ptr<CJackTransport> CJackTransport::Create(const std::string& clientName) {
+  std::unique_ptr<CJackTransport> transport(new CJackTransport());
   // Opening the client is the probe: without a server it fails quietly.
-  if (!backend->OpenJackClient(clientName)) {
+  if (!transport->OpenJackClient(clientName)) {
     return nullptr;
   }
-  return backend;
+  return transport;
 }
 
-CRtMidiBackend::CRtMidiBackend(EMIDIApi api, std::unique_ptr<CAlsaSequencer> alsa, int alsaError)
-    : m_api(api), m_alsa(std::move(alsa)), m_alsaError(alsaError) {}
+CJackTransport::CJackTransport() = default;
 
-CRtMidiBackend::~CRtMidiBackend() {
+CJackTransport::~CJackTransport() {
   // Every connection has gone before the transport does (the service
   // closes its ports first), so the real-time thread serves nothing now.
-  if (m_alsa) {
-    m_alsa->Watch(nullptr);
-  }
   CloseJackClient(m_jack.client);
 }
 
-void CRtMidiBackend::SetPortListener(IPortListener* listener) {
+void CJackTransport::SetPortListener(IPortListener* listener) {
   m_listener.store(listener);
-  if (m_alsa) {
-    // The sequencer's announce port is read only while someone listens.
-    if (listener) {
-      (void)m_alsa->Watch([this](const SAlsaPortChange& change) { OnAlsaChange(change); });
-    } else {
-      (void)m_alsa->Watch(nullptr);
-    }
-  }
 }
 
-// Called on the sequencer's thread, which has read the change from the
-// announce port: a port that came or went makes the service list again; a
-// rename says both names.
-void CRtMidiBackend::OnAlsaChange(const SAlsaPortChange& change) {
-  IPortListener* listener = m_listener.load();
-  if (!listener) {
-    return;
-  }
-  if (change.change == EPortChange::kRenamed) {
-    listener->Ports_OnRenamed(change.oldName, change.name);
-  } else {
-    listener->Ports_OnChanged();
-  }
-}
-
-bool CRtMidiBackend::OpenJackClient(const std::string& name) {
+bool CJackTransport::OpenJackClient(const std::string& name) {
   // Without JackUseExactName the server gives a name with a suffix when
   // another client has this one. A server that is there but refuses us is
   // asked again for a moment (Timings::kOpenDeadline).
@@ -213,11 +143,11 @@ bool CRtMidiBackend::OpenJackClient(const std::string& name) {
     return false;
   }
   m_jack.name = jack_get_client_name(m_jack.client);
-  jack_set_process_callback(m_jack.client, &CRtMidiBackend::OnJackProcess, this);
-  jack_on_shutdown(m_jack.client, &CRtMidiBackend::OnJackShutdown, this);
-  jack_set_port_registration_callback(m_jack.client, &CRtMidiBackend::OnJackRegistration, this);
-  jack_set_port_rename_callback(m_jack.client, &CRtMidiBackend::OnJackRename, this);
-  jack_set_client_registration_callback(m_jack.client, &CRtMidiBackend::OnJackClient, this);
+  jack_set_process_callback(m_jack.client, &CJackTransport::OnJackProcess, this);
+  jack_on_shutdown(m_jack.client, &CJackTransport::OnJackShutdown, this);
+  jack_set_port_registration_callback(m_jack.client, &CJackTransport::OnJackRegistration, this);
+  jack_set_port_rename_callback(m_jack.client, &CJackTransport::OnJackRename, this);
+  jack_set_client_registration_callback(m_jack.client, &CJackTransport::OnJackClient, this);
   {
     // The pair every stream needs, while the client is not active yet (see
     // m_jackInputs); a port refused now is asked for again at the open.
@@ -233,8 +163,8 @@ bool CRtMidiBackend::OpenJackClient(const std::string& name) {
 
 // Called on our client's real-time thread, once per period: what waits to
 // be sent goes out first, then what came in is taken.
-int CRtMidiBackend::OnJackProcess(uint32_t frames, void* self) {
-  auto* backend = static_cast<CRtMidiBackend*>(self);
+int CJackTransport::OnJackProcess(uint32_t frames, void* self) {
+  auto* backend = static_cast<CJackTransport*>(self);
   backend->m_jack.cycle.fetch_add(1);
   // Before the connections' own: a port given to a connection in this
   // period may still be in both tables.
@@ -259,16 +189,16 @@ int CRtMidiBackend::OnJackProcess(uint32_t frames, void* self) {
 
 // Called on a thread of JACK's: the server has dropped the client, and its
 // real-time thread runs no more periods.
-void CRtMidiBackend::OnJackShutdown(void* self) {
-  static_cast<CRtMidiBackend*>(self)->m_jack.shutDown.store(true);
+void CJackTransport::OnJackShutdown(void* self) {
+  static_cast<CJackTransport*>(self)->m_jack.shutDown.store(true);
 }
 
 // Called on JACK's notification thread. Only the client's own view of the
 // graph is read here (the port's name, type and owner; nothing that asks
 // the server): the service lists again on a thread of its own. A port that
 // is never listed (ours, or not MIDI) is no change to the listings.
-void CRtMidiBackend::OnJackRegistration(uint32_t id, int registered, void* self) {
-  auto* backend = static_cast<CRtMidiBackend*>(self);
+void CJackTransport::OnJackRegistration(uint32_t id, int registered, void* self) {
+  auto* backend = static_cast<CJackTransport*>(self);
   jack_client_t* const client = backend->m_jack.client;
   jack_port_t* const port = client ? jack_port_by_id(client, id) : nullptr;
   const char* const name = port ? jack_port_name(port) : nullptr;
@@ -303,21 +233,21 @@ void CRtMidiBackend::OnJackRegistration(uint32_t id, int registered, void* self)
 // Called on JACK's notification thread. jackd tells of a client's ports
 // as gone when the client leaves the graph; when it closes later, its ports
 // go without a word, and only the client's going is told (after them).
-void CRtMidiBackend::OnJackClient(const char*, int registered, void* self) {
-  IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load();
+void CJackTransport::OnJackClient(const char*, int registered, void* self) {
+  IPortListener* listener = static_cast<CJackTransport*>(self)->m_listener.load();
   if (listener && !registered) {
     listener->Ports_OnChanged();
   }
 }
 
-void CRtMidiBackend::OnJackRename(uint32_t, const char* oldName, const char* newName, void* self) {
-  IPortListener* listener = static_cast<CRtMidiBackend*>(self)->m_listener.load();
+void CJackTransport::OnJackRename(uint32_t, const char* oldName, const char* newName, void* self) {
+  IPortListener* listener = static_cast<CJackTransport*>(self)->m_listener.load();
   if (listener && oldName && newName) {
     listener->Ports_OnRenamed(oldName, newName);
   }
 }
 
-jack_port_t* CRtMidiBackend::TakeJackPort(bool source) {
+jack_port_t* CJackTransport::TakeJackPort(bool source) {
   std::vector<SJackPort>& ports = source ? m_jackInputs : m_jackOutputs;
   for (SJackPort& port : ports) {
     if (!port.taken) {
@@ -347,7 +277,7 @@ jack_port_t* CRtMidiBackend::TakeJackPort(bool source) {
   return nullptr;
 }
 
-void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
+void CJackTransport::ReturnJackPort(jack_port_t* port, bool source) {
   // What a patchbay connected to it goes too: the next stream starts clean.
   // Given back once our client sees it unconnected: pipewire-jack refuses
   // (ENOENT) a link made again while the old one between the same ports is
@@ -360,7 +290,7 @@ void CRtMidiBackend::ReturnJackPort(jack_port_t* port, bool source) {
   FreeJackPort(port, source);
 }
 
-void CRtMidiBackend::FreeJackPort(jack_port_t* port, bool source) {
+void CJackTransport::FreeJackPort(jack_port_t* port, bool source) {
   for (SJackPort& known : source ? m_jackInputs : m_jackOutputs) {
     if (known.port == port && known.taken) {
       known.taken = false;
@@ -371,7 +301,7 @@ void CRtMidiBackend::FreeJackPort(jack_port_t* port, bool source) {
   }
 }
 
-void CRtMidiBackend::ReturnIdleOutput(jack_port_t* port) {
+void CJackTransport::ReturnIdleOutput(jack_port_t* port) {
   for (auto& slot : m_jackIdleOutputs) {
     jack_port_t* empty = nullptr;
     if (slot.compare_exchange_strong(empty, port)) {
@@ -380,7 +310,7 @@ void CRtMidiBackend::ReturnIdleOutput(jack_port_t* port) {
   }
 }
 
-void CRtMidiBackend::TakeIdleOutput(jack_port_t* port) {
+void CJackTransport::TakeIdleOutput(jack_port_t* port) {
   for (auto& slot : m_jackIdleOutputs) {
     jack_port_t* expected = port;
     slot.compare_exchange_strong(expected, nullptr);
@@ -388,7 +318,7 @@ void CRtMidiBackend::TakeIdleOutput(jack_port_t* port) {
 }
 
 template <typename TConnection>
-void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+void CJackTransport::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                             TConnection* connection) {
   for (auto& slot : slots) {
     TConnection* expected = connection;
@@ -403,7 +333,7 @@ void CRtMidiBackend::Detach(std::array<std::atomic<TConnection*>, kJackPorts>& s
   }
 }
 
-void CRtMidiBackend::Settle() const {
+void CJackTransport::Settle() const {
   jack_client_t* const jack = m_jack.client;
   if (!jack) {
     return;
@@ -419,56 +349,31 @@ void CRtMidiBackend::Settle() const {
                   [&] { return GraphSettled(mark); });
 }
 
-uint64_t CRtMidiBackend::MarkGraph() const {
+uint64_t CJackTransport::MarkGraph() const {
   // The count is odd inside a period: two starts from now, the second
   // begins after the server's next switch of the graph.
   return m_jack.cycle.load() + 3;
 }
 
-bool CRtMidiBackend::GraphSettled(uint64_t mark) const {
+bool CJackTransport::GraphSettled(uint64_t mark) const {
   return !m_jack.client || m_jack.shutDown.load() || m_jack.cycle.load() >= mark;
 }
 
-void CRtMidiBackend::AwaitGraph(Clock::time_point deadline) const {
+void CJackTransport::AwaitGraph(Clock::time_point deadline) const {
   const uint64_t mark = MarkGraph();
   (void)WaitUntil(std::min(deadline, Clock::now() + Timings::kGraphDeadline), Timings::kGraphStep,
                   [&] { return GraphSettled(mark); });
 }
 
-std::string CRtMidiBackend::DisplayName(EMIDIApi api, const std::string& name) {
-  if (api != EMIDIApi::kAlsa) {
-    return name;
-  }
-  // Drop a trailing " <client>:<port>", both decimal numbers.
-  const size_t end = name.size();
-  auto digitsBefore = [&](size_t at) {
-    size_t j = at;
-    while (j > 0 && std::isdigit(static_cast<unsigned char>(name[j - 1]))) {
-      --j;
-    }
-    return j;
-  };
-  size_t i = digitsBefore(end);
-  if (i == end || i == 0 || name[i - 1] != ':') {
-    return name;
-  }
-  const size_t colon = i - 1;
-  i = digitsBefore(colon);
-  if (i == colon || i == 0 || name[i - 1] != ' ') {
-    return name;
-  }
-  return name.substr(0, i - 1);
-}
-
 // A port of our own JACK client. By the port, not by its name: PipeWire
 // lets another client have our name.
-bool CRtMidiBackend::IsOwnPort(const std::string& name) const {
+bool CJackTransport::IsOwnPort(const std::string& name) const {
   jack_port_t* const port =
       m_jack.client ? jack_port_by_name(m_jack.client, name.c_str()) : nullptr;
   return port && jack_port_is_mine(m_jack.client, port);
 }
 
-void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
+void CJackTransport::List(bool sources, std::vector<std::string>* names) {
   names->clear();
   if (m_jack.client) {
     // Every MIDI port that sends (sources) or receives (destinations), by
@@ -496,30 +401,21 @@ void CRtMidiBackend::List(bool sources, std::vector<std::string>* names) {
         m_jackLeft.erase(name);
       }
     }
-    return;
-  }
-  // ALSA: by display name; a sequencer that refuses us lists nothing.
-  if (m_alsa) {
-    const CAlsaListing listing = m_alsa->List();
-    for (const CAlsaListing::SEntry& entry :
-         sources ? listing.GetSources() : listing.GetDestinations()) {
-      names->push_back(entry.name);
-    }
   }
 }
 
-// Both transports list display names: JACK's full names, the ALSA listing's.
-void CRtMidiBackend::ListSources(std::vector<std::string>* names) {
+// JACK's display names are the ports' full names.
+void CJackTransport::ListSources(std::vector<std::string>* names) {
   std::lock_guard<std::mutex> lock(m_mutex);
   List(true, names);
 }
 
-void CRtMidiBackend::ListDestinations(std::vector<std::string>* names) {
+void CJackTransport::ListDestinations(std::vector<std::string>* names) {
   std::lock_guard<std::mutex> lock(m_mutex);
   List(false, names);
 }
 
-bool CRtMidiBackend::Find(bool sources, const std::string& name, std::string* full) {
+bool CJackTransport::Find(bool sources, const std::string& name, std::string* full) {
   // A port registered a moment ago may not be in our client's view of the
   // graph yet (jackd shows it from the next period, pipewire-jack once its
   // notice has reached us): on JACK it is looked for again at each port
@@ -555,7 +451,7 @@ bool CRtMidiBackend::Find(bool sources, const std::string& name, std::string* fu
   }
 }
 
-int CRtMidiBackend::Connect(const std::string& from, const std::string& to) const {
+int CJackTransport::Connect(const std::string& from, const std::string& to) const {
   int result = 0;
   (void)WaitUntil(Clock::now() + Timings::kConnectDeadline, Timings::kConnectStep, [&] {
     result = jack_connect(m_jack.client, from.c_str(), to.c_str());
@@ -572,22 +468,8 @@ int CRtMidiBackend::Connect(const std::string& from, const std::string& to) cons
   return result;
 }
 
-MIDIStatus CRtMidiBackend::FindAlsa(bool source, const std::string& name,
-                                    CAlsaListing::SEntry* entry, std::string* error) {
-  if (!m_alsa) {
-    return AlsaOpenStatus(EAlsaStep::kSequencer, m_alsaError, error);
-  }
-  const CAlsaListing listing = m_alsa->List();
-  const CAlsaListing::SEntry* found = listing.Find(source, name);
-  if (!found) {
-    return AlsaOpenStatus(EAlsaStep::kPort, -ENOENT, error);
-  }
-  *entry = *found;
-  return kMIDIStatusOK;
-}
-
 template <typename TConnection>
-MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
+MIDIStatus CJackTransport::OpenJackPort(std::array<std::atomic<TConnection*>, kJackPorts>& slots,
                                         std::unique_ptr<TConnection> connection,
                                         const std::string& full, bool source,
                                         std::unique_ptr<TConnection>* opened, std::string* error) {
@@ -629,18 +511,10 @@ MIDIStatus CRtMidiBackend::OpenJackPort(std::array<std::atomic<TConnection*>, kJ
 
 // Our client and port names are the transport's own: the client named when
 // it was made, its ports "in" and "out".
-MIDIStatus CRtMidiBackend::OpenSource(const std::string& name, const std::string& /*clientName*/,
+MIDIStatus CJackTransport::OpenSource(const std::string& name, const std::string& /*clientName*/,
                                       const std::string& /*portName*/, IPacketSink& sink,
                                       std::unique_ptr<ISourceConnection>* connection,
                                       std::string* error) {
-  if (m_api == EMIDIApi::kAlsa) {
-    CAlsaListing::SEntry entry;
-    const MIDIStatus status = FindAlsa(true, name, &entry, error);
-    if (status != kMIDIStatusOK) {
-      return status;
-    }
-    return AlsaOpenStatus(EAlsaStep::kPort, m_alsa->OpenSource(entry, sink, connection), error);
-  }
   std::string full;
   if (!Find(true, name, &full)) {
     return kMIDIStatusNoEndpoint;
@@ -657,19 +531,11 @@ MIDIStatus CRtMidiBackend::OpenSource(const std::string& name, const std::string
   return kMIDIStatusNoEndpoint;
 }
 
-MIDIStatus CRtMidiBackend::OpenDestination(const std::string& name,
+MIDIStatus CJackTransport::OpenDestination(const std::string& name,
                                            const std::string& /*clientName*/,
                                            const std::string& /*portName*/,
                                            std::unique_ptr<IDestinationConnection>* connection,
                                            std::string* error) {
-  if (m_api == EMIDIApi::kAlsa) {
-    CAlsaListing::SEntry entry;
-    const MIDIStatus status = FindAlsa(false, name, &entry, error);
-    if (status != kMIDIStatusOK) {
-      return status;
-    }
-    return AlsaOpenStatus(EAlsaStep::kPort, m_alsa->OpenDestination(entry, connection), error);
-  }
   std::string full;
   if (!Find(false, name, &full)) {
     return kMIDIStatusNoEndpoint;
