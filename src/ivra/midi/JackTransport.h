@@ -22,15 +22,15 @@ namespace Service {
 
 // A JACK server, through libjack. A client per port would make every
 // connection a client that comes and goes, which is a notification to every
-// other client; closing a client
-// while such a notification is being handled is what libjack does not
-// survive (JackClient.h). So the process has one JACK client of its own,
-// made with the transport and closed with it, named as the service's client
-// name says (the server adds a suffix when the name is taken), with a port
-// "in" and a port "out" ("in-2", ... while more connections are open). A
-// connection is a port of it, registered and unregistered. The graph the
-// drum and we make is a loop, which the server cuts: a reply may come one
-// period later than through two clients.
+// other client; closing a client while such a notification is being handled
+// is what libjack does not survive (JackClient.h). So the process has one
+// JACK client of its own, made with the transport and closed with it, named
+// as the service's client name says (the server adds a suffix when the name
+// is taken), with a port "in" and a port "out" ("in-2", ... while more
+// connections are open). A connection takes a free port of it and gives it
+// back, kept registered, when it closes (m_jackInputs). The graph the drum
+// and we make is a loop, which the server cuts: a reply may come one period
+// later than through two clients.
 class CJackTransport : public ITransport {
 public:
   // Null when no JACK server runs. clientName is what other programs see us
