@@ -10,7 +10,7 @@
 
 #include "ivra/midi/JackClient.h"
 #include "ivra/midi/MIDIService.h"
-#include "ivra/midi/RtMidiBackend.h"
+#include "ivra/midi/Transport.h"
 
 namespace TamvexTest {
 
@@ -54,7 +54,7 @@ bool AlsaSequencerIsThere() {
 }
 
 bool JackIsRunning() {
-  return Ivra::MIDI::Service::CRtMidiBackend::IsUsable(Ivra::MIDI::EMIDIApi::kJack);
+  return Ivra::MIDI::Service::ITransport::IsUsable(Ivra::MIDI::EMIDIApi::kJack);
 }
 
 bool WaitForJack(std::chrono::milliseconds limit, std::string* why) {

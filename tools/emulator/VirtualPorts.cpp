@@ -2,17 +2,20 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
-#include <jack/midiport.h>
-#include <jack/ringbuffer.h>
-#include <rtmidi/RtMidi.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <cstring>
+#include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "emulator/AlsaEvent.h"
 #include "emulator/CutMessage.h"
+#include "ivra/midi/AlsaEventCoder.h"
 #include "ivra/midi/JackClient.h"
+#include "ivra/midi/JackEventRing.h"
 #include "ivra/midi/PacketRelay.h"
 
 namespace Emulator {
@@ -20,7 +23,10 @@ namespace Emulator {
 namespace {
 
 using Ivra::MIDI::MIDIPacketList;
+using Ivra::MIDI::Service::CAlsaEventCoder;
+using Ivra::MIDI::Service::CJackEventRing;
 using Ivra::MIDI::Service::CPacketRelay;
+using Ivra::MIDI::Service::ForEachJackEvent;
 using Ivra::MIDI::Service::IPacketSink;
 using Ivra::MIDI::Service::NowNanoseconds;
 
@@ -40,20 +46,16 @@ private:
 
 void QuietJack(const char*) {}
 
-// One JACK client with both ports. RtMidi makes a client per port object, so a
-// second one would show as "NAME-01:out"; the few JACK calls are made here.
+// One JACK client with both ports, as a bridge to a hardware drum shows.
 class CJackPorts : public CVirtualPorts, private CDrum::IOutput {
 public:
-  CJackPorts(CDrum& drum) : m_drum(drum), m_feed(drum), m_relay(m_feed) {}
+  CJackPorts(CDrum& drum) : m_drum(drum), m_feed(drum), m_relay(m_feed), m_ring(1 << 20) {}
 
   ~CJackPorts() override {
     m_drum.SetOutput(nullptr);
     // Not a bare jack_client_close: see ivra/midi/JackClient.h.
     Ivra::MIDI::Service::CloseJackClient(m_client);
     m_relay.Stop();
-    if (m_ring) {
-      jack_ringbuffer_free(m_ring);
-    }
   }
 
   bool Open(const std::string& name, std::string* error) {
@@ -69,8 +71,7 @@ public:
                    : "JACK refused the client name '" + name + "' (in use?)";
       return false;
     }
-    m_ring = jack_ringbuffer_create(1 << 20);
-    if (!m_ring) {
+    if (!m_ring.IsValid()) {
       *error = "JACK refused the ports";
       return false;
     }
@@ -104,13 +105,6 @@ public:
   std::string GetOutName() const override { return m_clientName + ":out"; }
 
 private:
-  // One JACK event in the ring: this header, then its bytes.
-  struct SEventHeader {
-    uint32_t size;
-    // The event waits for a period of its own unless it is the first of one.
-    bool nextPeriod;
-  };
-
   // Called on the drum's thread, the ring's only writer. A message cut into
   // pieces goes two events a period, as from a bridge that hands a long
   // message over while it arrives: several events in one period and one
@@ -124,18 +118,15 @@ private:
     } else {
       pieces = CutMessage(data, length, pieceSize, ERealTimePlace::kWhereItStands);
     }
-    size_t needed = 0;
+    size_t bytes = 0;
     for (const auto& piece : pieces) {
-      needed += sizeof(SEventHeader) + piece.size();
+      bytes += piece.size();
     }
-    if (jack_ringbuffer_write_space(m_ring) < needed) {
+    if (!m_ring.HasRoom(CJackEventRing::Needed(bytes, pieces.size()))) {
       return;  // a cable drops what it cannot carry too
     }
     for (size_t i = 0; i < pieces.size(); ++i) {
-      const SEventHeader header{static_cast<uint32_t>(pieces[i].size()), i > 0 && i % 2 == 0};
-      jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(&header), sizeof header);
-      jack_ringbuffer_write(m_ring, reinterpret_cast<const char*>(pieces[i].data()),
-                            pieces[i].size());
+      m_ring.Put(pieces[i].data(), static_cast<uint32_t>(pieces[i].size()), i > 0 && i % 2 == 0);
     }
   }
 
@@ -146,36 +137,13 @@ private:
   static int OnProcess(jack_nframes_t frames, void* self) {
     auto* ports = static_cast<CJackPorts*>(self);
     if (jack_port_t* port = ports->m_in.load()) {
-      void* in = jack_port_get_buffer(port, frames);
-      const uint32_t count = jack_midi_get_event_count(in);
-      for (uint32_t i = 0; i < count; ++i) {
-        jack_midi_event_t event;
-        if (jack_midi_event_get(&event, in, i) == 0) {
-          ports->m_relay.Push(event.buffer, event.size, NowNanoseconds());
-        }
-      }
+      ForEachJackEvent(jack_port_get_buffer(port, frames),
+                       [ports](const uint8_t* data, size_t size) {
+                         ports->m_relay.Push(data, size, NowNanoseconds());
+                       });
     }
-    jack_port_t* const port = ports->m_out.load();
-    if (!port) {
-      return 0;
-    }
-    void* out = jack_port_get_buffer(port, frames);
-    jack_midi_clear_buffer(out);
-    SEventHeader header;
-    bool wrote = false;
-    while (jack_ringbuffer_peek(ports->m_ring, reinterpret_cast<char*>(&header), sizeof header) ==
-               sizeof header &&
-           jack_ringbuffer_read_space(ports->m_ring) >= sizeof header + header.size) {
-      if (header.nextPeriod && wrote) {
-        break;
-      }
-      jack_midi_data_t* place = jack_midi_event_reserve(out, 0, header.size);
-      if (!place) {
-        break;  // the period's buffer is full: the rest goes in the next one
-      }
-      jack_ringbuffer_read_advance(ports->m_ring, sizeof header);
-      jack_ringbuffer_read(ports->m_ring, reinterpret_cast<char*>(place), header.size);
-      wrote = true;
+    if (jack_port_t* port = ports->m_out.load()) {
+      ports->m_ring.Fill(jack_port_get_buffer(port, frames));
     }
     return 0;
   }
@@ -187,88 +155,65 @@ private:
   // Set on the main thread while the client runs, read on JACK's.
   std::atomic<jack_port_t*> m_in{nullptr};
   std::atomic<jack_port_t*> m_out{nullptr};
-  jack_ringbuffer_t* m_ring = nullptr;
+  CJackEventRing m_ring;
   std::string m_clientName;
 };
 
-// The drum's out port on the ALSA sequencer, written through alsa-lib: RtMidi
-// sends a message only whole, so it could neither cut one into the pieces
-// hardware delivers nor send the start of one that was cut off.
-class CAlsaOutput {
+// ALSA: one sequencer client with both ports, as a hardware drum's card
+// shows, through alsa-lib: messages cut into the pieces hardware delivers go
+// out as they are, and the start of one that was cut off can be sent too.
+class CAlsaPorts : public CVirtualPorts, private CDrum::IOutput {
 public:
-  CAlsaOutput() = default;
-  ~CAlsaOutput() {
+  explicit CAlsaPorts(CDrum& drum) : m_drum(drum) {}
+
+  ~CAlsaPorts() override {
+    m_drum.SetOutput(nullptr);
+    if (m_thread.joinable()) {
+      const uint64_t one = 1;
+      if (write(m_stopFd, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) {
+        // An eventfd takes a write until its counter is near 2^64.
+      }
+      m_thread.join();
+    }
+    if (m_stopFd >= 0) {
+      close(m_stopFd);
+    }
     if (m_seq) {
       snd_seq_close(m_seq);
     }
   }
-  CAlsaOutput(const CAlsaOutput&) = delete;
-  CAlsaOutput& operator=(const CAlsaOutput&) = delete;
-
-  bool Open(const std::string& name) {
-    if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0) {
-      m_seq = nullptr;
-      return false;
-    }
-    if (snd_seq_set_client_name(m_seq, name.c_str()) < 0) {
-      return false;
-    }
-    m_port =
-        snd_seq_create_simple_port(m_seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    return m_port >= 0;
-  }
-
-  // Called on the drum's thread, the only one that sends: every piece goes
-  // at once to every subscriber of the port.
-  void Send(std::vector<std::vector<uint8_t>>& pieces) {
-    for (auto& piece : pieces) {
-      snd_seq_event_t event;
-      if (!ToAlsaEvent(piece, &event)) {
-        continue;
-      }
-      snd_seq_ev_set_source(&event, m_port);
-      snd_seq_ev_set_subs(&event);
-      snd_seq_ev_set_direct(&event);
-      // A failure is a message lost on the cable; the manager's repeats are
-      // there for that.
-      (void)snd_seq_event_output_direct(m_seq, &event);
-    }
-  }
-
-private:
-  snd_seq_t* m_seq = nullptr;
-  int m_port = -1;
-};
-
-// ALSA: the in port through RtMidi, the out port through alsa-lib, two
-// sequencer clients of the same name, one port each.
-class CAlsaPorts : public CVirtualPorts, private CDrum::IOutput {
-public:
-  explicit CAlsaPorts(CDrum& drum) : m_drum(drum), m_feed(drum), m_relay(m_feed) {}
-
-  ~CAlsaPorts() override {
-    m_drum.SetOutput(nullptr);
-    m_input.reset();
-    m_relay.Stop();
-  }
+  CAlsaPorts(const CAlsaPorts&) = delete;
+  CAlsaPorts& operator=(const CAlsaPorts&) = delete;
 
   bool Open(const std::string& name, std::string* error) {
-    try {
-      m_input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, name);
-    } catch (const RtMidiError&) {
+    // Blocking: a long reply waits for room in the sequencer's pool rather
+    // than being refused. The thread reads only after poll has said there
+    // is something to read.
+    if (snd_seq_open(&m_seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
+      m_seq = nullptr;
       *error = "the ALSA sequencer is not usable";
       return false;
     }
-    m_input->setErrorCallback(&CAlsaPorts::OnError, &m_failed);
-    m_input->ignoreTypes(false, true, true);
-    m_input->setCallback(&CAlsaPorts::OnMessage, &m_relay);
-    m_input->openVirtualPort("in");
-    if (m_failed.load() || !m_output.Open(name)) {
+    m_stopFd = eventfd(0, EFD_CLOEXEC);
+    if (m_stopFd < 0 || snd_seq_set_client_name(m_seq, name.c_str()) < 0) {
+      *error = "ALSA refused the ports";
+      return false;
+    }
+    // The in port before the out port: a manager that finds both listed
+    // sends at once.
+    m_inPort = snd_seq_create_simple_port(
+        m_seq, "in", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    m_outPort = m_inPort < 0 ? -1
+                             : snd_seq_create_simple_port(
+                                   m_seq, "out", SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                   SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    if (m_outPort < 0) {
       *error = "ALSA refused the ports";
       return false;
     }
     m_name = name;
+    m_thread = std::thread([this] { Run(); });
     m_drum.SetOutput(this);
     return true;
   }
@@ -277,30 +222,100 @@ public:
   std::string GetOutName() const override { return m_name + ":out"; }
 
 private:
-  static void OnError(RtMidiError::Type type, const std::string&, void* failed) {
-    if (type != RtMidiError::DEBUG_WARNING) {
-      static_cast<std::atomic<bool>*>(failed)->store(true);
+  // The sequencer's thread: waits on the sequencer (no periodic wake-up)
+  // until the stop descriptor is written.
+  void Run() {
+    const int count = snd_seq_poll_descriptors_count(m_seq, POLLIN);
+    std::vector<pollfd> fds(static_cast<size_t>(count > 0 ? count : 0) + 1);
+    const int given =
+        snd_seq_poll_descriptors(m_seq, fds.data(), static_cast<unsigned>(count), POLLIN);
+    fds.resize(static_cast<size_t>(given > 0 ? given : 0) + 1);
+    fds.back() = {m_stopFd, POLLIN, 0};
+    for (;;) {
+      if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        return;
+      }
+      if (fds.back().revents != 0) {
+        return;
+      }
+      // poll said there is something: the first read does not block.
+      do {
+        snd_seq_event_t* event = nullptr;
+        const int result = snd_seq_event_input(m_seq, &event);
+        if (result == -ENOSPC) {
+          // The sequencer dropped what it held for us: the message being
+          // joined has lost a piece.
+          m_message.clear();
+          continue;
+        }
+        if (result < 0 || !event) {
+          break;
+        }
+        Receive(*event);
+      } while (snd_seq_event_input_pending(m_seq, 0) > 0);
     }
   }
-  // Called on RtMidi's input thread: copies into the relay.
-  static void OnMessage(double, std::vector<unsigned char>* message, void* relay) {
-    static_cast<CPacketRelay*>(relay)->Push(message->data(), message->size(), NowNanoseconds());
+
+  // Called on the sequencer's thread: the pieces of a System Exclusive
+  // message go to the drum joined, as the drum's own input buffer joins
+  // them; real-time bytes between them are passed over, and any other
+  // message ends an unfinished one.
+  void Receive(const snd_seq_event_t& event) {
+    if (event.dest.port != m_inPort || !m_coder.Decode(event, &m_bytes) || m_bytes.empty()) {
+      return;
+    }
+    if (event.type != SND_SEQ_EVENT_SYSEX) {
+      if (m_bytes[0] < 0xF8) {
+        m_message.clear();
+      }
+      return;
+    }
+    if (m_bytes[0] == 0xF0) {
+      m_message.clear();
+    } else if (m_message.empty()) {
+      return;  // the rest of a message whose start was lost
+    }
+    m_message.insert(m_message.end(), m_bytes.begin(), m_bytes.end());
+    if (m_message.back() == 0xF7) {
+      m_drum.Receive(m_message.data(), m_message.size());
+      m_message.clear();
+    }
   }
+
   // Called on the drum's thread, the only one that sends: in the pieces a
-  // hardware port delivers when the drum is set to cut, else whole.
+  // hardware port delivers when the drum is set to cut, else whole; every
+  // piece goes at once to every subscriber of the out port.
   void Drum_OnSend(const uint8_t* data, size_t length) override {
     auto pieces =
         CutMessage(data, length, m_drum.GetSettings().packetSize, ERealTimePlace::kBeforeItsPiece);
-    m_output.Send(pieces);
+    for (auto& piece : pieces) {
+      snd_seq_event_t event;
+      if (!ToAlsaEvent(piece, &event)) {
+        continue;
+      }
+      snd_seq_ev_set_source(&event, m_outPort);
+      snd_seq_ev_set_subs(&event);
+      snd_seq_ev_set_direct(&event);
+      // A failure is a message lost on the cable; the manager's repeats are
+      // there for that.
+      (void)snd_seq_event_output_direct(m_seq, &event);
+    }
   }
 
   CDrum& m_drum;
-  CDrumFeed m_feed;
-  CPacketRelay m_relay;
-  std::atomic<bool> m_failed{false};
-  std::unique_ptr<RtMidiIn> m_input;
-  CAlsaOutput m_output;
+  snd_seq_t* m_seq = nullptr;
+  int m_stopFd = -1;
+  int m_inPort = -1;
+  int m_outPort = -1;
   std::string m_name;
+  // The sequencer thread's own.
+  CAlsaEventCoder m_coder;
+  std::vector<uint8_t> m_bytes;
+  std::vector<uint8_t> m_message;
+  std::thread m_thread;  // last: it starts once everything else is there
 };
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "emulator/RawMidiCable.h"
 #include "emulator/VirtualPorts.h"
 #include "ivra/midi/MIDIService.h"
-#include "ivra/midi/RtMidiBackend.h"
+#include "ivra/midi/Transport.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   if (!rawmidi) {
     // Probed first, quietly: the libraries complain on the console otherwise.
     using Ivra::MIDI::EMIDIApi;
-    using Ivra::MIDI::Service::CRtMidiBackend;
-    const bool alsa = options.api != EMIDIApi::kJack && CRtMidiBackend::IsUsable(EMIDIApi::kAlsa);
+    using Ivra::MIDI::Service::ITransport;
+    const bool alsa = options.api != EMIDIApi::kJack && ITransport::IsUsable(EMIDIApi::kAlsa);
     const bool jack =
-        options.api != EMIDIApi::kAlsa && !alsa && CRtMidiBackend::IsUsable(EMIDIApi::kJack);
+        options.api != EMIDIApi::kAlsa && !alsa && ITransport::IsUsable(EMIDIApi::kJack);
     if (options.api == EMIDIApi::kAuto) {
       if (!alsa && !jack) {
         return Fail("no MIDI service: neither an ALSA sequencer nor a JACK server", 1);

@@ -1,8 +1,5 @@
 #include "ivra/midi/MIDIHeader.h"
 
-#include <chrono>
-#include <thread>
-
 namespace Ivra {
 namespace MIDI {
 
@@ -14,12 +11,6 @@ CMIDIHeader::CMIDIHeader() : MIDISysexSendRequest() {
   reserved[0] = reserved[1] = reserved[2] = 0;
   completionProc = nullptr;
   completionRefCon = nullptr;
-}
-
-void CMIDIHeader::WaitUntilDone() const {
-  while (!IsDone()) {
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
 }
 
 }  // namespace MIDI

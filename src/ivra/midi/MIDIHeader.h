@@ -12,7 +12,6 @@ public:
 
   // The service sets the flag from its own thread.
   bool IsDone() const { return complete.load(std::memory_order_acquire) != 0; }
-  void WaitUntilDone() const;
 };
 
 }  // namespace MIDI

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "ivra/midi/MIDIBackend.h"
-#include "ivra/midi/RtMidiBackend.h"
+#include "ivra/midi/NoticeFollower.h"
 #include "ivra/midi/SenderThread.h"
+#include "ivra/midi/Timings.h"
+#include "ivra/midi/Transport.h"
 
 namespace Ivra {
 namespace MIDI {
@@ -30,12 +32,15 @@ struct MIDIPort {
   virtual ~MIDIPort() = default;
   MIDIClient* client;
   std::string name;
+  // A connection is being opened without the service's lock.
+  bool opening = false;
 };
 
 namespace {
 
-using Service::CRtMidiBackend;
+using Service::CNoticeFollower;
 using Service::IBackend;
+using Service::ITransport;
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,34 +48,9 @@ constexpr MIDIEndpointRef kDestinationFlag = 0x80000000u;
 // The endpoint a connection holds: never an index of a listing.
 constexpr MIDIEndpointRef kConnectionFlag = 0x40000000u;
 
-// While the transport has told of a change that its listing does not show
-// yet, the notifier lists again this often.
-constexpr auto kFollowEvery = std::chrono::microseconds(500);
-// How long a port that a notice named is looked for in the listing (jackd
-// lists the port of a client that closes until the close has reached the
-// server, a period or more after the notice; a client that only leaves the
-// graph stays listed).
-constexpr auto kFollowPort = std::chrono::milliseconds(250);
-// How long the graph is waited for when the transport's periods have
-// stopped.
-constexpr auto kFollowGraph = std::chrono::milliseconds(200);
-
 std::string DefaultClientName() {
   const char* name = program_invocation_short_name;
   return name && *name ? name : "tamvex";
-}
-
-// What is in after but not in before, one for one (a name may be listed
-// twice).
-std::vector<std::string> Missing(std::vector<std::string> from,
-                                 const std::vector<std::string>& in) {
-  for (const std::string& name : in) {
-    const auto it = std::find(from.begin(), from.end(), name);
-    if (it != from.end()) {
-      from.erase(it);
-    }
-  }
-  return from;
 }
 
 struct CInputPort : MIDIPort, Service::IPacketSink {
@@ -95,38 +75,19 @@ struct COutputPort : MIDIPort {
   std::unique_ptr<Service::CSenderThread> sender;
 };
 
-// What the transport's threads have told the notifier since it last looked.
-struct SNotices {
-  // Ports by display name: true when the last notice said it came.
-  std::map<std::string, bool> ports;
-  // Old and new display names, in the order told.
-  std::vector<std::pair<std::string, std::string>> renames;
-  // A change the transport did not name.
-  bool unnamed = false;
-};
+// The transport's listings and graph, for the notice follower.
+class CTransportView final : public CNoticeFollower::IView {
+public:
+  explicit CTransportView(ITransport& transport) : m_transport(transport) {}
+  void List(std::vector<std::string>* sources, std::vector<std::string>* destinations) override {
+    m_transport.ListSources(sources);
+    m_transport.ListDestinations(destinations);
+  }
+  uint64_t MarkGraph() override { return m_transport.MarkGraph(); }
+  bool GraphSettled(uint64_t mark) override { return m_transport.GraphSettled(mark); }
 
-// What the notifier has been told and is still to see in a listing.
-struct SFollow {
-  // A point of the transport's graph, passed once the graph has settled
-  // since it (or, with the periods stopped, after a while).
-  struct SMark {
-    bool active = false;
-    uint64_t graph = 0;
-    Clock::time_point until;
-    bool IsPassed(const CRtMidiBackend* transport, Clock::time_point now) const {
-      return active && (!transport || transport->GraphSettled(graph) || now >= until);
-    }
-  };
-  struct SPort {
-    bool came;
-    Clock::time_point until;  // looked for no longer
-  };
-  std::map<std::string, SPort> ports;
-  std::vector<std::pair<std::string, std::string>> renames;
-  // The graph after the last notice that named no port, or a rename.
-  SMark unsettled;
-  // The graph after a port gone and one come first showed unaccounted.
-  SMark held;
+private:
+  ITransport& m_transport;
 };
 
 // The process-wide service: the selected transport beside the built-in device,
@@ -155,7 +116,9 @@ public:
   }
 
   MIDIStatus ClientDispose(MIDIClientRef client) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::unique_ptr<MIDIPort>> gone;  // closed once the lock is let go
+    std::unique_lock<std::mutex> lock(m_mutex);
+    AwaitOpens(lock);
     if (!m_clients.count(client)) {
       return kMIDIStatusInvalidClient;
     }
@@ -164,7 +127,7 @@ public:
       MIDIPort* port = *it;
       ++it;
       if (port->client == client) {
-        DisposePort(port);
+        gone.push_back(DisposePort(port));
       }
     }
     m_clients.erase(client);
@@ -191,30 +154,38 @@ public:
   }
 
   MIDIStatus PortDispose(MIDIPortRef port) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_ptr<MIDIPort> gone;  // closed once the lock is let go
+    std::unique_lock<std::mutex> lock(m_mutex);
+    AwaitOpens(lock);
     if (!m_ports.count(port)) {
       return kMIDIStatusInvalidPort;
     }
-    DisposePort(port);
+    gone = DisposePort(port);
     return kMIDIStatusOK;
   }
 
   MIDIStatus ConnectSource(MIDIPortRef port, const std::string& name, void* connRefCon,
                            MIDIEndpointRef* outSource, std::string* error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto* input = FindPort<CInputPort>(port);
     if (!input) {
       return kMIDIStatusInvalidPort;
     }
-    if (input->connection) {
+    if (input->connection || input->opening) {
       return kMIDIStatusOpenFailed;
     }
     // Packets may come before OpenSource returns.
     input->connRefCon = connRefCon;
     IBackend* backend = Holder(name, true);
-    const MIDIStatus status = backend ? backend->OpenSource(name, input->client->name, input->name,
-                                                            *input, &input->connection, error)
-                                      : NoTransport(error);
+    if (!backend) {
+      return NoTransport(error);
+    }
+    std::unique_ptr<Service::ISourceConnection> connection;
+    const MIDIStatus status = Open(lock, input, [&] {
+      return backend->OpenSource(name, input->client->name, input->name, *input, &connection,
+                                 error);
+    });
+    input->connection = std::move(connection);
     if (status == kMIDIStatusOK) {
       input->source = NextConnection(true);
       *outSource = input->source;
@@ -223,6 +194,7 @@ public:
   }
 
   MIDIStatus DisconnectSource(MIDIPortRef port, MIDIEndpointRef source) {
+    std::unique_ptr<Service::ISourceConnection> gone;  // closed once the lock is let go
     std::lock_guard<std::mutex> lock(m_mutex);
     auto* input = FindPort<CInputPort>(port);
     if (!input) {
@@ -231,26 +203,30 @@ public:
     if (!input->connection || input->source != source) {
       return kMIDIStatusNotConnected;
     }
-    input->connection.reset();
+    gone = std::move(input->connection);
     input->source = 0;
     return kMIDIStatusOK;
   }
 
   MIDIStatus ConnectDestination(MIDIPortRef port, const std::string& name,
                                 MIDIEndpointRef* outDestination, std::string* error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     auto* output = FindPort<COutputPort>(port);
     if (!output) {
       return kMIDIStatusInvalidPort;
     }
-    if (output->connection) {
+    if (output->connection || output->opening) {
       return kMIDIStatusOpenFailed;
     }
     IBackend* backend = Holder(name, false);
-    const MIDIStatus status =
-        backend ? backend->OpenDestination(name, output->client->name, output->name,
-                                           &output->connection, error)
-                : NoTransport(error);
+    if (!backend) {
+      return NoTransport(error);
+    }
+    std::unique_ptr<Service::IDestinationConnection> connection;
+    const MIDIStatus status = Open(lock, output, [&] {
+      return backend->OpenDestination(name, output->client->name, output->name, &connection, error);
+    });
+    output->connection = std::move(connection);
     if (status == kMIDIStatusOK) {
       output->destination = NextConnection(false);
       output->sender = std::make_unique<Service::CSenderThread>(*output->connection);
@@ -321,21 +297,25 @@ public:
   }
 
   bool SelectApi(EMIDIApi api) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_clients.empty()) {
-      return false;
+    std::unique_ptr<ITransport> gone;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_clients.empty()) {
+        return false;
+      }
+      m_selected = api;
+      m_selectedKnown = true;
+      gone = std::move(m_transport);
     }
-    m_selected = api;
-    m_selectedKnown = true;
-    m_transport.reset();
-    m_knownSources.clear();
-    m_knownDestinations.clear();
+    // Closed without the lock: closing waits on the server.
+    gone.reset();
+    std::lock_guard<std::mutex> lock(m_mutex);
     // What the last transport told, also while it closed, is not the next
     // one's.
-    m_follow = SFollow();
+    m_follower.Reset({}, {});
     {
       std::lock_guard<std::mutex> notices(m_notifyMutex);
-      m_notices = SNotices();
+      m_notices = CNoticeFollower::SNotices();
     }
     m_probed = false;
     return true;
@@ -343,13 +323,13 @@ public:
 
   EMIDIApi ActiveApi() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CRtMidiBackend* transport = Transport();
+    ITransport* transport = Transport();
     return transport ? transport->GetApi() : EMIDIApi::kBuiltin;
   }
 
   std::string ListingProblem() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    CRtMidiBackend* transport = Transport();
+    ITransport* transport = Transport();
     return transport ? transport->GetSequencerProblem() : std::string();
   }
 
@@ -418,31 +398,33 @@ private:
 
   // The selected transport, made on first use. While it is not usable it is
   // looked for again, not more than once a second.
-  CRtMidiBackend* Transport() {
+  ITransport* Transport() {
     const EMIDIApi api = Selected();
     if (m_transport || api == EMIDIApi::kBuiltin) {
       return m_transport.get();
     }
     const auto now = std::chrono::steady_clock::now();
-    if (m_probed && now - m_lastProbe < std::chrono::seconds(1)) {
+    if (m_probed && now - m_lastProbe < Service::Timings::kProbeEvery) {
       return nullptr;
     }
     m_probed = true;
     m_lastProbe = now;
     if (api == EMIDIApi::kAuto) {
-      m_transport = CRtMidiBackend::Create(EMIDIApi::kAlsa, m_clientName);
+      m_transport = ITransport::Create(EMIDIApi::kAlsa, m_clientName);
       if (!m_transport) {
-        m_transport = CRtMidiBackend::Create(EMIDIApi::kJack, m_clientName);
+        m_transport = ITransport::Create(EMIDIApi::kJack, m_clientName);
       }
     } else {
-      m_transport = CRtMidiBackend::Create(api, m_clientName);
+      m_transport = ITransport::Create(api, m_clientName);
     }
     if (m_transport) {
       // Listened to before the first reading, so that nothing falls between.
       m_transport->SetPortListener(this);
-      m_transport->ListSources(&m_knownSources);
-      m_transport->ListDestinations(&m_knownDestinations);
-      m_follow = SFollow();
+      std::vector<std::string> sources;
+      std::vector<std::string> destinations;
+      m_transport->ListSources(&sources);
+      m_transport->ListDestinations(&destinations);
+      m_follower.Reset(std::move(sources), std::move(destinations));
       if (!m_notifier.joinable()) {
         m_notifier = std::thread([this] { NotifyLoop(); });
       }
@@ -483,7 +465,7 @@ private:
   // The notifier's thread: sleeps until the transport tells of a change,
   // then lists at once and tells every client that listens what differs.
   // While the transport has told of more than its listing shows, it lists
-  // again every kFollowEvery (and at once at each notice), without any lock
+  // again every Timings::kFollowEvery (and at once at each notice), without any lock
   // between the listings: a caller opening a port must not wait for it.
   void NotifyLoop() {
     std::unique_lock<std::mutex> wait(m_notifyMutex);
@@ -491,7 +473,7 @@ private:
     for (;;) {
       const auto woken = [this] { return m_notifyStop || m_notifyPending; };
       if (following) {
-        m_notifyWake.wait_for(wait, kFollowEvery, woken);
+        m_notifyWake.wait_for(wait, Service::Timings::kFollowEvery, woken);
       } else {
         m_notifyWake.wait(wait, woken);
       }
@@ -499,7 +481,7 @@ private:
         return;
       }
       m_notifyPending = false;
-      SNotices notices;
+      CNoticeFollower::SNotices notices;
       std::swap(notices, m_notices);
       wait.unlock();
       {
@@ -574,119 +556,39 @@ private:
     return m_connections | kConnectionFlag | (source ? 0 : kDestinationFlag);
   }
 
-  // Takes in the notices, lists the transport and tells the listening
-  // clients what came, went or was renamed since the last time; true while
-  // something is still to be seen: a port a notice named that the listing
-  // does not show so yet, a change the transport did not name or a rename
-  // before its graph has settled, or a port gone and one come that no
-  // notice accounts for (a rename whose notice is still on its way: the
-  // listing shows a new name as soon as it is given), which is not told at
-  // all until either its notice has come or the graph has settled.
-  bool Follow(const SNotices& notices) {
-    const Clock::time_point now = Clock::now();
-    CRtMidiBackend* const transport = m_transport.get();
-    for (const auto& port : notices.ports) {
-      m_follow.ports[port.first] = {port.second, now + kFollowPort};
+  // Takes in the notices and tells the listening clients what the follower
+  // says came, went or was renamed; true while it is still following.
+  bool Follow(const CNoticeFollower::SNotices& notices) {
+    std::vector<CNoticeFollower::SChange> changes;
+    bool following;
+    if (m_transport) {
+      CTransportView view(*m_transport);
+      following = m_follower.Follow(notices, &view, &changes);
+    } else {
+      following = m_follower.Follow(notices, nullptr, &changes);
     }
-    for (const auto& rename : notices.renames) {
-      m_follow.ports.erase(rename.first);
-      m_follow.renames.push_back(rename);
-    }
-    if (notices.unnamed || !notices.renames.empty()) {
-      m_follow.unsettled = MarkGraph(transport, now);
-    }
-    if (m_follow.unsettled.IsPassed(transport, now)) {
-      m_follow.unsettled = {};
-    }
-    std::vector<std::string> sources;
-    std::vector<std::string> destinations;
-    if (transport) {
-      transport->ListSources(&sources);
-      transport->ListDestinations(&destinations);
-    }
-    if (Unaccounted(m_knownSources, sources) || Unaccounted(m_knownDestinations, destinations)) {
-      if (!m_follow.held.active) {
-        m_follow.held = MarkGraph(transport, now);
-      }
-      if (!m_follow.held.IsPassed(transport, now)) {
-        return true;
+    for (const CNoticeFollower::SChange& change : changes) {
+      const MIDIObjectType type =
+          change.source ? kMIDIObjectType_Source : kMIDIObjectType_Destination;
+      if (change.kind == CNoticeFollower::SChange::EKind::kRenamed) {
+        MIDIObjectPropertyChangeNotification message{
+            {kMIDIMsgPropertyChanged, sizeof(MIDIObjectPropertyChangeNotification)},
+            type,
+            kMIDIPropertyDisplayName,
+            change.name.c_str(),
+            change.oldName.c_str()};
+        Notify(message.header);
+      } else {
+        MIDIObjectAddRemoveNotification message{
+            {change.kind == CNoticeFollower::SChange::EKind::kAdded ? kMIDIMsgObjectAdded
+                                                                    : kMIDIMsgObjectRemoved,
+             sizeof(MIDIObjectAddRemoveNotification)},
+            type,
+            change.name.c_str()};
+        Notify(message.header);
       }
     }
-    m_follow.held = {};
-    Tell(kMIDIObjectType_Source, &m_knownSources, sources, m_follow.renames);
-    Tell(kMIDIObjectType_Destination, &m_knownDestinations, destinations, m_follow.renames);
-    // Seen as told, or given up.
-    for (auto it = m_follow.ports.begin(); it != m_follow.ports.end();) {
-      const bool listed = std::count(sources.begin(), sources.end(), it->first) > 0 ||
-                          std::count(destinations.begin(), destinations.end(), it->first) > 0;
-      it = listed == it->second.came || now >= it->second.until ? m_follow.ports.erase(it)
-                                                                : std::next(it);
-    }
-    if (m_follow.ports.empty() && !m_follow.unsettled.active) {
-      m_follow.renames.clear();
-      return false;
-    }
-    return true;
-  }
-
-  static SFollow::SMark MarkGraph(const CRtMidiBackend* transport, Clock::time_point now) {
-    return {true, transport ? transport->MarkGraph() : 0, now + kFollowGraph};
-  }
-
-  // Whether the listing has a name gone and one come, since the clients
-  // last heard it, that no notice being followed names so.
-  bool Unaccounted(const std::vector<std::string>& known,
-                   const std::vector<std::string>& now) const {
-    const auto told = [this](const std::string& name, bool came) {
-      const auto port = m_follow.ports.find(name);
-      if (port != m_follow.ports.end() && port->second.came == came) {
-        return true;
-      }
-      return std::any_of(m_follow.renames.begin(), m_follow.renames.end(), [&](const auto& rename) {
-        return (came ? rename.second : rename.first) == name;
-      });
-    };
-    const auto untold = [&](const std::vector<std::string>& names, bool came) {
-      return std::any_of(names.begin(), names.end(),
-                         [&](const std::string& name) { return !told(name, came); });
-    };
-    return untold(Missing(known, now), false) && untold(Missing(now, known), true);
-  }
-
-  void Tell(MIDIObjectType type, std::vector<std::string>* known,
-            const std::vector<std::string>& now,
-            const std::vector<std::pair<std::string, std::string>>& renames) {
-    for (const auto& rename : renames) {
-      const auto it = std::find(known->begin(), known->end(), rename.first);
-      const auto in = [](const std::vector<std::string>& names, const std::string& name) {
-        return std::count(names.begin(), names.end(), name);
-      };
-      // Told only when the listing agrees: the old name one fewer, the new
-      // one more.
-      if (it == known->end() || in(now, rename.second) <= in(*known, rename.second) ||
-          in(now, rename.first) >= in(*known, rename.first)) {
-        continue;
-      }
-      *it = rename.second;
-      MIDIObjectPropertyChangeNotification message{
-          {kMIDIMsgPropertyChanged, sizeof(MIDIObjectPropertyChangeNotification)},
-          type,
-          kMIDIPropertyDisplayName,
-          rename.second.c_str(),
-          rename.first.c_str()};
-      Notify(message.header);
-    }
-    for (const std::string& name : Missing(*known, now)) {
-      MIDIObjectAddRemoveNotification message{
-          {kMIDIMsgObjectRemoved, sizeof(MIDIObjectAddRemoveNotification)}, type, name.c_str()};
-      Notify(message.header);
-    }
-    for (const std::string& name : Missing(now, *known)) {
-      MIDIObjectAddRemoveNotification message{
-          {kMIDIMsgObjectAdded, sizeof(MIDIObjectAddRemoveNotification)}, type, name.c_str()};
-      Notify(message.header);
-    }
-    *known = now;
+    return following;
   }
 
   void Notify(const MIDINotification& message) {
@@ -714,9 +616,34 @@ private:
     return kMIDIStatusOK;
   }
 
-  void DisposePort(MIDIPortRef port) {
+  // Takes the port out of the service; the caller closes it once the lock
+  // is let go (its connection waits on the server as it closes).
+  std::unique_ptr<MIDIPort> DisposePort(MIDIPortRef port) {
     m_ports.erase(port);
-    delete port;
+    return std::unique_ptr<MIDIPort>(port);
+  }
+
+  // Opens a connection of port by open() without the lock: an open waits on
+  // the server (a port to be listed, a link to be made, two periods), and
+  // the notifier and the other callers go on meanwhile. The port is marked
+  // as opening, and is not disposed of before the open has returned.
+  template <typename TOpen>
+  MIDIStatus Open(std::unique_lock<std::mutex>& lock, MIDIPort* port, const TOpen& open) {
+    port->opening = true;
+    ++m_opening;
+    lock.unlock();
+    const MIDIStatus status = open();
+    lock.lock();
+    port->opening = false;
+    --m_opening;
+    m_opened.notify_all();
+    return status;
+  }
+
+  // Returns once no open is under way on another thread. An open returns
+  // within the transport's own deadlines.
+  void AwaitOpens(std::unique_lock<std::mutex>& lock) {
+    m_opened.wait(lock, [this] { return m_opening == 0; });
   }
 
   // The notifier: woken by the transport's threads, with what they were
@@ -727,25 +654,27 @@ private:
   std::condition_variable m_notifyWake;
   bool m_notifyPending = false;
   bool m_notifyStop = false;
-  SNotices m_notices;
+  CNoticeFollower::SNotices m_notices;
   std::thread m_notifier;
 
   std::mutex m_mutex;
+  // Opens under way without the lock, and their end.
+  unsigned m_opening = 0;
+  std::condition_variable m_opened;
   std::set<MIDIClient*> m_clients;
   std::set<MIDIPort*> m_ports;
   EMIDIApi m_selected = EMIDIApi::kAuto;
   bool m_selectedKnown = false;
   std::string m_clientName = DefaultClientName();
   // The last listings (transport, then built-in device) that endpoints
-  // index, and the transport's as the clients that listen last heard it.
+  // index.
   std::vector<std::string> m_sources;
   std::vector<std::string> m_destinations;
-  std::vector<std::string> m_knownSources;
-  std::vector<std::string> m_knownDestinations;
-  // What the notifier has been told and does not see in the listing yet.
-  SFollow m_follow;
+  // The transport's listings as the clients that listen last heard them,
+  // and what the notifier has been told and does not see in them yet.
+  CNoticeFollower m_follower;
   MIDIEndpointRef m_connections = 0;
-  std::unique_ptr<CRtMidiBackend> m_transport;
+  std::unique_ptr<ITransport> m_transport;
   bool m_probed = false;
   std::chrono::steady_clock::time_point m_lastProbe;
   // The first member to go, after the destructor's body has deleted every

@@ -8,8 +8,9 @@
 // desktop MIDI service (a client, input and output ports, endpoints listed by
 // display name, packet lists delivered on a service thread, System Exclusive
 // requests completed asynchronously on a service thread). Underneath it are
-// RtMidi (ALSA sequencer), libjack (JACK) and the built-in device that the
-// programs give it (the emulated drum; Service::SetBuiltinBackend).
+// our own transports on alsa-lib (the ALSA sequencer) and libjack (JACK), and
+// the built-in device that the programs give it (the emulated drum;
+// Service::SetBuiltinBackend).
 //
 // Every operation except the callbacks is meant for the main thread. The read
 // procedure of an input port and the completion procedure of a request are

@@ -11,10 +11,11 @@ namespace MIDI {
 
 // Reads the packets of one input as one MIDI 1.0 byte stream and hands every
 // complete System Exclusive message and every short message to the listener.
-// Where a backend cut the stream into packets says nothing: RtMidi's JACK input
-// glues a clock byte that arrives between two pieces into the System
-// Exclusive message, its ALSA input ends a message at whatever event arrives
-// between two 256-byte pieces, and the built-in drum cuts where it is told to.
+// Where a backend cut the stream into packets says nothing: a JACK bridge may
+// glue a clock byte that arrives between two pieces into the System
+// Exclusive message, the ALSA sequencer hands a hardware port's message on in
+// pieces with other events between them, and the built-in drum cuts where it
+// is told to.
 //
 // - Real-time bytes (F8 to FF) are handed on by themselves wherever they
 //   stand, also inside a System Exclusive message, which goes on around them.

@@ -82,16 +82,18 @@ echo "tamvex-cli Depends: $cli_depends"
 echo "tamvex-manager Depends: $depends"
 # What dpkg-shlibdeps found in the programs: the console part of the toolkit,
 # the labels library and the C++ runtime for the command line, and no GUI;
-# the toolkit's GUI and RtMidi for the window, which brings tamvex-cli along.
+# the toolkit's GUI for the window, which brings tamvex-cli along. The MIDI
+# transports are our own, on alsa-lib and libjack: no MIDI library besides.
 for library in libwxbase3.2 libsqlite3 libstdc++6 libc6; do
   [[ $cli_depends == *"$library"* ]] || fail "tamvex-cli's Depends lacks $library"
 done
 for library in libwxgtk libgtk libgdk libx11 librtmidi; do
   [[ $cli_depends != *"$library"* ]] || fail "tamvex-cli depends on $library"
 done
-for library in "tamvex-cli (= $version)" libwxgtk3.2 libwxbase3.2 librtmidi libstdc++6 libc6; do
+for library in "tamvex-cli (= $version)" libwxgtk3.2 libwxbase3.2 libstdc++6 libc6; do
   [[ $depends == *"$library"* ]] || fail "tamvex-manager's Depends lacks $library"
 done
+[[ $depends$cli_depends != *librtmidi* ]] || fail "a package depends on librtmidi"
 
 step "contents"
 dpkg-deb -x "$cli_deb" "$scratch/cli"

@@ -6,7 +6,7 @@
 #include "ivra/midi/AlsaCard.h"
 #include "ivra/midi/AlsaClientName.h"
 #include "ivra/midi/AlsaListing.h"
-#include "ivra/midi/RtMidiBackend.h"
+#include "ivra/midi/Transport.h"
 #include "support/ivra/AlsaPorts.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST(AlsaListing, PlainNamesAreTheNamesStoredBefore) {
     const std::string rtMidi = port.clientName + ":" + port.portName + " " +
                                std::to_string(port.address.client) + ":" +
                                std::to_string(port.address.port);
-    EXPECT_EQ(Ivra::MIDI::Service::CRtMidiBackend::DisplayName(EMIDIApi::kAlsa, rtMidi),
+    EXPECT_EQ(Ivra::MIDI::Service::ITransport::DisplayName(EMIDIApi::kAlsa, rtMidi),
               CAlsaListing::PlainName(port))
         << rtMidi;
   }

@@ -156,8 +156,9 @@ const std::vector<SCase>& Cases() {
       {"empty packet changes nothing",
        {{Slice(kFrame, 0, 4), 1}, {{}, 2}, {Slice(kFrame, 4, 9), 3}},
        {{true, kFrame, 3}}},
-      // RtMidi's ALSA input adds an event that arrives between two pieces to
-      // the unfinished message and hands the rest on as a message of its own.
+      // An ALSA input that joins pieces (RtMidi's did) adds an event that
+      // arrives between two pieces to the unfinished message and hands the
+      // rest on as a message of its own.
       {"ALSA: clock after the first 256 bytes of a reply",
        {{Join({Slice(k292, 0, kAlsaEvent), {0xF8}}), 1}, {Slice(k292, kAlsaEvent, 292), 2}},
        {{false, {0xF8, 0, 0}, 1}, {true, k292, 2}}},
@@ -167,8 +168,8 @@ const std::vector<SCase>& Cases() {
       {"ALSA: a message whose end was lost, then a good one, in one packet",
        {{Join({Unfinished(Message(300)), Message(248)}), 1}},
        {{true, Message(248), 1}}},
-      // RtMidi's JACK input glues a clock event between two pieces into the
-      // message.
+      // A JACK input that joins pieces (RtMidi's did) glues a clock event
+      // between two pieces into the message.
       {"JACK: clock event glued into a reply",
        {{Join({Slice(k292, 0, 100), {0xF8}, Slice(k292, 100, 292)}), 4}},
        {{false, {0xF8, 0, 0}, 4}, {true, k292, 4}}},

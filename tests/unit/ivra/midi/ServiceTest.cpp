@@ -3,16 +3,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "ivra/midi/MIDIBackend.h"
 #include "ivra/midi/MIDIIn.h"
 #include "ivra/midi/MIDIOut.h"
 #include "ivra/midi/MIDIService.h"
-#include "ivra/midi/RtMidiBackend.h"
 #include "ivra/midi/Stream.h"
+#include "ivra/midi/Transport.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ std::string OpenFailure(const char* source) {
 }
 
 TEST(MIDIService, MissingAlsaSequencerIsQuietlyNoDevices) {
-  if (Ivra::MIDI::Service::CRtMidiBackend::IsUsable(EMIDIApi::kAlsa)) {
+  if (Ivra::MIDI::Service::ITransport::IsUsable(EMIDIApi::kAlsa)) {
     GTEST_SKIP() << "this machine has an ALSA sequencer";
   }
   CStderrCapture capture;
@@ -156,6 +158,54 @@ TEST(MIDIService, BuiltinDeviceIsWhatTheProgramGivesAndStaysWhileAClientLives) {
   EXPECT_EQ("", ListEverything());
 }
 
+// A built-in device whose source opens only once the test lets it.
+class CSlowBackend : public CNamedBackend {
+public:
+  CSlowBackend() : CNamedBackend("Slow") {}
+  Ivra::MIDI::MIDIStatus OpenSource(const std::string&, const std::string&, const std::string&,
+                                    Ivra::MIDI::Service::IPacketSink&,
+                                    std::unique_ptr<Ivra::MIDI::Service::ISourceConnection>*,
+                                    std::string*) override {
+    m_entered.set_value();
+    m_release.get_future().wait();
+    return Ivra::MIDI::kMIDIStatusOpenFailed;
+  }
+
+  std::promise<void> m_entered;
+  std::promise<void> m_release;
+};
+
+void IgnorePackets(const Ivra::MIDI::MIDIPacketList*, void*, void*) {}
+
+// An open waits on its service (a port to be listed, a link to be made):
+// meanwhile the rest of the service answers.
+TEST(MIDIService, AnOpenUnderWayHoldsNothingElseUp) {
+  using namespace std::chrono_literals;
+  ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
+  const auto backend = std::make_shared<CSlowBackend>();
+  ASSERT_TRUE(Ivra::MIDI::Service::SetBuiltinBackend(backend));
+  Ivra::MIDI::MIDIClientRef client = nullptr;
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::MIDIClientCreate("test", nullptr, nullptr, &client));
+  Ivra::MIDI::MIDIPortRef port = nullptr;
+  ASSERT_EQ(Ivra::MIDI::kMIDIStatusOK,
+            Ivra::MIDI::MIDIInputPortCreate(client, "in", IgnorePackets, nullptr, &port));
+  std::thread opener([&] {
+    Ivra::MIDI::MIDIEndpointRef source = 0;
+    EXPECT_EQ(Ivra::MIDI::kMIDIStatusOpenFailed,
+              Ivra::MIDI::MIDIPortConnectSource(port, "Slow in", nullptr, &source, nullptr));
+  });
+  ASSERT_EQ(std::future_status::ready, backend->m_entered.get_future().wait_for(10s));
+  auto count = std::async(std::launch::async, [] { return Ivra::MIDI::MIDIGetNumberOfSources(); });
+  const bool answered = count.wait_for(10s) == std::future_status::ready;
+  backend->m_release.set_value();
+  opener.join();
+  EXPECT_TRUE(answered) << "the listing waited for the open";
+  EXPECT_EQ(1u, count.get());
+  EXPECT_EQ(Ivra::MIDI::kMIDIStatusOK, Ivra::MIDI::MIDIClientDispose(client));
+  ASSERT_TRUE(Ivra::MIDI::Service::SetBuiltinBackend(nullptr));
+}
+
 TEST(MIDIService, ChoiceIsRefusedWhileAClientLives) {
   ASSERT_TRUE(Ivra::MIDI::SelectMIDIApi(EMIDIApi::kBuiltin));
   Ivra::MIDI::MIDIClientRef client = nullptr;
@@ -192,7 +242,7 @@ TEST(MIDIService, ApiNames) {
 }
 
 TEST(MIDIService, AlsaNamesDropTheirClientAndPortNumbers) {
-  using Ivra::MIDI::Service::CRtMidiBackend;
+  using Ivra::MIDI::Service::ITransport;
   const struct {
     const char* rtMidi;
     const char* shown;
@@ -207,10 +257,10 @@ TEST(MIDIService, AlsaNamesDropTheirClientAndPortNumbers) {
       {"", ""},
   };
   for (const auto& name : names) {
-    EXPECT_EQ(name.shown, CRtMidiBackend::DisplayName(EMIDIApi::kAlsa, name.rtMidi)) << name.rtMidi;
+    EXPECT_EQ(name.shown, ITransport::DisplayName(EMIDIApi::kAlsa, name.rtMidi)) << name.rtMidi;
   }
-  EXPECT_EQ("tamvex-drum:out", CRtMidiBackend::DisplayName(EMIDIApi::kJack, "tamvex-drum:out"));
-  EXPECT_EQ("a:b 1:2", CRtMidiBackend::DisplayName(EMIDIApi::kJack, "a:b 1:2"));
+  EXPECT_EQ("tamvex-drum:out", ITransport::DisplayName(EMIDIApi::kJack, "tamvex-drum:out"));
+  EXPECT_EQ("a:b 1:2", ITransport::DisplayName(EMIDIApi::kJack, "a:b 1:2"));
 }
 
 TEST(CMIDIOut, ShortMessageLengthsOfMIDI1) {

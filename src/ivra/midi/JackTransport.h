@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -10,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ivra/midi/AlsaSequencer.h"
-#include "ivra/midi/MIDIBackend.h"
+#include "ivra/midi/Transport.h"
 
 struct _jack_client;
 struct _jack_port;
@@ -20,39 +20,26 @@ namespace Ivra {
 namespace MIDI {
 namespace Service {
 
-// The ALSA sequencer or a JACK server, through their own libraries (alsa-lib,
-// libjack), each probed quietly before anything is made for it, so that a
-// missing service prints nothing.
-//
-// ALSA: one sequencer client of ours (CAlsaSequencer), named as the
-// service's client name says ("-2" when a client of that name is there
-// already). An open reads the ports and connects to the address of the
-// port of that name in that same reading, after checking that the same port
-// is still there; the announce port tells the listener of changes. A
-// sequencer that exists but refuses us (the user is not in the audio group)
-// still makes a transport: it lists nothing and every open says why, rather
-// than another transport taking its place without a word.
-//
-// JACK: RtMidi would make a JACK client per port, and every client that
-// comes or goes is a notification to every other one; closing a client
-// while such a notification is being handled is what libjack does not
-// survive (JackClient.h). So the process has one JACK client of its own,
-// made with the transport and closed with it, named as the service's client
-// name says (the server adds a suffix when the name is taken), with a port
-// "in" and a port "out" ("in-2", ... while more connections are open). A
-// connection is a port of it, registered and unregistered. The graph the
-// drum and we make is a loop, which the server cuts: a reply may come one
-// period later than through two clients.
-class CRtMidiBackend : public IBackend {
+// A JACK server, through libjack. A client per port would make every
+// connection a client that comes and goes, which is a notification to every
+// other client; closing a client while such a notification is being handled
+// is what libjack does not survive (JackClient.h). So the process has one
+// JACK client of its own, made with the transport and closed with it, named
+// as the service's client name says (the server adds a suffix when the name
+// is taken), with a port "in" and a port "out" ("in-2", ... while more
+// connections are open). A connection takes a free port of it and gives it
+// back, kept registered, when it closes (m_jackInputs). The graph the drum
+// and we make is a loop, which the server cuts: a reply may come one period
+// later than through two clients.
+class CJackTransport : public ITransport {
 public:
-  // Null when the transport cannot be used now: api is kAlsa or kJack, and
-  // the ALSA sequencer is absent or no JACK server runs. clientName is what
-  // other programs see us by.
-  static std::unique_ptr<CRtMidiBackend> Create(EMIDIApi api, const std::string& clientName);
-  // True when the ALSA sequencer opens, or a JACK server answers; prints nothing.
-  static bool IsUsable(EMIDIApi api);
+  // Null when no JACK server runs. clientName is what other programs see us
+  // by.
+  static std::unique_ptr<CJackTransport> Create(const std::string& clientName);
+  // True when a JACK server answers; prints nothing.
+  static bool IsServerThere();
 
-  ~CRtMidiBackend() override;
+  ~CJackTransport() override;
 
   void ListSources(std::vector<std::string>* names) override;
   void ListDestinations(std::vector<std::string>* names) override;
@@ -66,35 +53,22 @@ public:
                              std::string* error) override;
   void SetPortListener(IPortListener* listener) override;
 
-  // JACK: what the server has changed in the graph so far shows in a
-  // listing once two periods of ours have begun from now (a port of a client
-  // that closes is told as gone when the client leaves the graph, and leaves
-  // the listings only after the next switch of the graph, as the close
-  // reaches the server). MarkGraph is now, GraphSettled whether the mark
-  // has been passed, or the server has dropped us. Other transports: at once.
-  uint64_t MarkGraph() const;
-  bool GraphSettled(uint64_t mark) const;
+  // What the server has changed in the graph so far shows in a listing
+  // once two periods of ours have begun from now (a port of a client that
+  // closes is told as gone when the client leaves the graph, and leaves the
+  // listings only after the next switch of the graph, as the close reaches
+  // the server). MarkGraph is now, GraphSettled whether the mark has been
+  // passed, or the server has dropped us.
+  uint64_t MarkGraph() const override;
+  bool GraphSettled(uint64_t mark) const override;
   // Returns once the graph has settled since now, or after a moment when
-  // the server has stopped.
-  void AwaitGraph() const;
+  // the server has stopped, or at the deadline.
+  void AwaitGraph(std::chrono::steady_clock::time_point deadline) const;
 
-  // JACK only: our client's name as the server gave it; empty otherwise.
+  // Our client's name as the server gave it.
   std::string GetJackClientName() const { return m_jack.name; }
 
-  EMIDIApi GetApi() const { return m_api; }
-
-  // ALSA only: our client's name on the sequencer; empty otherwise.
-  std::string GetAlsaClientName() const { return m_alsa ? m_alsa->GetName() : std::string(); }
-
-  // ALSA only: why the sequencer lists nothing for us, in the words a failed
-  // open of a port gives ("permission denied on the ALSA sequencer (...)");
-  // empty while it is open.
-  std::string GetSequencerProblem() const;
-
-  // RtMidi listed ALSA ports as "client:port 128:0" and the numbers were
-  // dropped; the stored choices hold such names (CAlsaListing makes them
-  // the same). JACK names stand as they are.
-  static std::string DisplayName(EMIDIApi api, const std::string& rtMidiName);
+  EMIDIApi GetApi() const override { return EMIDIApi::kJack; }
 
 private:
   class CJackSource;
@@ -116,7 +90,7 @@ private:
     bool taken = false;
   };
 
-  CRtMidiBackend(EMIDIApi api, std::unique_ptr<CAlsaSequencer> alsa, int alsaError);
+  CJackTransport();
   // Opens and starts the JACK client; false when the server refuses.
   bool OpenJackClient(const std::string& name);
   // Returns once a connection just made carries data.
@@ -129,12 +103,6 @@ private:
   // Connects two ports by name, trying again within a deadline while the
   // server says it does not know one of them yet; 0 or JACK's last error.
   int Connect(const std::string& from, const std::string& to) const;
-  // ALSA: the listing's entry of that display name, read now; the status
-  // and *error for none.
-  MIDIStatus FindAlsa(bool source, const std::string& name, CAlsaListing::SEntry* entry,
-                      std::string* error);
-  // ALSA: hands a change the sequencer's thread read to the listener.
-  void OnAlsaChange(const SAlsaPortChange& change);
   // JACK: takes a free port of our client ("in", "in-2", ...; registered
   // when none is free), puts it in a free slot of the real-time thread's
   // table and connects it to the port of that full name.
@@ -169,7 +137,6 @@ private:
   // Called on JACK's notification thread when any client comes or goes.
   static void OnJackClient(const char* name, int registered, void* self);
 
-  EMIDIApi m_api;
   std::atomic<IPortListener*> m_listener{nullptr};
   std::mutex m_mutex;  // guards the port names
   // JACK: ports that came or went, as the server told us, and its signal.
@@ -183,10 +150,6 @@ private:
   // the client has closed, which may come a period or more later or never;
   // nothing can be connected to them meanwhile.
   std::set<std::string> m_jackLeft;
-  // ALSA only: our sequencer client, or the error of a sequencer that
-  // refuses us (then no client).
-  std::unique_ptr<CAlsaSequencer> m_alsa;
-  int m_alsaError = 0;
   // JACK only: our client, which also lists the ports and makes the
   // connections.
   SJackClient m_jack;
