@@ -135,7 +135,8 @@ TEST_F(AlsaPorts, IdenticalClientsAreEachReachedByTheirOwnName) {
   TamvexTest::CDrumProcess second;
   ASSERT_TRUE(StartDrum(first, {"--midi-api", "alsa", "--name", "tvx-twin"}));
   ASSERT_TRUE(StartDrum(second, {"--midi-api", "alsa", "--name", "tvx-twin", "--no-progdump"}));
-  ASSERT_EQ(ClientNumbers("tvx-twin").size(), 4u);
+  // One sequencer client a drum, with its in and out.
+  ASSERT_EQ(ClientNumbers("tvx-twin").size(), 2u);
   const Outcome listed = Cli({"ports"});
   ASSERT_EQ(listed.exit, 0) << listed.err;
   const std::vector<std::string> in = Listed(listed.out, "in: ");
@@ -165,7 +166,7 @@ TEST_F(AlsaPorts, TheStoredPairSurvivesRenumbering) {
   ASSERT_TRUE(StartDrum(filler, {"--midi-api", "alsa", "--name", "tvx-filler"}));
   ASSERT_TRUE(StartDrum(drum, {"--midi-api", "alsa", "--name", "tvx-renumbered"}));
   const std::set<int> after = ClientNumbers("tvx-renumbered");
-  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after.size(), 1u);
   ASSERT_NE(after, before);
   r = Cli({"test"});
   EXPECT_EQ(r.exit, 0) << r.err;
