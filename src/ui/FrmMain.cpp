@@ -241,7 +241,7 @@ void CFrmMain::IEngine_OnDropBank(const wxString& file) {
   }
   // The file manager's drag waits for the drop to return: a modal dialog
   // here would hold it (and its pointer grab) until the dialog closed.
-  CallAfter([this, file] { SendBankFile(file); });
+  CallAfter([this, file] { SendBankFile(file, false); });
 }
 
 void CFrmMain::OpenBankFiles(const wxArrayString& files) {
@@ -257,15 +257,22 @@ void CFrmMain::OpenBankFiles(const wxArrayString& files) {
   }
   if (m_connected && !m_busy && m_engine && m_modal == 0) {
     m_pendingBankFile.clear();
-    CallAfter([this, file] { SendBankFile(file); });
+    CallAfter([this, file] { SendBankFile(file, true); });
     return;
   }
   m_pendingBankFile = file;
   AddMessage("Send Bank of " + file + " opens once the drum is connected and nothing else runs.");
 }
 
-void CFrmMain::SendBankFile(const wxString& file) {
-  if (!m_connected || m_busy || !m_engine || m_modal > 0 || IsBeingDeleted()) {
+void CFrmMain::SendBankFile(const wxString& file, bool wait) {
+  if (IsBeingDeleted()) {
+    return;
+  }
+  if (!m_connected || m_busy || !m_engine || m_modal > 0) {
+    // Something came first since the flow was asked for.
+    if (wait && m_pendingBankFile.empty()) {
+      m_pendingBankFile = file;
+    }
     return;
   }
   if (!CheckBankFile(file)) {
@@ -387,14 +394,14 @@ void CFrmMain::OnConnect(bool connected) {
 }
 
 void CFrmMain::OpenPendingBankFile() {
-  if (m_pendingBankFile.empty() || !m_connected || m_busy) {
+  if (m_pendingBankFile.empty() || !m_connected || m_busy || m_modal > 0) {
     return;
   }
   // Called from inside the engine's handshake or run: the flow opens after
   // it has returned.
   const wxString file = m_pendingBankFile;
   m_pendingBankFile.clear();
-  CallAfter([this, file] { SendBankFile(file); });
+  CallAfter([this, file] { SendBankFile(file, true); });
 }
 
 void CFrmMain::OnBusy() {
@@ -691,6 +698,9 @@ void CFrmMain::LeaveModal() {
     m_quitAfterModals = false;
     // Once the call that ran the box has returned.
     CallAfter([this] { StopAndQuit(); });
+  }
+  if (m_modal == 0 && !m_quitWhenReady) {
+    OpenPendingBankFile();
   }
   if (m_modal > 0 || m_heldPorts.empty()) {
     return;

@@ -168,8 +168,9 @@ private:
   void OnChosenPortCame();
   // The Send Bank flow with file preset, on the main loop after the drop or
   // the start that asked for it; nothing while not connected and idle, or
-  // while a box or dialog is open.
-  void SendBankFile(const wxString& file);
+  // while a box or dialog is open; then a file that was to wait (one given
+  // at start or handed over, not a drop) is kept for later.
+  void SendBankFile(const wxString& file, bool wait);
   // The file kept for later, once connected and idle.
   void OpenPendingBankFile();
   // The box for a file that cannot be sent as it is (missing, unreadable,
