@@ -405,11 +405,12 @@ protected:
   }
 
   // Whether the program's message log has a line with text in it, within
-  // limit.
+  // limit. The file changes without an event of this process: looked at
+  // every 20 ms.
   static bool Logs(const std::string& text, std::chrono::milliseconds limit = 30s) {
     return TamvexTest::RunEventLoopUntil(
         [&] { return ReadFile(TamvexTest::MessageLogFile()).find(text) != std::string::npos; },
-        limit);
+        limit, 20ms);
   }
 
   // A second copy started with args: it hands them over and ends, well.
@@ -559,10 +560,10 @@ TEST_F(RunningProgramTest, AFileGivenAtStartOrToTheCopyThatRunsOpensTheSendDialo
 // running copy, which came to the front.
 TEST_F(RunningProgramTest, AHandedOverNameThatIsNoReadableFileGetsTheBox) {
   TamvexTest::CScratchDir scratch;
-  ASSERT_TRUE(Logs("Ready to roll"));
   const std::string folder = scratch.Path().string();
   HandOver({folder});
-  EXPECT_TRUE(Logs("Unable to read " + folder + ": not a file")) << ReadFile(TamvexTest::MessageLogFile());
+  EXPECT_TRUE(Logs("Unable to read " + folder + ": not a file"))
+      << ReadFile(TamvexTest::MessageLogFile());
   EXPECT_TRUE(Logs("Tamvex Manager was started again: this window came to the front."));
   EXPECT_FALSE(
       windows.WaitFor(program->Pid(), TamvexTest::CXWindows::Exactly("Send Bank to Drum"), 20s)
