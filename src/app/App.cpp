@@ -197,9 +197,8 @@ bool CApp::IsSingleInstance() {
   // Listening at once, before the main window, whose first port dialog runs
   // a loop of its own: a second copy started meanwhile is answered too.
   m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
-  if (m_instanceSocket->Listen([this](const wxString& id, const wxArrayString& files) {
-        OnRaiseRequest(id, files);
-      })) {
+  if (m_instanceSocket->Listen(
+          [this](const wxString& id, const wxArrayString& files) { OnRaiseRequest(id, files); })) {
     return true;
   }
   // Nobody answering is no other copy, whatever a copy that died left

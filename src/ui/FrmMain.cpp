@@ -557,10 +557,18 @@ void CFrmMain::OnOpenerEnded(const wxString& folder, int status) {
   // In the words of xdg-open's own exit codes.
   wxString reason;
   switch (status) {
-    case 2: reason = "it is not there"; break;
-    case 3: reason = "no program to open a folder with"; break;
-    case 4: reason = "the file manager failed"; break;
-    default: reason = wxString::Format("xdg-open ended with status %d", status); break;
+    case 2:
+      reason = "it is not there";
+      break;
+    case 3:
+      reason = "no program to open a folder with";
+      break;
+    case 4:
+      reason = "the file manager failed";
+      break;
+    default:
+      reason = wxString::Format("xdg-open ended with status %d", status);
+      break;
   }
   ShowDialog("Open Backups Folder", "Unable to open folder " + folder + ": " + reason, kDlgError);
 }

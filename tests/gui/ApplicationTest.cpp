@@ -202,9 +202,8 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
     Ivra::CInstanceSocket listener("Socket Test");
     EXPECT_EQ(listener.GetPath(), runtime + "/Socket Test/instance");
     std::vector<std::pair<wxString, wxArrayString>> requests;
-    ASSERT_TRUE(listener.Listen([&](const wxString& id, const wxArrayString& files) {
-      requests.emplace_back(id, files);
-    }));
+    ASSERT_TRUE(listener.Listen(
+        [&](const wxString& id, const wxArrayString& files) { requests.emplace_back(id, files); }));
     // Files arrive as they were given, whatever is in their names.
     wxArrayString files;
     files.Add("/home/u/Bank 1.tvx_bank");
@@ -218,9 +217,8 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
       std::atomic<int> answered{-1};
       std::thread second([&] {
         const Ivra::CInstanceSocket socket("Socket Test");
-        answered = (c.files.empty() ? socket.AskToRaise(c.id) : socket.AskToOpen(c.id, c.files))
-                       ? 1
-                       : 0;
+        answered =
+            (c.files.empty() ? socket.AskToRaise(c.id) : socket.AskToOpen(c.id, c.files)) ? 1 : 0;
         // The answer comes after the listener's last event: an event of its
         // own wakes the loop to look at it.
         wxTheApp->QueueEvent(new wxThreadEvent());

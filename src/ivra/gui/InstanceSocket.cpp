@@ -109,11 +109,20 @@ std::string Escape(const std::string& name) {
   std::string escaped;
   for (const char c : name) {
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      default: escaped += c;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -131,11 +140,20 @@ bool Unescape(const std::string& escaped, std::string* name) {
       return false;
     }
     switch (escaped[i]) {
-      case '\\': *name += '\\'; break;
-      case 't': *name += '\t'; break;
-      case 'n': *name += '\n'; break;
-      case 'r': *name += '\r'; break;
-      default: return false;
+      case '\\':
+        *name += '\\';
+        break;
+      case 't':
+        *name += '\t';
+        break;
+      case 'n':
+        *name += '\n';
+        break;
+      case 'r':
+        *name += '\r';
+        break;
+      default:
+        return false;
     }
   }
   return true;
