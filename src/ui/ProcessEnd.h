@@ -13,6 +13,8 @@ public:
 
   explicit CProcessEnd(Ended ended);
 
+  // Called on the main event loop once the program has ended (the toolkit
+  // reaps it there); calls ended with its exit status.
   void OnTerminate(int pid, int status) override;
 
 private:
