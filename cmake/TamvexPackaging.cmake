@@ -27,10 +27,6 @@ foreach(package cli manager)
   tamvex_install_gzipped(${PROJECT_BINARY_DIR}/packaging/changelog ${doc} ${package})
 endforeach()
 
-# lintian's overrides of the window's package, each with its reason.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/tamvex-manager.lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tamvex-manager COMPONENT manager)
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tamvex-manager)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "Resources/TamvexManager.h"
 #include "app/CmdLine.h"
@@ -52,6 +54,13 @@ bool CApp::OnInit() {
   // The name other programs' patchbays show for the window's ports.
   (void)Ivra::MIDI::SetMIDIClientName("Tamvex Manager");
   if (!IsSingleInstance()) {
+    // Files go to the running copy, which comes to the front with them;
+    // this copy then ends as a finished start does.
+    const wxArrayString files = AbsoluteFiles();
+    if (!files.empty() && Ivra::CInstanceSocket(GetName()).AskToOpen(StartupId(), files)) {
+      CallAfter([this] { ExitMainLoop(); });
+      return true;
+    }
     // The running copy comes to the front first; the message says why
     // nothing else happens.
     (void)Ivra::CInstanceSocket(GetName()).AskToRaise(StartupId());
@@ -101,7 +110,7 @@ void CApp::OnQuitSignal() {
   }
 }
 
-void CApp::OnRaiseRequest(const wxString& startupId) {
+void CApp::OnRaiseRequest(const wxString& startupId, const wxArrayString& files) {
   // The window may be gone already while the program winds down.
   wxWindow* top = GetTopWindow();
   auto* frame = dynamic_cast<CFrmMain*>(top);
@@ -111,6 +120,30 @@ void CApp::OnRaiseRequest(const wxString& startupId) {
   Ivra::CApplication::BringToFront(*frame, startupId);
   frame->AddMessage(
       wxString::Format("%s was started again: this window came to the front.", GetName()));
+  if (files.empty()) {
+    return;
+  }
+  // After the answer to the second copy, which waits for it: a box for a
+  // file that cannot be read would hold it.
+  wxWeakRef<CFrmMain> window(frame);
+  CallAfter([window, files] {
+    if (window && !window->IsBeingDeleted()) {
+      window->OpenBankFiles(files);
+    }
+  });
+}
+
+wxArrayString CApp::AbsoluteFiles() {
+  CCmdLine::SConfig config;
+  CCmdLine(argc, argv).Parse(&config);
+  // The running copy has a working folder of its own.
+  wxArrayString files;
+  for (const wxString& file : config.files) {
+    wxFileName name(file);
+    (void)name.MakeAbsolute();
+    files.Add(name.GetFullPath());
+  }
+  return files;
 }
 
 std::unique_ptr<wxFileConfig> CApp::OpenConfig() {
@@ -156,6 +189,7 @@ void CApp::CreateMainWindow() {
   // A signal before this point found no window to stop.
   if (!m_quitRequested) {
     frame->Run();
+    frame->OpenBankFiles(config.files);
   }
 }
 
@@ -163,7 +197,8 @@ bool CApp::IsSingleInstance() {
   // Listening at once, before the main window, whose first port dialog runs
   // a loop of its own: a second copy started meanwhile is answered too.
   m_instanceSocket = std::make_unique<Ivra::CInstanceSocket>(GetName());
-  if (m_instanceSocket->Listen([this](const wxString& id) { OnRaiseRequest(id); })) {
+  if (m_instanceSocket->Listen(
+          [this](const wxString& id, const wxArrayString& files) { OnRaiseRequest(id, files); })) {
     return true;
   }
   // Nobody answering is no other copy, whatever a copy that died left

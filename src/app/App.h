@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 #include "ivra/gui/Application.h"
@@ -42,8 +43,12 @@ public:
   void SaveBank(int bank);
   // Puts the main window in front of the others once at start.
   void BringToFront();
-  // A second copy was started and asks this one to come to the front.
-  void OnRaiseRequest(const wxString& startupId);
+  // A second copy was started and asks this one to come to the front, with
+  // the files it was started with (CFrmMain::OpenBankFiles).
+  void OnRaiseRequest(const wxString& startupId, const wxArrayString& files);
+  // The command line's files, made absolute in this process's working
+  // folder.
+  wxArrayString AbsoluteFiles();
 
   // What the main window asks of the application.
   wxString IAppContext_GetName() const override { return GetName(); }

@@ -39,6 +39,10 @@ void CCmdLine::Parse(SConfig* config) {
   config->summary =
       wxString::Format("%s%s%s%s", config->showAll ? "a" : "", config->generic ? "g" : "",
                        config->rate ? "r" : "", config->multiple ? "m" : "");
+  config->files.clear();
+  for (size_t i = 0; i < parser.GetParamCount(); ++i) {
+    config->files.Add(parser.GetParam(i));
+  }
 }
 
 bool CCmdLine::AnswerInfoOption() const {

@@ -4,10 +4,17 @@
 #include <cmath>
 #include <initializer_list>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <wx/aboutdlg.h>
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
 #include <wx/log.h>
@@ -36,6 +43,7 @@
 #include "ui/MIDIHandler.h"
 #include "ui/MenuHandler.h"
 #include "ui/MessageLog.h"
+#include "ui/ProcessEnd.h"
 #include "ui/ProgressBar.h"
 #include "ui/TextFit.h"
 #include "ui/ToolBarHandler.h"
@@ -231,8 +239,83 @@ void CFrmMain::IEngine_OnDropBank(const wxString& file) {
   if (!m_connected || m_busy || !m_engine) {
     return;
   }
+  // The file manager's drag waits for the drop to return: a modal dialog
+  // here would hold it (and its pointer grab) until the dialog closed.
+  CallAfter([this, file] { SendBankFile(file, false); });
+}
+
+void CFrmMain::OpenBankFiles(const wxArrayString& files) {
+  if (files.empty()) {
+    return;
+  }
+  for (size_t i = 1; i < files.size(); ++i) {
+    AddMessage("Not used: " + files[i] + " (one bank file is sent at a time).");
+  }
+  const wxString& file = files[0];
+  if (!CheckBankFile(file)) {
+    return;
+  }
+  if (m_connected && !m_busy && m_engine && m_modal == 0) {
+    m_pendingBankFile.clear();
+    CallAfter([this, file] { SendBankFile(file, true); });
+    return;
+  }
+  m_pendingBankFile = file;
+  AddMessage("Send Bank of " + file + " opens once the drum is connected and nothing else runs.");
+}
+
+void CFrmMain::SendBankFile(const wxString& file, bool wait) {
+  if (IsBeingDeleted()) {
+    return;
+  }
+  if (!m_connected || m_busy || !m_engine || m_modal > 0) {
+    // Something came first since the flow was asked for.
+    if (wait && m_pendingBankFile.empty()) {
+      m_pendingBankFile = file;
+    }
+    return;
+  }
+  if (!CheckBankFile(file)) {
+    return;
+  }
+  // The file came from another program (a drop, a file manager's Open):
+  // this window and its dialog come to the front, the dialog with the
+  // keyboard, once its modal loop runs.
+  Raise();
+  CallAfter([this] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(window);
+      if (dialog && dialog->IsModal() && dialog->GetParent() == this) {
+        dialog->Raise();
+        dialog->SetFocus();
+      }
+    }
+  });
   Modal([&] { m_engine->BankDownload(file); });
   RememberChoices();
+}
+
+bool CFrmMain::CheckBankFile(const wxString& file) {
+  wxString problem;
+  // Opened without waiting, so that a pipe of that name does not hold the
+  // window.
+  const int fd = ::open(file.fn_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    problem = Ivra::FileSystem::GetErrorString(errno);
+  } else {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      problem = Ivra::FileSystem::GetErrorString(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+      problem = "not a file";
+    }
+    ::close(fd);
+  }
+  if (problem.empty()) {
+    return true;
+  }
+  ShowDialog("Send Bank to Drum", "Unable to read " + file + ": " + problem, kDlgError);
+  return false;
 }
 
 void CFrmMain::SetStatusLabel(const wxString& text) {
@@ -307,6 +390,18 @@ void CFrmMain::OnConnect(bool connected) {
     m_menuHandler->OnDisconnect();
   }
   UpdateConnectionToolTip();
+  OpenPendingBankFile();
+}
+
+void CFrmMain::OpenPendingBankFile() {
+  if (m_pendingBankFile.empty() || !m_connected || m_busy || m_modal > 0) {
+    return;
+  }
+  // Called from inside the engine's handshake or run: the flow opens after
+  // it has returned.
+  const wxString file = m_pendingBankFile;
+  m_pendingBankFile.clear();
+  CallAfter([this, file] { SendBankFile(file, true); });
 }
 
 void CFrmMain::OnBusy() {
@@ -339,6 +434,9 @@ void CFrmMain::OnReady() {
     // After the manager has finished with this call.
     CallAfter(std::move(m_fetchDone));
     m_fetchDone = nullptr;
+  }
+  if (!m_quitWhenReady) {
+    OpenPendingBankFile();
   }
   // Called from inside the transfer manager: the window, and the engine
   // with it, goes once this call has returned.
@@ -434,9 +532,45 @@ void CFrmMain::OpenBackupsFolder() {
   const wxCharBuffer program = opener.fn_str();
   const wxCharBuffer argument = folder.fn_str();
   const char* const argv[] = {program.data(), argument.data(), nullptr};
-  if (wxExecute(argv, wxEXEC_ASYNC) <= 0) {
+  // Its exit status says whether a file manager took the folder; the window
+  // hears of it on the main loop, also when it has gone by then.
+  wxWeakRef<CFrmMain> window(this);
+  auto* process = new CProcessEnd([window, folder](int status) {
+    if (window) {
+      window->CallAfter([window, folder, status] {
+        if (window) {
+          window->OnOpenerEnded(folder, status);
+        }
+      });
+    }
+  });
+  if (wxExecute(argv, wxEXEC_ASYNC, process) <= 0) {
+    delete process;
     ShowDialog("Open Backups Folder", "Unable to open folder " + folder, kDlgError);
   }
+}
+
+void CFrmMain::OnOpenerEnded(const wxString& folder, int status) {
+  if (status == 0 || IsBeingDeleted()) {
+    return;
+  }
+  // In the words of xdg-open's own exit codes.
+  wxString reason;
+  switch (status) {
+    case 2:
+      reason = "it is not there";
+      break;
+    case 3:
+      reason = "no program to open a folder with";
+      break;
+    case 4:
+      reason = "the file manager failed";
+      break;
+    default:
+      reason = wxString::Format("xdg-open ended with status %d", status);
+      break;
+  }
+  ShowDialog("Open Backups Folder", "Unable to open folder " + folder + ": " + reason, kDlgError);
 }
 
 void CFrmMain::OnRepeats(unsigned count) {
@@ -572,6 +706,9 @@ void CFrmMain::LeaveModal() {
     m_quitAfterModals = false;
     // Once the call that ran the box has returned.
     CallAfter([this] { StopAndQuit(); });
+  }
+  if (m_modal == 0 && !m_quitWhenReady) {
+    OpenPendingBankFile();
   }
   if (m_modal > 0 || m_heldPorts.empty()) {
     return;

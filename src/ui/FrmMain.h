@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <wx/arrstr.h>
 #include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/weakref.h>
@@ -55,8 +56,15 @@ public:
               const wxSize& size, long style);
 
   // A single file was dropped: the Send Bank flow with it, while connected
-  // and idle; otherwise nothing.
+  // and idle; otherwise nothing. The flow opens after the drop has ended
+  // (the drag's source waits for this call to return).
   void IEngine_OnDropBank(const wxString& file) override;
+  // The bank files the program was started with, or that a second copy
+  // handed over: the first opens the Send Bank flow as a drop does, at once
+  // while connected and idle, otherwise as soon as the window is; the others
+  // are named in the message log as not used. A first file that cannot be
+  // read gets the box a dropped one gets.
+  void OpenBankFiles(const wxArrayString& files);
 
   // On two lines, shortened in the middle when even they are too short (the
   // whole text is then the status line's tool tip), and into the log.
@@ -158,6 +166,18 @@ private:
   // A chosen port came (back): the pair, once both are listed, is opened
   // anew and handshaken with, while not connected and idle.
   void OnChosenPortCame();
+  // The Send Bank flow with file preset, on the main loop after the drop or
+  // the start that asked for it; nothing while not connected and idle, or
+  // while a box or dialog is open; then a file that was to wait (one given
+  // at start or handed over, not a drop) is kept for later.
+  void SendBankFile(const wxString& file, bool wait);
+  // The file kept for later, once connected and idle.
+  void OpenPendingBankFile();
+  // The box for a file that cannot be sent as it is (missing, unreadable,
+  // not a file); true when it can be read.
+  bool CheckBankFile(const wxString& file);
+  // xdg-open, which Open Backups Folder started, ended with status.
+  void OnOpenerEnded(const wxString& folder, int status);
   // Around every modal box and dialog the window runs.
   void EnterModal();
   void LeaveModal();
@@ -213,6 +233,9 @@ private:
   bool m_quitWhenReady = false;
   // StopAndQuit waits for the boxes and dialogs it ended to return.
   bool m_quitAfterModals = false;
+  // A bank file given at start (or handed over) before the window was
+  // connected and idle: its Send Bank flow opens once it is.
+  wxString m_pendingBankFile;
   SStartOptions m_config;
   // The status line's two lines; the label is placed in them after its text.
   wxRect m_statusArea;

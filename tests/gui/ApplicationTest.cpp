@@ -33,6 +33,7 @@
 #include "ivra/midi/StreamSpec.h"
 #include "support/ChildProcess.h"
 #include "support/GuiTest.h"
+#include "support/ScratchDir.h"
 #include "support/XWindows.h"
 
 // Last: Xlib's macros (None, Bool, True...) clash with the names above.
@@ -200,24 +201,40 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
   {
     Ivra::CInstanceSocket listener("Socket Test");
     EXPECT_EQ(listener.GetPath(), runtime + "/Socket Test/instance");
-    std::vector<wxString> requests;
-    ASSERT_TRUE(listener.Listen([&](const wxString& id) { requests.push_back(id); }));
-    for (const char* id : {"", "launcher-1234_TIME5678"}) {
+    std::vector<std::pair<wxString, wxArrayString>> requests;
+    ASSERT_TRUE(listener.Listen(
+        [&](const wxString& id, const wxArrayString& files) { requests.emplace_back(id, files); }));
+    // Files arrive as they were given, whatever is in their names.
+    wxArrayString files;
+    files.Add("/home/u/Bank 1.tvx_bank");
+    files.Add("/home/u/odd\tname\\ with \\t and\na line break\r.tvx_bank");
+    files.Add(wxString::FromUTF8("/home/u/B\u00e4nke/Gr\u00fc\u00dfe.tvx_bank"));
+    const struct {
+      const char* id;
+      wxArrayString files;
+    } cases[] = {{"", {}}, {"launcher-1234_TIME5678", {}}, {"launcher-9_TIME1", files}};
+    for (const auto& c : cases) {
       std::atomic<int> answered{-1};
       std::thread second([&] {
-        answered = Ivra::CInstanceSocket("Socket Test").AskToRaise(id) ? 1 : 0;
+        const Ivra::CInstanceSocket socket("Socket Test");
+        answered =
+            (c.files.empty() ? socket.AskToRaise(c.id) : socket.AskToOpen(c.id, c.files)) ? 1 : 0;
         // The answer comes after the listener's last event: an event of its
         // own wakes the loop to look at it.
         wxTheApp->QueueEvent(new wxThreadEvent());
       });
       EXPECT_TRUE(TamvexTest::RunEventLoopUntil([&] { return answered != -1; }, 10s));
       second.join();
-      EXPECT_EQ(answered, 1) << id;
+      EXPECT_EQ(answered, 1) << c.id;
     }
-    EXPECT_EQ(requests, (std::vector<wxString>{"", "launcher-1234_TIME5678"}));
+    ASSERT_EQ(requests.size(), 3u);
+    for (size_t i = 0; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].first, cases[i].id);
+      EXPECT_EQ(requests[i].second, cases[i].files);
+    }
     // A second listener leaves the live one alone.
     Ivra::CInstanceSocket another("Socket Test");
-    EXPECT_FALSE(another.Listen([](const wxString&) {}));
+    EXPECT_FALSE(another.Listen([](const wxString&, const wxArrayString&) {}));
   }
   // The one that went took its socket with it.
   EXPECT_FALSE(std::filesystem::exists((runtime + "/Socket Test/instance").utf8_string()));
@@ -233,7 +250,7 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);
     Ivra::CInstanceSocket listener("Socket Test");
-    EXPECT_TRUE(listener.Listen([](const wxString&) {}));
+    EXPECT_TRUE(listener.Listen([](const wxString&, const wxArrayString&) {}));
   }
 
   // A folder of that name that others may enter is not used at all.
@@ -242,7 +259,7 @@ TEST_F(ApplicationTest, InstanceSocketTakesRequestsOnlyInAFolderOfTheUsersOwn) {
   ::chmod(open.c_str(), 0777);
   Ivra::CInstanceSocket refused("Open Test");
   EXPECT_TRUE(refused.GetPath().empty());
-  EXPECT_FALSE(refused.Listen([](const wxString&) {}));
+  EXPECT_FALSE(refused.Listen([](const wxString&, const wxArrayString&) {}));
   EXPECT_FALSE(refused.AskToRaise(wxString(), 500));
 }
 
@@ -315,7 +332,7 @@ TEST_F(ApplicationTest, QuitSignalsComeToTheMainLoop) {
 TEST_F(ApplicationTest, APeerThatTricklesItsRequestDoesNotHoldTheLoop) {
   Ivra::CInstanceSocket listener("Trickle Test");
   int requests = 0;
-  ASSERT_TRUE(listener.Listen([&](const wxString&) { ++requests; }));
+  ASSERT_TRUE(listener.Listen([&](const wxString&, const wxArrayString&) { ++requests; }));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -345,7 +362,7 @@ TEST_F(ApplicationTest, APeerThatTricklesItsRequestDoesNotHoldTheLoop) {
   EXPECT_EQ(requests, 0);
 }
 
-// The real program, started with options and a file name; it shares this
+// The real program, started with options; it shares this
 // test's home, so its lock is the one this process would take. Its ports are
 // the built-in emulator's, stored before, so it starts without asking for
 // ports.
@@ -359,7 +376,7 @@ protected:
     NextRun();
     setenv("TAMVEX_MIDI_API", "builtin", 1);
     program = std::make_unique<TamvexTest::ChildProcess>(
-        TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", "--multiple", "notes.tvx_bank"});
+        TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", "--multiple"});
     ASSERT_TRUE(program->Started());
     ASSERT_TRUE(windows.IsOk()) << "no X display";
     // The lock is taken before the window is made.
@@ -383,6 +400,24 @@ protected:
   // shows it.
   bool Shown(const TamvexTest::CXWindows::TitleMatch& title) {
     return !windows.Find(program->Pid(), title).empty();
+  }
+
+  // Whether the program's message log has a line with text in it, within
+  // limit. The file changes without an event of this process: looked at
+  // every 20 ms.
+  static bool Logs(const std::string& text, std::chrono::milliseconds limit = 30s) {
+    return TamvexTest::RunEventLoopUntil(
+        [&] { return ReadFile(TamvexTest::MessageLogFile()).find(text) != std::string::npos; },
+        limit, 20ms);
+  }
+
+  // A second copy started with args: it hands them over and ends, well.
+  void HandOver(const std::vector<std::string>& args) {
+    TamvexTest::ChildProcess second(TAMVEX_MANAGER_PROGRAM, args);
+    ASSERT_TRUE(second.Started());
+    const int status = second.WaitForExit(60);
+    ASSERT_NE(status, -1) << "the second copy did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   }
 
   TamvexTest::CXWindows windows;
@@ -482,6 +517,56 @@ TEST_F(RunningProgramTest, ABrokenSettingsFileIsSetAsideWithABoxThatASignalEnds)
   ASSERT_NE(status, -1) << "the program did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
   std::filesystem::remove(StoreFile() + ".broken");
+}
+
+// A bank file opened from the file manager: the program started with it, or
+// a second copy started with it while the program runs, which hands it to
+// the running one and ends. Either way the Send Bank dialog opens with it,
+// once the drum is connected; of several files the first is used.
+TEST_F(RunningProgramTest, AFileGivenAtStartOrToTheCopyThatRunsOpensTheSendDialog) {
+  TamvexTest::CScratchDir scratch;
+  const std::string bank = (scratch.Path() / "Bank 7.tvx_bank").string();
+  const std::string extra = (scratch.Path() / "Bank 8.tvx_bank").string();
+  for (const std::string& file : {bank, extra}) {
+    std::ofstream(file) << "a bank";
+  }
+  const TamvexTest::CXWindows::TitleMatch sendDialog =
+      TamvexTest::CXWindows::Exactly("Send Bank to Drum");
+  for (const bool handedOver : {true, false}) {
+    SCOPED_TRACE(handedOver ? "handed over" : "at start");
+    if (handedOver) {
+      ASSERT_TRUE(Logs("Ready to roll"));
+      HandOver({bank, extra});
+    } else {
+      // The copy of the first round has gone.
+      program = std::make_unique<TamvexTest::ChildProcess>(
+          TAMVEX_MANAGER_PROGRAM, std::vector<std::string>{"-x", bank, extra});
+      ASSERT_TRUE(program->Started());
+    }
+    EXPECT_FALSE(windows.WaitFor(program->Pid(), sendDialog, 30s).empty())
+        << "the display showed " << windows.Seen() << "\n"
+        << ReadFile(TamvexTest::MessageLogFile());
+    EXPECT_TRUE(Logs("Not used: " + extra + " (one bank file is sent at a time)."));
+    // Stop and Quit ends the dialog as its Cancel would.
+    const int status = program->Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    std::filesystem::remove(TamvexTest::MessageLogFile());
+  }
+}
+
+// A name that is no file to send gets the box a dropped one gets, in the
+// running copy, which came to the front.
+TEST_F(RunningProgramTest, AHandedOverNameThatIsNoReadableFileGetsTheBox) {
+  TamvexTest::CScratchDir scratch;
+  const std::string folder = scratch.Path().string();
+  HandOver({folder});
+  EXPECT_TRUE(Logs("Unable to read " + folder + ": not a file"))
+      << ReadFile(TamvexTest::MessageLogFile());
+  EXPECT_TRUE(Logs("Tamvex Manager was started again: this window came to the front."));
+  EXPECT_FALSE(
+      windows.WaitFor(program->Pid(), TamvexTest::CXWindows::Exactly("Send Bank to Drum"), 20s)
+          .empty())
+      << "no box; the display showed " << windows.Seen();
 }
 
 TEST_F(RunningProgramTest, SecondInstanceOfTheSameUserIsRefused) {

@@ -57,6 +57,28 @@ TEST_F(CmdLineTest, SwitchesSetTheirFlagsAndTheSummary) {
   }
 }
 
+TEST_F(CmdLineTest, FilesAreKeptInTheirOrderAmongTheSwitches) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> files;
+  } cases[] = {
+      {{"-x"}, {}},
+      {{"Bank 1.tvx_bank"}, {"Bank 1.tvx_bank"}},
+      {{"b.tvx_bank", "-m", "/home/u/a.tvx_bank"}, {"b.tvx_bank", "/home/u/a.tvx_bank"}},
+      // After "--" a name that starts with a dash is a file too.
+      {{"-r", "--", "-odd.tvx_bank"}, {"-odd.tvx_bank"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? std::string() : c.args.front());
+    const CCmdLine::SConfig config = Parse(c.args);
+    std::vector<std::string> files;
+    for (const wxString& file : config.files) {
+      files.push_back(file.utf8_string());
+    }
+    EXPECT_EQ(files, c.files);
+  }
+}
+
 TEST_F(CmdLineTest, UnknownOptionIsReportedAndStartUpGoesOn) {
   testing::internal::CaptureStderr();
   const CCmdLine::SConfig config = Parse({"-m", "--bogus"});

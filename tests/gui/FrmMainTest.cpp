@@ -360,6 +360,50 @@ TEST_F(FrmMainTest, OpenBackupsFolderHandsTheFolderToTheFileManager) {
                               ": no xdg-open to hand it to a file manager");
 }
 
+// xdg-open says by its exit status whether a file manager took the folder;
+// one that did not is told of in a box, which also goes into the log.
+TEST_F(FrmMainTest, OpenBackupsFolderSaysSoWhenXdgOpenFails) {
+  TamvexTest::CScratchDir scratch;
+  const std::filesystem::path bin = scratch.Path() / "bin";
+  std::filesystem::create_directories(bin);
+  const std::string path = bin.string() + ":/usr/bin:/bin";
+  TamvexTest::CEnvironment opener("PATH", path.c_str());
+  TamvexTest::CEnvironment dataHome("XDG_DATA_HOME", scratch.Path().c_str());
+  const std::string backups = (scratch.Path() / "Tamvex Manager" / "Backups").string();
+  ShowAndWait();
+  const struct {
+    int status;
+    const char* reason;
+  } cases[] = {
+      {4, "the file manager failed"},
+      {3, "no program to open a folder with"},
+      {1, "xdg-open ended with status 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    {
+      std::ofstream script(bin / "xdg-open");
+      script << "#!/bin/sh\nexit " << c.status << "\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const wxString message = "Unable to open folder " + backups + ": " + c.reason;
+    wxCommandEvent open(wxEVT_MENU, XRCID("ID_MENUITEM_OPEN_BACKUPS"));
+    // The window does not wait for xdg-open: the box comes once it ended.
+    WithoutDialogs([&] { frame->ProcessWindowEvent(open); });
+    TamvexTest::SMessageSeen seen;
+    wxTEST_DIALOG(EXPECT_TRUE(TamvexTest::RunEventLoopUntil(
+                      [&] {
+                        const auto& entries = frame->GetMessageLog().GetEntries();
+                        return !entries.empty() && entries.back().text == message;
+                      },
+                      20s)),
+                  TamvexTest::AnswerMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Open Backups Folder");
+    EXPECT_EQ(seen.message, message);
+    EXPECT_TRUE(seen.style & wxICON_ERROR);
+  }
+}
+
 // The rectangles of the backdrop's dark panels, in client coordinates.
 const wxRect kLeftPanel(wxPoint(19, 151), wxPoint(132, 269));
 const wxRect kRightPanel(wxPoint(155, 85), wxPoint(489, 270));

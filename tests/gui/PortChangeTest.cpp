@@ -4,6 +4,7 @@
 // dialog's lists. Against the built-in emulated drum.
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,7 +31,9 @@
 #include "support/GuiTest.h"
 #include "support/PrivateTempDir.h"
 #include "support/ScratchDir.h"
+#include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
+#include "ui/DropTarget.h"
 #include "ui/FrmMain.h"
 #include "ui/MessageLog.h"
 
@@ -126,6 +129,74 @@ protected:
   std::unique_ptr<TamvexTest::CPrivateTempDir> temp;
   CFrmMain* frame = nullptr;
 };
+
+// A drop hands the file over and returns: the file manager's drag (and its
+// pointer grab) ends at once, and the Send Bank dialog opens after it, in
+// front, with the file and the keyboard.
+TEST_F(PortChangeTest, ADropReturnsBeforeTheSendDialogOpensWithTheFile) {
+  StartConnected();
+  TamvexTest::CScratchDir scratch;
+  const wxString file = (scratch.Path() / "Bank 3.tvx_bank").string();
+  { std::ofstream(file.utf8_string()) << "a bank"; }
+  bool returned = false;
+  bool ranAfterTheDrop = false;
+  bool seen = false;
+  wxString preset;
+  bool focused = false;
+  WhenModal<CDialogBankDownload>([&](CDialogBankDownload& dialog) {
+    ranAfterTheDrop = returned;
+    preset = dialog.GetFile();
+    // The keyboard is the dialog's once its loop has run a turn.
+    focused = TamvexTest::RunEventLoopUntil(
+        [&] {
+          wxWindow* focus = wxWindow::FindFocus();
+          return focus && wxGetTopLevelParent(focus) == &dialog;
+        },
+        5s);
+    seen = true;
+    dialog.EndModal(wxID_CANCEL);
+  });
+  auto* target = dynamic_cast<CDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  wxArrayString files;
+  files.Add(file);
+  EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+  returned = true;
+  ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return seen; }, 20s));
+  EXPECT_TRUE(ranAfterTheDrop);
+  EXPECT_EQ(preset, file);
+  EXPECT_TRUE(focused);
+}
+
+// A dropped name that is no readable file gets a box of its own, and no
+// dialog.
+TEST_F(PortChangeTest, ADroppedNameThatIsNoReadableFileGetsTheBox) {
+  StartConnected();
+  TamvexTest::CScratchDir scratch;
+  const wxString missing = (scratch.Path() / "gone.tvx_bank").string();
+  const wxString folder = scratch.Path().string();
+  const struct {
+    wxString file;
+    wxString message;
+  } cases[] = {
+      {missing, "Unable to read " + missing + ": No such file or folder"},
+      {folder, "Unable to read " + folder + ": not a file"},
+  };
+  auto* target = dynamic_cast<CDropTarget*>(frame->GetDropTarget());
+  ASSERT_NE(target, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.utf8_string());
+    wxArrayString files;
+    files.Add(c.file);
+    EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    TamvexTest::SMessageSeen seen;
+    wxTEST_DIALOG(TamvexTest::RunEventLoopUntil([&] { return Logged(c.message); }, 10s),
+                  TamvexTest::AnswerMessage(wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, "Send Bank to Drum");
+    EXPECT_EQ(seen.message, c.message);
+    EXPECT_TRUE(seen.style & wxICON_ERROR);
+  }
+}
 
 TEST_F(PortChangeTest, AChosenPortThatGoesTurnsTheLampRedAndItsReturnReconnects) {
   StartConnected();

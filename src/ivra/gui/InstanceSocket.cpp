@@ -25,10 +25,12 @@ namespace {
 
 using FileSystem::CFileDescriptor;
 
-// "raise" and the start-up id on one line; the answer is "ok".
+// "raise" and the start-up id on one line, then each file after a tab (with
+// its backslashes, tabs and line breaks escaped); the answer is "ok".
 constexpr char kRequest[] = "raise";
 constexpr char kAnswer[] = "ok\n";
-constexpr size_t kMaxRequest = 512;
+// Room for a few paths of the longest kind the system takes.
+constexpr size_t kMaxRequest = 32768;
 // A peer of ours writes its line at once; the requests waiting are not
 // read for longer than this in all, on the main event loop, however their
 // bytes trickle in.
@@ -76,8 +78,9 @@ bool WaitFor(int fd, short events, int timeoutMs) {
 }
 
 // Reads up to a line end (or the peer's end), at most kMaxRequest bytes,
-// and nothing after deadline.
-std::string ReadLine(int fd, Clock::time_point deadline) {
+// and nothing after deadline. complete, when given, says whether the line
+// end came.
+std::string ReadLine(int fd, Clock::time_point deadline, bool* complete = nullptr) {
   std::string line;
   char buffer[128];
   while (line.size() < kMaxRequest && line.find('\n') == std::string::npos) {
@@ -94,7 +97,66 @@ std::string ReadLine(int fd, Clock::time_point deadline) {
     }
     line.append(buffer, static_cast<size_t>(n));
   }
-  return line.substr(0, line.find('\n'));
+  const size_t end = line.find('\n');
+  if (complete) {
+    *complete = end != std::string::npos;
+  }
+  return line.substr(0, end);
+}
+
+// A file name within the request's one line.
+std::string Escape(const std::string& name) {
+  std::string escaped;
+  for (const char c : name) {
+    switch (c) {
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The name Escape wrote; false for an escape it does not write.
+bool Unescape(const std::string& escaped, std::string* name) {
+  name->clear();
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] != '\\') {
+      *name += escaped[i];
+      continue;
+    }
+    if (++i == escaped.size()) {
+      return false;
+    }
+    switch (escaped[i]) {
+      case '\\':
+        *name += '\\';
+        break;
+      case 't':
+        *name += '\t';
+        break;
+      case 'n':
+        *name += '\n';
+        break;
+      case 'r':
+        *name += '\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -235,16 +297,42 @@ void CInstanceSocket::OnConnection() {
     if (!PeerIsUs(peer.Get())) {
       continue;
     }
-    const std::string line = ReadLine(peer.Get(), deadline);
+    bool complete = false;
+    const std::string line = ReadLine(peer.Get(), deadline, &complete);
     const std::string request(kRequest);
     if (line.compare(0, request.size(), request) != 0 ||
-        (line.size() > request.size() && line[request.size()] != ' ')) {
+        (line.size() > request.size() && line[request.size()] != ' ' &&
+         line[request.size()] != '\t')) {
       continue;
     }
+    // The id up to the first tab, the files after it, each after a tab.
+    const size_t tab = line.find('\t');
+    const std::string head = line.substr(0, tab);
     const std::string startupId =
-        line.size() > request.size() ? line.substr(request.size() + 1) : std::string();
+        head.size() > request.size() ? head.substr(request.size() + 1) : std::string();
+    wxArrayString files;
+    if (tab != std::string::npos) {
+      // A cut name would open another file than the one meant.
+      if (!complete) {
+        continue;
+      }
+      bool wellFormed = true;
+      for (size_t start = tab + 1; wellFormed;) {
+        const size_t next = line.find('\t', start);
+        std::string name;
+        wellFormed = Unescape(line.substr(start, next - start), &name) && !name.empty();
+        files.Add(wxString::FromUTF8(name));
+        if (next == std::string::npos) {
+          break;
+        }
+        start = next + 1;
+      }
+      if (!wellFormed) {
+        continue;
+      }
+    }
     if (m_onRaise) {
-      m_onRaise(wxString::FromUTF8(startupId));
+      m_onRaise(wxString::FromUTF8(startupId), files);
     }
     (void)WriteAll(peer.Get(), kAnswer);
   }
@@ -255,22 +343,37 @@ bool CInstanceSocket::IsAnswered() const {
 }
 
 bool CInstanceSocket::AskToRaise(const wxString& startupId, int timeoutMs) const {
+  return AskToOpen(startupId, wxArrayString(), timeoutMs);
+}
+
+bool CInstanceSocket::AskToOpen(const wxString& startupId, const wxArrayString& files,
+                                int timeoutMs) const {
+  // One deadline for the whole exchange: connecting, writing and the answer.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   const CFileDescriptor fd = Connect(m_path, timeoutMs);
   if (!fd.IsOk()) {
     return false;
   }
   std::string request(kRequest);
-  // One line: an id with a line break in it is not one a desktop makes.
+  // One line: an id with a line break or a tab in it is not one a desktop
+  // makes.
   const std::string id(startupId.utf8_str());
-  if (!id.empty() && id.find_first_of("\r\n") == std::string::npos) {
+  if (!id.empty() && id.find_first_of("\r\n\t") == std::string::npos) {
     request += " " + id;
   }
+  for (const wxString& file : files) {
+    const std::string name(file.utf8_str());
+    if (name.empty()) {
+      return false;  // a name that UTF-8 cannot carry
+    }
+    request += "\t" + Escape(name);
+  }
   request += "\n";
-  if (!WriteAll(fd.Get(), request)) {
+  if (request.size() > kMaxRequest || MsLeft(deadline) == 0 ||
+      !WaitFor(fd.Get(), POLLOUT, MsLeft(deadline)) || !WriteAll(fd.Get(), request)) {
     return false;
   }
-  return ReadLine(fd.Get(), Clock::now() + std::chrono::milliseconds(timeoutMs)) + "\n" ==
-         kAnswer;
+  return ReadLine(fd.Get(), deadline) + "\n" == kAnswer;
 }
 
 }  // namespace Ivra

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 class wxEventLoopSource;
@@ -13,15 +14,17 @@ namespace Ivra {
 // user: a local socket (never the network) in a folder of ours that only the
 // user can enter, $XDG_RUNTIME_DIR/<appName>/ (or /tmp/<appName>-<uid>/
 // where the desktop made no runtime folder). The running copy listens on the
-// main event loop; a second one asks it to come to the front. Both ends make
+// main event loop; a second one asks it to come to the front, and hands it
+// the files it was started with, if any. Both ends make
 // sure through the system (SO_PEERCRED) that the other one runs as the same
 // user, and a request from anyone else is closed unread.
 class CInstanceSocket {
 public:
   // What a request carries: the second copy's start-up notification id, if
   // its desktop gave it one (DESKTOP_STARTUP_ID), so that the desktop lets
-  // the running copy take the focus.
-  using RaiseHandler = std::function<void(const wxString& startupId)>;
+  // the running copy take the focus; and the files the second copy was
+  // started with, as absolute paths (none for a plain start).
+  using RaiseHandler = std::function<void(const wxString& startupId, const wxArrayString& files)>;
 
   explicit CInstanceSocket(const wxString& appName);
   // Stops listening and removes the socket it made.
@@ -43,6 +46,11 @@ public:
   // A second copy: asks the running one to come to the front and waits at
   // most timeoutMs for it to say it did. True when it did.
   [[nodiscard]] bool AskToRaise(const wxString& startupId, int timeoutMs = 2000) const;
+  // The same with files for the running copy to open; each name goes as it
+  // is, so the caller makes relative ones absolute first. True when the
+  // running copy took them.
+  [[nodiscard]] bool AskToOpen(const wxString& startupId, const wxArrayString& files,
+                               int timeoutMs = 2000) const;
 
   // The socket's path (empty when no private folder could be had).
   [[nodiscard]] const wxString& GetPath() const { return m_path; }

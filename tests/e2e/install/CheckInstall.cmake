@@ -15,7 +15,7 @@ if(NOT EXISTS ${entry})
   message(FATAL_ERROR "missing desktop entry")
 endif()
 file(STRINGS ${entry} lines)
-foreach(wanted "[Desktop Entry]" "Type=Application" "Name=Tamvex Manager" "Exec=tamvex-manager"
+foreach(wanted "[Desktop Entry]" "Type=Application" "Name=Tamvex Manager" "Exec=tamvex-manager %f"
                "Icon=tamvex-manager" "MimeType=application/x-tamvex-bank;")
   list(FIND lines "${wanted}" at)
   if(at EQUAL -1)

@@ -269,6 +269,10 @@ grep -qxF "plain: application/zip" "$scratch/types" || fail "a ZIP archive is ta
 got=$(in_root 'xdg-mime query default application/x-tamvex-bank')
 [ "$got" = example.halvik.TamvexManager.desktop ] || fail "the bank file's default application is '$got'"
 echo "opened by $got"
+# The file manager's Open hands that entry the file: one, in place of %f.
+got=$(in_root "grep '^Exec=' /usr/share/applications/$got")
+[ "$got" = "Exec=tamvex-manager %f" ] || fail "the desktop entry's '$got' takes no file"
+echo "$got"
 
 step "dpkg --purge"
 # (one list after the other, with an empty line between them)
