@@ -78,18 +78,6 @@ CContentHash HashFromColumn(sqlite3_stmt* statement, int column) {
   return hash;
 }
 
-// LIKE's own characters in a word the user typed are only themselves.
-std::string EscapeLike(const std::string& word) {
-  std::string escaped;
-  for (const char c : word) {
-    if (c == '%' || c == '_' || c == '\\') {
-      escaped += '\\';
-    }
-    escaped += c;
-  }
-  return escaped;
-}
-
 bool IsHex(const std::string& text) {
   return !text.empty() && text.size() <= 2 * CContentHash::kSize &&
          text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
@@ -400,6 +388,78 @@ bool CProgramLibrary::ReadTags(int64_t id, std::vector<wxString>* tags) {
   return rc == SQLITE_DONE || Failed("read");
 }
 
+bool CProgramLibrary::LoadRows() {
+  // Another connection's commit moves the data version on; this one's own
+  // changes (Record, the labels) move its change count on.
+  int64_t version = 0;
+  {
+    CStatement pragma(m_store.m_db, "PRAGMA data_version");
+    if (!pragma || pragma.Step() != SQLITE_ROW) {
+      return Failed("read");
+    }
+    version = pragma.Int(0);
+  }
+  const int64_t changes = sqlite3_total_changes64(m_store.m_db);
+  if (m_rowsLoaded && version == m_rowsVersion && changes == m_rowsChanges) {
+    return true;
+  }
+  m_rows.clear();
+  m_rowsLoaded = false;
+  CStatement select(m_store.m_db,
+                    "SELECT p.id, p.hash, p.extra, length(p.data), p.first_seen, p.last_seen, "
+                    "p.favourite, l.label, (SELECT count(*) FROM sightings s WHERE s.program = "
+                    "p.id) FROM programs p LEFT JOIN labels l ON l.hash = lower(hex(p.hash)) "
+                    "ORDER BY p.id");
+  if (!select) {
+    return Failed("read");
+  }
+  int rc = SQLITE_ROW;
+  while ((rc = select.Step()) == SQLITE_ROW) {
+    SRow row;
+    row.id = select.Int(0);
+    row.entry.hash = HashFromColumn(select.Get(), 1);
+    row.hex = row.entry.hash.ToHex();
+    row.entry.extra = static_cast<uint32_t>(select.Int(2));
+    row.entry.size = static_cast<uint32_t>(select.Int(3));
+    row.entry.firstSeen = select.Int(4);
+    row.entry.lastSeen = select.Int(5);
+    row.entry.favourite = select.Int(6) != 0;
+    row.entry.label = FromColumn(select.Get(), 7);
+    row.entry.sightings = static_cast<unsigned>(select.Int(8));
+    row.label = Utf8(row.entry.label.Lower());
+    m_rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) {
+    m_rows.clear();
+    return Failed("read");
+  }
+  CStatement tags(m_store.m_db, "SELECT program, tag FROM tags ORDER BY program, tag");
+  if (!tags) {
+    return Failed("read");
+  }
+  size_t at = 0;
+  while ((rc = tags.Step()) == SQLITE_ROW) {
+    const int64_t id = tags.Int(0);
+    // Both are in the order of the ids.
+    while (at < m_rows.size() && m_rows[at].id < id) {
+      ++at;
+    }
+    if (at < m_rows.size() && m_rows[at].id == id) {
+      const wxString tag = FromColumn(tags.Get(), 1);
+      m_rows[at].entry.tags.push_back(tag);
+      m_rows[at].tags.push_back(Utf8(tag.Lower()));
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    m_rows.clear();
+    return Failed("read");
+  }
+  m_rowsLoaded = true;
+  m_rowsVersion = version;
+  m_rowsChanges = changes;
+  return true;
+}
+
 bool CProgramLibrary::Find(const wxString& search, const wxString& tag, ESort sort, size_t limit,
                            std::vector<SEntry>* entries) {
   entries->clear();
@@ -409,102 +469,67 @@ bool CProgramLibrary::Find(const wxString& search, const wxString& tag, ESort so
   if (!HasPrograms()) {
     return true;  // no library yet
   }
-  std::string sql =
-      "SELECT p.id, p.hash, p.extra, length(p.data), p.first_seen, p.last_seen, p.favourite, "
-      "l.label, (SELECT count(*) FROM sightings s WHERE s.program = p.id) "
-      "FROM programs p LEFT JOIN labels l ON l.hash = lower(hex(p.hash)) WHERE 1";
-  std::vector<std::string> texts;
-  std::vector<std::pair<CContentHash, CContentHash>> ranges;
-  wxStringTokenizer words(search, " \t");
-  while (words.HasMoreTokens()) {
-    const std::string word = Utf8(words.GetNextToken());
-    const std::string like = EscapeLike(word);
-    const int at = static_cast<int>(texts.size() + 2 * ranges.size()) + 1;
-    sql += " AND (l.label LIKE ?" + std::to_string(at) +
-           " ESCAPE '\\' OR EXISTS (SELECT 1 FROM tags t WHERE t.program = p.id AND t.tag LIKE ?" +
-           std::to_string(at + 1) + " ESCAPE '\\')";
-    texts.push_back("%" + like + "%");
-    texts.push_back(like + "%");
-    if (IsHex(word)) {
-      CContentHash low;
-      CContentHash high;
-      PrefixRange(word, &low, &high);
-      sql += " OR p.hash BETWEEN ?" + std::to_string(at + 2) + " AND ?" + std::to_string(at + 3);
-      ranges.emplace_back(low, high);
-      texts.emplace_back();  // the places of the range
-      texts.emplace_back();
-    }
-    sql += ")";
+  // Searched in memory, as fast as the user types: the rows are read once
+  // and again only when the library has changed since.
+  if (!LoadRows()) {
+    return false;
   }
-  const int tagAt = static_cast<int>(texts.size()) + 1;
-  if (!tag.empty()) {
-    sql += " AND EXISTS (SELECT 1 FROM tags t WHERE t.program = p.id AND t.tag = ?" +
-           std::to_string(tagAt) + " COLLATE NOCASE)";
+  std::vector<std::string> words;
+  wxStringTokenizer tokens(search.Lower(), " \t");
+  while (tokens.HasMoreTokens()) {
+    words.push_back(Utf8(tokens.GetNextToken()));
   }
-  switch (sort) {
-    case ESort::kLabel:
-      sql += " ORDER BY l.label IS NULL, l.label COLLATE NOCASE, p.hash";
-      break;
-    case ESort::kLastSeen:
-      sql += " ORDER BY p.last_seen DESC, p.hash";
-      break;
-    case ESort::kSize:
-      sql += " ORDER BY length(p.data) DESC, p.hash";
-      break;
-  }
-  if (limit > 0) {
-    sql += " LIMIT " + std::to_string(limit);
-  }
-  sqlite3_stmt* prepared = nullptr;
-  if (sqlite3_prepare_v2(m_store.m_db, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(prepared);
-    return Failed("read");
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-  size_t range = 0;
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (texts[i].empty()) {
-      const auto& [low, high] = ranges[range++];
-      sqlite3_bind_blob(prepared, static_cast<int>(i + 1), low.GetBytes().data(),
-                        static_cast<int>(CContentHash::kSize), SQLITE_TRANSIENT);
-      sqlite3_bind_blob(prepared, static_cast<int>(i + 2), high.GetBytes().data(),
-                        static_cast<int>(CContentHash::kSize), SQLITE_TRANSIENT);
-      ++i;
+  const std::string wanted = Utf8(tag.Lower());
+  std::vector<const SRow*> found;
+  for (const SRow& row : m_rows) {
+    if (!wanted.empty() &&
+        std::find(row.tags.begin(), row.tags.end(), wanted) == row.tags.end()) {
       continue;
     }
-    sqlite3_bind_text(prepared, static_cast<int>(i + 1), texts[i].data(),
-                      static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
-  }
-  const std::string tagText = Utf8(tag);
-  if (!tag.empty()) {
-    sqlite3_bind_text(prepared, tagAt, tagText.data(), static_cast<int>(tagText.size()),
-                      SQLITE_TRANSIENT);
-  }
-  std::vector<int64_t> ids;
-  int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
-    SEntry entry;
-    ids.push_back(sqlite3_column_int64(prepared, 0));
-    entry.hash = HashFromColumn(prepared, 1);
-    entry.extra = static_cast<uint32_t>(sqlite3_column_int64(prepared, 2));
-    entry.size = static_cast<uint32_t>(sqlite3_column_int64(prepared, 3));
-    entry.firstSeen = sqlite3_column_int64(prepared, 4);
-    entry.lastSeen = sqlite3_column_int64(prepared, 5);
-    entry.favourite = sqlite3_column_int64(prepared, 6) != 0;
-    entry.label = FromColumn(prepared, 7);
-    entry.sightings = static_cast<unsigned>(sqlite3_column_int64(prepared, 8));
-    entries->push_back(std::move(entry));
-  }
-  if (rc != SQLITE_DONE) {
-    entries->clear();
-    return Failed("read");
-  }
-  statement.reset();
-  for (size_t i = 0; i < entries->size(); ++i) {
-    if (!ReadTags(ids[i], &(*entries)[i].tags)) {
-      entries->clear();
-      return false;
+    bool all = true;
+    for (const std::string& word : words) {
+      const bool matches =
+          row.label.find(word) != std::string::npos || row.hex.compare(0, word.size(), word) == 0 ||
+          std::any_of(row.tags.begin(), row.tags.end(),
+                      [&word](const std::string& t) { return t.compare(0, word.size(), word) == 0; });
+      if (!matches) {
+        all = false;
+        break;
+      }
     }
+    if (all) {
+      found.push_back(&row);
+    }
+  }
+  const auto before = [sort](const SRow* a, const SRow* b) {
+    switch (sort) {
+      case ESort::kLabel:
+        if (a->label.empty() != b->label.empty()) {
+          return b->label.empty();
+        }
+        if (a->label != b->label) {
+          return a->label < b->label;
+        }
+        break;
+      case ESort::kLastSeen:
+        if (a->entry.lastSeen != b->entry.lastSeen) {
+          return a->entry.lastSeen > b->entry.lastSeen;
+        }
+        break;
+      case ESort::kSize:
+        if (a->entry.size != b->entry.size) {
+          return a->entry.size > b->entry.size;
+        }
+        break;
+    }
+    return a->hex < b->hex;
+  };
+  const size_t count = limit > 0 ? std::min(limit, found.size()) : found.size();
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count),
+                    found.end(), before);
+  entries->reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    entries->push_back(found[i]->entry);
   }
   return true;
 }

@@ -149,7 +149,22 @@ private:
   bool ProgramId(const CContentHash& hash, int64_t* id);
   bool ReadTags(int64_t id, std::vector<wxString>* tags);
 
+  // What a search looks at, lowered for comparing; the entry as shown.
+  struct SRow {
+    int64_t id = 0;
+    SEntry entry;
+    std::string hex;
+    std::string label;
+    std::vector<std::string> tags;
+  };
+  // Reads every row unless the rows read last are still those of the file.
+  bool LoadRows();
+
   CLabelStore m_store;
+  std::vector<SRow> m_rows;
+  bool m_rowsLoaded = false;
+  int64_t m_rowsVersion = 0;
+  int64_t m_rowsChanges = 0;
   bool m_hasPrograms = false;
   int m_ownResult = 0;
   wxString m_ownError;
