@@ -43,13 +43,19 @@ const char* const kSchemaSteps[] = {
     // has that sighting's time moved on.
     "CREATE TABLE programs ("
     "  id INTEGER PRIMARY KEY,"
-    "  hash BLOB NOT NULL UNIQUE CHECK (length(hash) = 32),"
+    "  hash BLOB NOT NULL CHECK (length(hash) = 32),"
     "  extra INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
     "  first_seen INTEGER NOT NULL,"
     "  last_seen INTEGER NOT NULL,"
     "  favourite INTEGER NOT NULL DEFAULT 0"
     ");"
+    // Found by the hash's first 8 bytes, which tell programs apart as well
+    // as the whole hash for any library a drummer has, at a fifth of an
+    // index of all 32 (the library's size stays near its programs' own).
+    // A program is kept once: the one writer looks it up before it adds it,
+    // in the same transaction.
+    "CREATE INDEX programs_by_hash ON programs (substr(hash, 1, 8));"
     "CREATE TABLE places ("
     "  id INTEGER PRIMARY KEY,"
     "  bank INTEGER NOT NULL,"

@@ -15,7 +15,8 @@ namespace Library {
 
 namespace {
 
-constexpr const char* kSelectProgram = "SELECT id FROM programs WHERE hash = ?1";
+constexpr const char* kSelectProgram =
+    "SELECT id FROM programs WHERE substr(hash, 1, 8) = substr(?1, 1, 8) AND hash = ?1";
 constexpr const char* kInsertProgram =
     "INSERT INTO programs (hash, extra, data, first_seen, last_seen, favourite) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
@@ -46,7 +47,8 @@ constexpr const char* kDeleteTags = "DELETE FROM tags WHERE program = ?1";
 constexpr const char* kDeleteSightings = "DELETE FROM sightings WHERE program = ?1";
 constexpr const char* kDeleteProgram = "DELETE FROM programs WHERE id = ?1";
 constexpr const char* kSelectPrefix =
-    "SELECT hash FROM programs WHERE hash >= ?1 AND hash <= ?2 ORDER BY hash LIMIT 2";
+    "SELECT hash FROM programs WHERE substr(hash, 1, 8) BETWEEN substr(?1, 1, 8) AND "
+    "substr(?2, 1, 8) AND hash BETWEEN ?1 AND ?2 LIMIT 2";
 
 std::string Utf8(const wxString& text) {
   return std::string(text.utf8_str());
