@@ -35,10 +35,10 @@ using Library::CProgramLibrary;
 
 constexpr unsigned kLibraryPrograms = 100000;
 constexpr unsigned kImportFiles = 1000;
-const char* const kKinds[] = {"Snare", "Kick",  "Tom",  "Hat",     "Crash",
-                              "Ride",  "Rim",   "Clap", "Cowbell", "Shaker"};
-const char* const kWords[] = {"Tight", "Deep",   "Fat",  "Dry",     "Wet",
-                              "Bright", "Dark",  "Room", "Vintage", "Live"};
+const char* const kKinds[] = {"Snare", "Kick", "Tom",  "Hat",     "Crash",
+                              "Ride",  "Rim",  "Clap", "Cowbell", "Shaker"};
+const char* const kWords[] = {"Tight",  "Deep", "Fat",  "Dry",     "Wet",
+                              "Bright", "Dark", "Room", "Vintage", "Live"};
 
 fs::path Base() {
   static const fs::path base = [] {
@@ -78,8 +78,8 @@ CProgramLibrary& BigLibrary() {
       const Library::ProgramPtr program = MakeProgram(random, location);
       const auto place = CProgramLibrary::SPlace::File(
           wxString::Format("/home/drummer/Backups/%u/Bank %u.tvx_bank", i / 400, i / 50 % 8 + 1));
-      const wxString label = wxString::Format("%s %s %u", kWords[random() % 10],
-                                              kKinds[random() % 10], i % 1000);
+      const wxString label =
+          wxString::Format("%s %s %u", kWords[random() % 10], kKinds[random() % 10], i % 1000);
       bool ok = made->Record(*program, location, place, 1700000000 + i) &&
                 made->GetLabels().SetLabel(program->GetHash(), label);
       if (ok && i % 10 == 0) {
@@ -111,10 +111,7 @@ void BM_SearchAsYouType(benchmark::State& state) {
   }
   state.counters["found"] = static_cast<double>(entries.size());
 }
-BENCHMARK(BM_SearchAsYouType)
-    ->Name("search")
-    ->DenseRange(1, 5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAsYouType)->Name("search")->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 
 // A library opened afresh and searched once: what the first keystroke
 // after opening costs, the rows read.
@@ -143,8 +140,8 @@ fs::path ImportFolder() {
       for (unsigned location = 0; location < Library::CBank::kLocations; ++location) {
         bank.Set(location, MakeProgram(random, location));
       }
-      const fs::path path = made / std::to_string(file / 100) / ("Bank " + std::to_string(file) +
-                                                                  ".tvx_bank");
+      const fs::path path =
+          made / std::to_string(file / 100) / ("Bank " + std::to_string(file) + ".tvx_bank");
       fs::create_directories(path.parent_path());
       if (!bank.Save(path.string(), true)) {
         std::fprintf(stderr, "%s\n", static_cast<const char*>(bank.GetErrorString().utf8_str()));
@@ -191,8 +188,7 @@ void BM_Import(benchmark::State& state) {
   }
   std::fclose(null);
   const double file = static_cast<double>(fs::file_size(db));
-  const double programs =
-      static_cast<double>(Number(db, "SELECT sum(length(data)) FROM programs"));
+  const double programs = static_cast<double>(Number(db, "SELECT sum(length(data)) FROM programs"));
   const double sightings =
       16.0 * static_cast<double>(Number(db, "SELECT count(*) FROM sightings")) +
       static_cast<double>(Number(db, "SELECT sum(length(name)) FROM places"));
@@ -201,12 +197,8 @@ void BM_Import(benchmark::State& state) {
   state.counters["own_MB"] = (programs + sightings) / 1e6;
   state.counters["size_ratio"] = file / (programs + sightings);
 }
-BENCHMARK(BM_Import)
-    ->Name("import")
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseRealTime()
-    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_Import)->Name("import")->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(
+    benchmark::kSecond);
 
 }  // namespace
 

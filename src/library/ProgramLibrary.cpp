@@ -103,8 +103,8 @@ class CProgramLibrary::CStatement {
 public:
   CStatement(sqlite3* db, const char* sql) : m_statement(nullptr) {
     if (db) {
-      static_cast<void>(sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement,
-                                           nullptr));
+      static_cast<void>(
+          sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr));
     }
   }
   ~CStatement() { sqlite3_finalize(m_statement); }
@@ -220,10 +220,9 @@ bool CProgramLibrary::Failed(const wxString& what) {
                          what);
 }
 
-bool CProgramLibrary::Refuse(int result, const wxString& what, const wxString& reason) {
+bool CProgramLibrary::Refuse(int result, const wxString& reason) {
   m_ownResult = result;
   m_ownError = reason;
-  (void)what;
   return false;
 }
 
@@ -371,8 +370,7 @@ bool CProgramLibrary::Record(const CProgram& program, unsigned location, const S
   SCounts local;
   return Change([&] {
     int64_t id = 0;
-    return PlaceId(place, &id) &&
-           RecordOne(program, location, id, when, counts ? counts : &local);
+    return PlaceId(place, &id) && RecordOne(program, location, id, when, counts ? counts : &local);
   });
 }
 
@@ -484,16 +482,16 @@ bool CProgramLibrary::Find(const wxString& search, const wxString& tag, ESort so
   const std::string wanted = Utf8(tag.Lower());
   std::vector<const SRow*> found;
   for (const SRow& row : m_rows) {
-    if (!wanted.empty() &&
-        std::find(row.tags.begin(), row.tags.end(), wanted) == row.tags.end()) {
+    if (!wanted.empty() && std::find(row.tags.begin(), row.tags.end(), wanted) == row.tags.end()) {
       continue;
     }
     bool all = true;
     for (const std::string& word : words) {
       const bool matches =
           row.label.find(word) != std::string::npos || row.hex.compare(0, word.size(), word) == 0 ||
-          std::any_of(row.tags.begin(), row.tags.end(),
-                      [&word](const std::string& t) { return t.compare(0, word.size(), word) == 0; });
+          std::any_of(row.tags.begin(), row.tags.end(), [&word](const std::string& t) {
+            return t.compare(0, word.size(), word) == 0;
+          });
       if (!matches) {
         all = false;
         break;
@@ -527,8 +525,8 @@ bool CProgramLibrary::Find(const wxString& search, const wxString& tag, ESort so
     return a->hex < b->hex;
   };
   const size_t count = limit > 0 ? std::min(limit, found.size()) : found.size();
-  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count),
-                    found.end(), before);
+  std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count), found.end(),
+                    before);
   entries->reserve(count);
   for (size_t i = 0; i < count; ++i) {
     entries->push_back(found[i]->entry);
@@ -542,9 +540,8 @@ bool CProgramLibrary::Resolve(const wxString& prefix, CContentHash* hash) {
   }
   const std::string digits = Utf8(prefix);
   if (!IsHex(digits)) {
-    return Refuse(kUnknownProgram, "find",
-                  "'" + Ivra::FileSystem::PrintableName(prefix) +
-                      "' is not a fingerprint (hex digits)");
+    return Refuse(kUnknownProgram, "'" + Ivra::FileSystem::PrintableName(prefix) +
+                                       "' is not a fingerprint (hex digits)");
   }
   std::vector<CContentHash> found;
   if (HasPrograms()) {
@@ -566,11 +563,10 @@ bool CProgramLibrary::Resolve(const wxString& prefix, CContentHash* hash) {
     }
   }
   if (found.empty()) {
-    return Refuse(kUnknownProgram, "find", "No program " + prefix + " in the library");
+    return Refuse(kUnknownProgram, "No program " + prefix + " in the library");
   }
   if (found.size() > 1) {
-    return Refuse(kAmbiguous, "find",
-                  "More than one program begins with " + prefix + ": give more digits");
+    return Refuse(kAmbiguous, "More than one program begins with " + prefix + ": give more digits");
   }
   *hash = found.front();
   return true;
@@ -583,8 +579,7 @@ bool CProgramLibrary::Get(const CContentHash& hash, SEntry* entry) {
     return false;
   }
   if (id == 0) {
-    return Refuse(kUnknownProgram, "find",
-                  "No program " + hash.GetFingerprint() + " in the library");
+    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
   }
   CStatement select(m_store.m_db, kSelectEntry);
   if (!select) {
@@ -612,8 +607,7 @@ bool CProgramLibrary::GetData(const CContentHash& hash, std::vector<unsigned cha
     return false;
   }
   if (id == 0) {
-    return Refuse(kUnknownProgram, "find",
-                  "No program " + hash.GetFingerprint() + " in the library");
+    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
   }
   CStatement select(m_store.m_db, kSelectData);
   if (!select) {
@@ -638,8 +632,7 @@ bool CProgramLibrary::GetSightings(const CContentHash& hash, std::vector<SSighti
     return false;
   }
   if (id == 0) {
-    return Refuse(kUnknownProgram, "find",
-                  "No program " + hash.GetFingerprint() + " in the library");
+    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
   }
   CStatement select(m_store.m_db, kSelectSightings);
   if (!select) {
@@ -664,9 +657,9 @@ bool CProgramLibrary::CheckTag(const wxString& tag, wxString* why) {
     return false;
   }
   if (tag.length() > kMaxTagLength) {
-    *why = wxString::Format("Tag too long (%u characters, max is %u)",
-                            static_cast<unsigned>(tag.length()),
-                            static_cast<unsigned>(kMaxTagLength));
+    *why =
+        wxString::Format("Tag too long (%u characters, max is %u)",
+                         static_cast<unsigned>(tag.length()), static_cast<unsigned>(kMaxTagLength));
     return false;
   }
   for (const wxUniChar ch : tag) {
@@ -684,7 +677,7 @@ bool CProgramLibrary::AddTags(const CContentHash& hash, const std::vector<wxStri
   for (const wxString& tag : tags) {
     wxString why;
     if (!CheckTag(tag, &why)) {
-      return Refuse(kBadTag, "write", why);
+      return Refuse(kBadTag, why);
     }
   }
   return Change([&] {
@@ -693,8 +686,7 @@ bool CProgramLibrary::AddTags(const CContentHash& hash, const std::vector<wxStri
       return false;
     }
     if (id == 0) {
-      return Refuse(kUnknownProgram, "find",
-                    "No program " + hash.GetFingerprint() + " in the library");
+      return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
     }
     for (const wxString& tag : tags) {
       CStatement insert(m_store.m_db, kInsertTag);
@@ -718,8 +710,7 @@ bool CProgramLibrary::RemoveTags(const CContentHash& hash, const std::vector<wxS
       return false;
     }
     if (id == 0) {
-      return Refuse(kUnknownProgram, "find",
-                    "No program " + hash.GetFingerprint() + " in the library");
+      return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
     }
     for (const wxString& tag : tags) {
       CStatement remove(m_store.m_db, kDeleteTag);
@@ -743,8 +734,7 @@ bool CProgramLibrary::SetFavourite(const CContentHash& hash, bool favourite) {
       return false;
     }
     if (id == 0) {
-      return Refuse(kUnknownProgram, "find",
-                    "No program " + hash.GetFingerprint() + " in the library");
+      return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
     }
     CStatement update(m_store.m_db, kSetFavourite);
     if (!update) {

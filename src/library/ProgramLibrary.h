@@ -139,7 +139,8 @@ private:
   bool HasPrograms() const;
   bool Readable();
   bool Failed(const wxString& what);
-  bool Refuse(int result, const wxString& what, const wxString& reason);
+  // A failure of this library's own (an unknown program, a bad tag).
+  bool Refuse(int result, const wxString& reason);
   // Runs change in a transaction of its own unless one is open.
   template <typename F>
   bool Change(F change);

@@ -711,8 +711,8 @@ private:
       }
     }
     if (!action) {
-      *error = "library: unknown ACTION '" + m_action +
-               "' (import, list, show, export, tag or forget)";
+      *error =
+          "library: unknown ACTION '" + m_action + "' (import, list, show, export, tag or forget)";
       return false;
     }
     const std::vector<std::string>& words = m_options->words;

@@ -129,8 +129,7 @@ void Collect(const wxString& path, SFound* found) {
   }
   std::vector<wxString> files;
   const std::string extension = std::string(".") + Connection::kBankExtension;
-  fs::recursive_directory_iterator it(native, fs::directory_options::skip_permission_denied,
-                                      error);
+  fs::recursive_directory_iterator it(native, fs::directory_options::skip_permission_denied, error);
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     const fs::path& entry = it->path();
     std::error_code fileError;
@@ -160,8 +159,8 @@ public:
         m_stopSignal(stopSignal) {}
 
   int Run() {
-    const bool reads = m_options.action == ELibraryAction::kList ||
-                       m_options.action == ELibraryAction::kShow;
+    const bool reads =
+        m_options.action == ELibraryAction::kList || m_options.action == ELibraryAction::kShow;
     if (!m_library.Open(m_libraryPath, reads ? CProgramLibrary::EAccess::kReadOnly
                                              : CProgramLibrary::EAccess::kReadWrite)) {
       return Fail(m_library.GetErrorString());
@@ -198,8 +197,8 @@ private:
     if (!m_document) {
       return;
     }
-    m_json["result"] = Utf8(result.empty() && !m_errors.empty() ? wxString::FromUTF8(m_errors.back())
-                                                                : result);
+    m_json["result"] =
+        Utf8(result.empty() && !m_errors.empty() ? wxString::FromUTF8(m_errors.back()) : result);
     m_json["errors"] = m_errors;
     PutText(m_document, Dump(m_json));
     m_document = nullptr;
@@ -286,12 +285,12 @@ private:
       PutMessage(m_err, text);
     }
     const unsigned files = imported + static_cast<unsigned>(found.refused.size());
-    wxString summary = wxString::Format(
-        "%u bank file%s imported: %u new program%s, %u known", imported, imported == 1 ? "" : "s",
-        counts.added, counts.added == 1 ? "" : "s", counts.known);
+    wxString summary = wxString::Format("%u bank file%s imported: %u new program%s, %u known",
+                                        imported, imported == 1 ? "" : "s", counts.added,
+                                        counts.added == 1 ? "" : "s", counts.known);
     if (!found.refused.empty()) {
-      summary += wxString::Format("; %u of %u refused",
-                                  static_cast<unsigned>(found.refused.size()), files);
+      summary += wxString::Format("; %u of %u refused", static_cast<unsigned>(found.refused.size()),
+                                  files);
     }
     summary += ".";
     m_json["files"] = imported;
@@ -369,17 +368,18 @@ private:
       }
     }
     PutLine(m_out, "Program " + entry.hash.GetFingerprint() + " (" + entry.hash.ToHex() + ")");
-    PutLine(m_out, "Label: " + (entry.label.empty() ? wxString("none")
-                                                    : Ivra::FileSystem::PrintableName(entry.label)));
+    PutLine(m_out,
+            "Label: " + (entry.label.empty() ? wxString("none")
+                                             : Ivra::FileSystem::PrintableName(entry.label)));
     PutLine(m_out, "Tags: " + (entry.tags.empty() ? wxString("none") : TagsText(entry.tags)));
     PutLine(m_out, wxString::Format("Size: %u bytes, extra value 0x%08X", entry.size, entry.extra));
     if (entry.favourite) {
       PutLine(m_out, "Favourite");
     }
     PutLine(m_out, "First seen " + When(entry.firstSeen) + ", last seen " + When(entry.lastSeen));
-    PutLine(m_out, wxString::Format("Where is it? %u place%s:",
-                                    static_cast<unsigned>(sightings.size()),
-                                    sightings.size() == 1 ? "" : "s"));
+    PutLine(m_out,
+            wxString::Format("Where is it? %u place%s:", static_cast<unsigned>(sightings.size()),
+                             sightings.size() == 1 ? "" : "s"));
     for (const auto& sighting : sightings) {
       PutLine(m_out, "  " + When(sighting.seen) + "  " + Where(sighting));
     }
@@ -399,8 +399,8 @@ private:
     if (!m_library.Get(hash, &entry) || !m_library.GetData(hash, &data)) {
       return Fail(m_library.GetErrorString());
     }
-    const wxString target = Connection::WithBankExtension(
-        Absolute(wxString::FromUTF8(m_options.words[1])));
+    const wxString target =
+        Connection::WithBankExtension(Absolute(wxString::FromUTF8(m_options.words[1])));
     if (!Ivra::FileSystem::Fix_DoesDirExist(wxFileName(target).GetPath())) {
       return Fail("No such folder: " + wxFileName(target).GetPath());
     }
@@ -413,8 +413,7 @@ private:
     header.type = File::CFile::Ext2Type(wxString(Library::CProgram::kExtension));
     Library::CBank bank;
     bank.Set(0, std::make_shared<const Library::CProgram>(data, entry.extra, header));
-    if (!bank.Save(target, m_options.force, m_workFolderBase,
-                   [this] { return Stopped() != 0; })) {
+    if (!bank.Save(target, m_options.force, m_workFolderBase, [this] { return Stopped() != 0; })) {
       if (const int signal = Stopped(); signal != 0) {
         PutMessage(m_err, "Export cancelled");
         return kExitSignal + signal;

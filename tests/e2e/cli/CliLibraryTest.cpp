@@ -4,9 +4,9 @@
 // moment leaves the library whole, as it was before or after.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,8 +94,8 @@ TEST_F(CliLibrary, AFetchedProgramIsFoundWithWhereItWasAndSentFromTheLibrary) {
   EXPECT_TRUE(std::regex_match(lines[0], std::regex(fingerprint + "  Tight snare  \\d+ bytes")))
       << lines[0];
   EXPECT_TRUE(std::regex_search(lines[1], std::regex("kit\\.tvx_bank, location 3$"))) << lines[1];
-  EXPECT_TRUE(std::regex_search(
-      lines[2], std::regex("  bank 1 of the drum \\(software .+\\), location 3$")))
+  EXPECT_TRUE(std::regex_search(lines[2],
+                                std::regex("  bank 1 of the drum \\(software .+\\), location 3$")))
       << lines[2];
   // Every program of the bank was kept, each seen twice.
   const nlohmann::json all = Json({"library", "list"});
@@ -128,12 +128,12 @@ TEST_F(CliLibrary, AFetchedProgramIsFoundWithWhereItWasAndSentFromTheLibrary) {
     places.push_back(sighting.contains("bank")
                          ? "bank " + std::to_string(sighting["bank"].get<int>()) + ":" +
                                std::to_string(sighting["location"].get<int>())
-                         : fs::path(sighting["file"].get<std::string>()).filename().string() +
-                               ":" + std::to_string(sighting["location"].get<int>()));
+                         : fs::path(sighting["file"].get<std::string>()).filename().string() + ":" +
+                               std::to_string(sighting["location"].get<int>()));
   }
   std::sort(places.begin(), places.end());
-  EXPECT_EQ(places, (std::vector<std::string>{"bank 1:3", "bank 2:7",
-                                              "kit.tvx_bank:3", "one.tvx_bank:1"}));
+  EXPECT_EQ(places,
+            (std::vector<std::string>{"bank 1:3", "bank 2:7", "kit.tvx_bank:3", "one.tvx_bank:1"}));
   EXPECT_EQ(shown["program"]["label"], "Tight snare");
 
   r = Cli({"library", "tag", fingerprint.substr(0, 6), "acoustic", "Live"});
@@ -187,9 +187,9 @@ TEST_F(CliLibrary, ALibraryOfANewerVersionIsLeftAsItIs) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(Library().c_str(), &db));
-    const std::string sql = std::string(Library::CLabelStore::GetSchemaStep(1)) +
-                            "PRAGMA user_version = " +
-                            std::to_string(Library::CLabelStore::kSchemaVersion + 1);
+    const std::string sql =
+        std::string(Library::CLabelStore::GetSchemaStep(1)) +
+        "PRAGMA user_version = " + std::to_string(Library::CLabelStore::kSchemaVersion + 1);
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
     sqlite3_close(db);
   }
@@ -204,8 +204,8 @@ TEST_F(CliLibrary, ALibraryOfANewerVersionIsLeftAsItIs) {
     EXPECT_EQ(r.err, text);
   }
   // A transfer is not failed by it; it says once why nothing was kept.
-  const Outcome r = Cli({"--emulator", "get-program", "--bank", "1", "--location", "1",
-                         File("one")});
+  const Outcome r =
+      Cli({"--emulator", "get-program", "--bank", "1", "--location", "1", File("one")});
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.err, "tamvex-cli: Not kept in the programs library: " + text.substr(12));
   EXPECT_EQ(Query(Library(), "PRAGMA user_version"),

@@ -283,7 +283,8 @@ TEST_F(CliOverJack, AProgramFoundInTheLibraryIsSentAndFetchedBack) {
   ASSERT_EQ(r.exit, 0) << r.err;
   ASSERT_EQ(Lines(r.out).size(), 3u) << r.out;
   EXPECT_EQ(Lines(r.out)[0].rfind(fingerprint + "  Snare crack  ", 0), 0u) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("bank 3 of the drum \\(software .+\\), location 2\n")))
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("bank 3 of the drum \\(software .+\\), location 2\n")))
       << r.out;
 
   r = Cli({"library", "export", fingerprint, File("Snare")});
@@ -302,7 +303,8 @@ TEST_F(CliOverJack, AProgramFoundInTheLibraryIsSentAndFetchedBack) {
 
   r = Cli({"library", "show", fingerprint});
   ASSERT_EQ(r.exit, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("bank 5 of the drum \\(software .+\\), location 9\n")))
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("bank 5 of the drum \\(software .+\\), location 9\n")))
       << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex("Back\\.tvx_bank, location 9\n"))) << r.out;
 }
@@ -506,9 +508,8 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
 
   // A holder killed mid-run holds nothing any more.
   CCliProcess killed;
-  ASSERT_TRUE(
-      killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}), Environment(),
-                   CCliProcess::kErrTerminal));
+  ASSERT_TRUE(killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}),
+                           Environment(), CCliProcess::kErrTerminal));
   EXPECT_TRUE(killed.WaitForError(
       [](const std::string& out) {
         return out.find("Sending bank 6: program ") != std::string::npos;

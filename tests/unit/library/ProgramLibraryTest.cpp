@@ -108,16 +108,10 @@ TEST_F(ProgramLibrary, FindsByLabelWordsTagsAndFingerprint) {
     std::vector<std::string> found;
   } cases[] = {
       // Labelled first, by label, then the unlabelled.
-      {"", "", {k, s, r}},
-      {"SNARE", "", {s, r}},
-      {"sna", "", {s, r}},
-      {"tight snare", "", {s}},
-      {"nare", "", {s}},  // inside a label, but no tag begins so
-      {"100%", "", {s}},
-      {"1_0", "", {}},  // LIKE's characters are only themselves
-      {"", "live", {k, r}},
-      {"snare", "LIVE", {r}},
-      {"deep zzz", "", {}},
+      {"", "", {k, s, r}},      {"SNARE", "", {s, r}},  {"sna", "", {s, r}},
+      {"tight snare", "", {s}}, {"nare", "", {s}},  // inside a label, but no tag begins so
+      {"100%", "", {s}},        {"1_0", "", {}},    // LIKE's characters are only themselves
+      {"", "live", {k, r}},     {"snare", "LIVE", {r}}, {"deep zzz", "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.search) + " / " + c.tag);
@@ -195,10 +189,9 @@ TEST_F(ProgramLibrary, ALabelsLibraryIsMigratedInPlace) {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
     const auto hash = ModelProgram(0, 30, 1)->GetHash();
-    const std::string sql = std::string(CLabelStore::GetSchemaStep(1)) +
-                            CLabelStore::GetSchemaStep(2) +
-                            "INSERT INTO labels (hash, label) VALUES ('" + hash.ToHex() +
-                            "', 'Old snare');";
+    const std::string sql =
+        std::string(CLabelStore::GetSchemaStep(1)) + CLabelStore::GetSchemaStep(2) +
+        "INSERT INTO labels (hash, label) VALUES ('" + hash.ToHex() + "', 'Old snare');";
     EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
     sqlite3_close(db);
   }
