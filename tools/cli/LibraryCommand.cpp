@@ -151,6 +151,7 @@ public:
                   const std::function<int()>& stopSignal)
       : m_options(options),
         m_out(options.quiet || options.json ? nullptr : out),
+        m_listing(options.json ? nullptr : out),
         m_document(options.json ? out : nullptr),
         m_err(err),
         m_terminal(options.quiet ? nullptr : terminal),
@@ -330,9 +331,9 @@ private:
         line += "  [" + TagsText(entry.tags) + "]";
       }
       line += wxString::Format("  %u bytes", entry.size);
-      PutLine(m_out, line);
+      PutLine(m_listing, line);
       for (const auto& sighting : sightings) {
-        PutLine(m_out, "  " + When(sighting.seen) + "  " + Where(sighting));
+        PutLine(m_listing, "  " + When(sighting.seen) + "  " + Where(sighting));
       }
     }
     m_json["programs"] = programs;
@@ -367,21 +368,23 @@ private:
         m_json["program"]["sightings"].push_back(SightingJson(sighting));
       }
     }
-    PutLine(m_out, "Program " + entry.hash.GetFingerprint() + " (" + entry.hash.ToHex() + ")");
-    PutLine(m_out,
+    PutLine(m_listing, "Program " + entry.hash.GetFingerprint() + " (" + entry.hash.ToHex() + ")");
+    PutLine(m_listing,
             "Label: " + (entry.label.empty() ? wxString("none")
                                              : Ivra::FileSystem::PrintableName(entry.label)));
-    PutLine(m_out, "Tags: " + (entry.tags.empty() ? wxString("none") : TagsText(entry.tags)));
-    PutLine(m_out, wxString::Format("Size: %u bytes, extra value 0x%08X", entry.size, entry.extra));
+    PutLine(m_listing, "Tags: " + (entry.tags.empty() ? wxString("none") : TagsText(entry.tags)));
+    PutLine(m_listing,
+            wxString::Format("Size: %u bytes, extra value 0x%08X", entry.size, entry.extra));
     if (entry.favourite) {
-      PutLine(m_out, "Favourite");
+      PutLine(m_listing, "Favourite");
     }
-    PutLine(m_out, "First seen " + When(entry.firstSeen) + ", last seen " + When(entry.lastSeen));
-    PutLine(m_out,
+    PutLine(m_listing,
+            "First seen " + When(entry.firstSeen) + ", last seen " + When(entry.lastSeen));
+    PutLine(m_listing,
             wxString::Format("Where is it? %u place%s:", static_cast<unsigned>(sightings.size()),
                              sightings.size() == 1 ? "" : "s"));
     for (const auto& sighting : sightings) {
-      PutLine(m_out, "  " + When(sighting.seen) + "  " + Where(sighting));
+      PutLine(m_listing, "  " + When(sighting.seen) + "  " + Where(sighting));
     }
     Finish("Program " + entry.hash.GetFingerprint());
     return kExitOK;
@@ -457,7 +460,10 @@ private:
   }
 
   const SOptions& m_options;
+  // The line a change ends well with: not with --quiet.
   std::FILE* m_out;
+  // What list and show list, as inspect lists: also with --quiet.
+  std::FILE* m_listing;
   std::FILE* m_document;
   std::FILE* m_err;
   std::FILE* m_terminal;

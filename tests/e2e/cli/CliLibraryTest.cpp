@@ -97,6 +97,8 @@ TEST_F(CliLibrary, AFetchedProgramIsFoundWithWhereItWasAndSentFromTheLibrary) {
   EXPECT_TRUE(std::regex_search(lines[2],
                                 std::regex("  bank 1 of the drum \\(software .+\\), location 3$")))
       << lines[2];
+  // A listing is the command's result, as inspect's: also with --quiet.
+  EXPECT_EQ(Cli({"library", "list", "--quiet", "--search", "SNARE"}).out, r.out);
   // Every program of the bank was kept, each seen twice.
   const nlohmann::json all = Json({"library", "list"});
   ASSERT_FALSE(all["programs"].empty());
