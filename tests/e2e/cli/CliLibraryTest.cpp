@@ -278,6 +278,11 @@ TEST_F(CliLibrary, AKilledImportLeavesTheLibraryAsBeforeOrAfter) {
     child.Wait(std::chrono::seconds(30));
     ::close(watch);
 
+    // The next reader finds what the killed writer left and reads the
+    // library as it was before, or after.
+    const nlohmann::json listed = Json({"library", "list"});
+    EXPECT_TRUE(listed["programs"].size() == 5u || listed["programs"].size() == 5u + kFiles * 20)
+        << listed.dump();
     EXPECT_EQ(Query(Library(), "PRAGMA integrity_check"), "ok");
     const std::string programs = Query(Library(), "SELECT count(*) FROM programs");
     EXPECT_TRUE(programs == before || programs == after) << programs;
