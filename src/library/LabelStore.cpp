@@ -36,6 +36,45 @@ const char* const kSchemaSteps[] = {
     // newer label.
     "ALTER TABLE labels ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;"
     "PRAGMA user_version = 2;",
+    // 3: every program the manager has seen, kept by its content hash (the
+    // 32 bytes; labels keep its hex digits), and where and when it was seen
+    // (CProgramLibrary). A place is a bank of the drum with its software,
+    // or a bank file; a program seen again at the same place and location
+    // has that sighting's time moved on.
+    "CREATE TABLE programs ("
+    "  id INTEGER PRIMARY KEY,"
+    "  hash BLOB NOT NULL CHECK (length(hash) = 32),"
+    "  extra INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  first_seen INTEGER NOT NULL,"
+    "  last_seen INTEGER NOT NULL,"
+    "  favourite INTEGER NOT NULL DEFAULT 0"
+    ");"
+    // Found by the hash's first 8 bytes, which tell programs apart as well
+    // as the whole hash for any library a drummer has, at a fifth of an
+    // index of all 32 (the library's size stays near its programs' own).
+    // A program is kept once: the one writer looks it up before it adds it,
+    // in the same transaction.
+    "CREATE INDEX programs_by_hash ON programs (substr(hash, 1, 8));"
+    "CREATE TABLE places ("
+    "  id INTEGER PRIMARY KEY,"
+    "  bank INTEGER NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  UNIQUE (bank, name)"
+    ");"
+    "CREATE TABLE sightings ("
+    "  program INTEGER NOT NULL REFERENCES programs (id),"
+    "  place INTEGER NOT NULL REFERENCES places (id),"
+    "  location INTEGER NOT NULL,"
+    "  seen INTEGER NOT NULL,"
+    "  PRIMARY KEY (program, place, location)"
+    ") WITHOUT ROWID;"
+    "CREATE TABLE tags ("
+    "  program INTEGER NOT NULL REFERENCES programs (id),"
+    "  tag TEXT NOT NULL,"
+    "  PRIMARY KEY (program, tag)"
+    ") WITHOUT ROWID;"
+    "PRAGMA user_version = 3;",
 };
 static_assert(sizeof kSchemaSteps / sizeof kSchemaSteps[0] == CLabelStore::kSchemaVersion,
               "one step per schema version");

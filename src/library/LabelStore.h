@@ -54,7 +54,7 @@ public:
     kBadLabel,
   };
 
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
   // "TvLb": marks the file as a label library of this program.
   static constexpr int32_t kApplicationId = 0x54764C62;
   static constexpr int kBusyTimeout = 5000;
@@ -105,6 +105,9 @@ public:
   [[nodiscard]] static const char* GetSchemaStep(int version);
 
 private:
+  // The programs library keeps its tables in this file, on this connection.
+  friend class CProgramLibrary;
+
   struct SStatementDeleter {
     void operator()(sqlite3_stmt* statement) const;
   };

@@ -22,6 +22,7 @@
 #include "cli/ConsoleOutput.h"
 #include "cli/Inspect.h"
 #include "cli/Label.h"
+#include "cli/LibraryCommand.h"
 #include "cli/TerminalColumns.h"
 #include "connection/BackupsFolder.h"
 #include "connection/BankFile.h"
@@ -40,6 +41,7 @@
 #include "ivra/midi/PortWatch.h"
 #include "ivra/midi/Stream.h"
 #include "ivra/midi/StreamSpec.h"
+#include "library/Keeper.h"
 #include "protocol/Ctrl.h"
 #include "transfer/BankCheck.h"
 #include "transfer/DrumFolder.h"
@@ -139,6 +141,10 @@ int CCliApp::Run(const std::vector<std::string>& arguments) {
       return Label(wxString::FromUTF8(m_options.file), m_options.location,
                    wxString::FromUTF8(m_options.text), Completion(), stderr,
                    m_settings.workFolderBase, wxString(), [this] { return PendingSignal(); });
+    case ECommand::kLibrary:
+      InstallSignalHandlers();
+      return RunLibrary(m_options, stdout, stderr, ::isatty(STDERR_FILENO) == 1 ? stderr : nullptr,
+                        m_settings.workFolderBase, wxString(), [this] { return PendingSignal(); });
     default:
       return RunOnDrum();
   }
@@ -602,6 +608,7 @@ void CCliApp::OnRunEnded() {
     m_sends = m_manager->GetSends();
     m_saved = m_manager->GetBackupResult();
   }
+  KeepInLibrary();
   if (m_progress->HasFailed()) {
     Error(m_progress->GetFailure());
     Finish(kExitFailure);
@@ -614,6 +621,66 @@ void CCliApp::OnRunEnded() {
     Finish(kExitOK);
   }
   PutRepeats(m_progress->GetRepeatCount());
+}
+
+// What the run saw goes into the programs library: the bank files it wrote
+// or sent, with where they sat on the drum, and the safety copies of what a
+// send replaced. Only the first failure is told, and it fails nothing.
+void CCliApp::KeepInLibrary() {
+  if (!m_ran || !m_ctrl) {
+    return;
+  }
+  const bool whole = !m_progress->HasFailed() && !m_progress->WasCancelled();
+  const wxString software = Connection::GetDrumSoftwareText(*m_ctrl);
+  bool told = false;
+  const auto keep = [&](const wxString& file, int bank, int location) {
+    if (file.empty() || !wxFileName::FileExists(file)) {
+      return;
+    }
+    Library::CKeeper::SDrum drum;
+    drum.software = software;
+    drum.location = location;
+    drum.bank = bank >= 0 ? static_cast<unsigned>(bank) : 0;
+    wxString error;
+    if (!Library::CKeeper::KeepBankFile(file, bank >= 0 ? &drum : nullptr, &error,
+                                        m_settings.workFolderBase) &&
+        !told) {
+      told = true;
+      if (m_progress) {
+        m_progress->EndLine();
+      }
+      PutMessage(stderr, "Not kept in the programs library: " + error);
+    }
+  };
+  const int bank = m_options.bank - 1;
+  switch (m_options.command) {
+    case ECommand::kGetBank:
+    case ECommand::kGetProgram:
+      if (whole) {
+        keep(m_file, bank, -1);
+      }
+      break;
+    case ECommand::kBackup:
+      for (const unsigned saved : m_saved.saved) {
+        keep(CDrumFolder::Path(m_file, saved), static_cast<int>(saved), -1);
+      }
+      break;
+    default:
+      for (const SBankSend& send : m_sends) {
+        keep(send.copy, static_cast<int>(send.bank), -1);
+        if (!send.IsWhole()) {
+          continue;
+        }
+        if (m_options.command == ECommand::kRestore) {
+          keep(CDrumFolder::Path(m_file, send.bank), static_cast<int>(send.bank), -1);
+        } else {
+          keep(m_file, static_cast<int>(send.bank),
+               m_options.command == ECommand::kSendProgram ? static_cast<int>(m_options.location)
+                                                           : -1);
+        }
+      }
+      break;
+  }
 }
 
 void CCliApp::OnInterrupt(int signal) {

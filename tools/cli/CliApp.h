@@ -86,6 +86,7 @@ private:
   void Ctrl_OnDone(Protocol::ICtrl::EResult result) override;
   void StartTransfer();
   void OnRunEnded();
+  void KeepInLibrary();
   // Ends the command with the exit code, once the calls in progress have
   // returned.
   void Finish(int exit);

@@ -13,6 +13,7 @@
 #include "common/ParseErrorText.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "library/LabelStore.h"
+#include "library/ProgramLibrary.h"
 
 namespace Cli {
 
@@ -35,6 +36,7 @@ enum class EOperands {
   kDir,      // DIR
   kCompose,  // OUT SRC:L[=L2] ...
   kLabel,    // FILE:L TEXT
+  kLibrary,  // ACTION [ARG...]
 };
 
 struct SCommand {
@@ -79,6 +81,30 @@ const SCommand kCommands[] = {
     {ECommand::kLabel, "label",
      "label the program at location L of FILE\n(an empty TEXT removes the label)", false,
      EBank::kNone, EOperands::kLabel, false, false, false, false, false},
+    {ECommand::kLibrary, "library",
+     "the library of every program seen, ACTION one of:\n"
+     "import PATH... (bank files, folders of them),\n"
+     "list [--search TEXT] [--tag T], show FINGERPRINT,\n"
+     "export FINGERPRINT FILE, tag FINGERPRINT TAG...,\n"
+     "forget FINGERPRINT",
+     false, EBank::kNone, EOperands::kLibrary, true, false, false, false, false},
+};
+
+struct SAction {
+  ELibraryAction action;
+  const char* name;
+  size_t least;  // words after the action
+  size_t most;   // 0: any number
+  const char* takes;
+};
+
+const SAction kActions[] = {
+    {ELibraryAction::kImport, "import", 1, 0, "one PATH or more"},
+    {ELibraryAction::kList, "list", 0, 0, "no words (give --search TEXT)"},
+    {ELibraryAction::kShow, "show", 1, 1, "one FINGERPRINT"},
+    {ELibraryAction::kExport, "export", 2, 2, "FINGERPRINT and FILE"},
+    {ELibraryAction::kTag, "tag", 2, 0, "FINGERPRINT and one TAG or more"},
+    {ELibraryAction::kForget, "forget", 1, 1, "one FINGERPRINT"},
 };
 
 // The names CLI11 knows the operands by, and how the help shows them.
@@ -86,6 +112,8 @@ constexpr const char* kItemsName = "ITEMS";
 constexpr const char* kItemsShown = "SRC:L[=L2]...";
 constexpr const char* kTargetName = "TARGET";
 constexpr const char* kTargetShown = "FILE:L";
+constexpr const char* kWordsName = "ARGS";
+constexpr const char* kWordsShown = "[ARG...]";
 
 // A location as the user counts them, 1 to 50, in plain decimal: "007"
 // could be a program file's name (Program 007.tvxp is location 8).
@@ -232,6 +260,16 @@ public:
         case EOperands::kLabel:
           sub->add_option(kTargetName, m_target)->required();
           sub->add_option("TEXT", options->text)->required();
+          break;
+        case EOperands::kLibrary:
+          sub->add_option("--search", options->search,
+                          "list: the programs with every word of TEXT in their\n"
+                          "label, a tag or the fingerprint")
+              ->type_name("TEXT");
+          sub->add_option("--tag", options->tag, "list: only the programs tagged T")
+              ->type_name("T");
+          sub->add_option("ACTION", m_action)->required();
+          sub->add_option(kWordsName, options->words);
           break;
       }
       if (command.force) {
@@ -485,7 +523,8 @@ private:
     for (const CLI::Option* option : sub->get_options()) {
       if (option != sub->get_help_ptr()) {
         const std::string usage = Usage(option);
-        synopsis += (option->get_required() ? usage : "[" + usage + "]") + " ";
+        const bool bare = option->get_required() || usage == kWordsShown;
+        synopsis += (bare ? usage : "[" + usage + "]") + " ";
       }
     }
     synopsis.pop_back();
@@ -519,6 +558,11 @@ private:
         break;
       case EOperands::kLabel:
         names.emplace_back("FILE", m_target.substr(0, m_target.rfind(':')));
+        break;
+      case EOperands::kLibrary:
+        for (const std::string& word : m_options->words) {
+          names.emplace_back("PATH", word);
+        }
         break;
     }
     const CLI::Option* dir = nullptr;
@@ -555,7 +599,10 @@ private:
   static std::string Usage(const CLI::Option* option) {
     if (option->get_positional()) {
       const std::string name = option->get_name();
-      return name == kItemsName ? kItemsShown : name == kTargetName ? kTargetShown : name;
+      return name == kItemsName    ? kItemsShown
+             : name == kTargetName ? kTargetShown
+             : name == kWordsName  ? kWordsShown
+                                   : name;
     }
     const std::string type = option->get_type_name();
     // "-q, --quiet": every name the option has.
@@ -606,6 +653,8 @@ private:
         break;
       case EOperands::kLabel:
         return " takes FILE:L and one TEXT (put a TEXT of several words in quotes)";
+      case EOperands::kLibrary:
+        return " takes ACTION and its words";
     }
     return " takes OUT and SRC:L[=L2]...";
   }
@@ -630,6 +679,8 @@ private:
         }
         m_options->items.push_back(item);
       }
+    } else if (command == ECommand::kLibrary) {
+      return CheckLibrary(error);
     } else if (command == ECommand::kLabel) {
       SLocation target;
       if (!ParseLocation(m_target, false, &target, nullptr, error)) {
@@ -651,8 +702,70 @@ private:
     return true;
   }
 
+  // library's ACTION and what it takes.
+  bool CheckLibrary(std::string* error) {
+    const SAction* action = nullptr;
+    for (const SAction& known : kActions) {
+      if (m_action == known.name) {
+        action = &known;
+      }
+    }
+    if (!action) {
+      *error =
+          "library: unknown ACTION '" + m_action + "' (import, list, show, export, tag or forget)";
+      return false;
+    }
+    const std::vector<std::string>& words = m_options->words;
+    if (words.size() < action->least || (action->most > 0 && words.size() > action->most) ||
+        (action->least == 0 && !words.empty())) {
+      *error = std::string("library ") + action->name + " takes " + action->takes;
+      return false;
+    }
+    const CLI::App* sub = nullptr;
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+      if (kCommands[i].command == ECommand::kLibrary) {
+        sub = m_commands[i];
+      }
+    }
+    const bool listing = action->action == ELibraryAction::kList;
+    for (const char* name : {"--search", "--tag"}) {
+      if (!listing && sub->get_option(name)->count() > 0) {
+        *error = std::string("library ") + action->name + " takes no " + name;
+        return false;
+      }
+    }
+    if (sub->get_option("--force")->count() > 0 && action->action != ELibraryAction::kExport) {
+      *error = std::string("library ") + action->name + " takes no --force";
+      return false;
+    }
+    if (action->action == ELibraryAction::kExport) {
+      const std::string& file = words[1];
+      if (file.empty() || file.back() == '/' || NamesAFolder(file)) {
+        *error = "FILE '" + file + "' is not the name of a bank file";
+        return false;
+      }
+    }
+    if (action->action == ELibraryAction::kTag) {
+      for (size_t i = 1; i < words.size(); ++i) {
+        wxString why;
+        const wxString tag = wxString::FromUTF8(words[i]);
+        if (tag.empty() != words[i].empty() || HoldsUndecodedBytes(words[i])) {
+          *error = "TAG is not valid UTF-8";
+          return false;
+        }
+        if (!Library::CProgramLibrary::CheckTag(tag, &why)) {
+          *error = "TAG '" + words[i] + "': " + std::string(why.utf8_str());
+          return false;
+        }
+      }
+    }
+    m_options->action = action->action;
+    return true;
+  }
+
   SOptions* m_options;
   CLI::App m_app;
+  std::string m_action;
   std::vector<CLI::App*> m_commands;  // as kCommands
   std::vector<std::string> m_items;
   std::string m_target;

@@ -21,6 +21,18 @@ enum class ECommand {
   kLabel,
   kBackup,
   kRestore,
+  kLibrary,
+};
+
+// What library does: the word after it.
+enum class ELibraryAction {
+  kNone,
+  kImport,  // PATH...
+  kList,    // [--search TEXT] [--tag T]
+  kShow,    // FINGERPRINT
+  kExport,  // FINGERPRINT FILE
+  kTag,     // FINGERPRINT TAG...
+  kForget,  // FINGERPRINT
 };
 
 // A location of a bank file, as compose's SRC:L[=L2] and label's FILE:L
@@ -66,6 +78,12 @@ struct SOptions {
   // restore and send-program: no safety copies first.
   bool noBackup = false;
   std::optional<Ivra::MIDI::EMIDIApi> api;
+  // library: the action, and the words after it (paths; or the fingerprint
+  // first, then the file or the tags); list's --search and --tag.
+  ELibraryAction action = ELibraryAction::kNone;
+  std::vector<std::string> words;
+  std::string search;
+  std::string tag;
   // No progress and no completion line; failures still go to stderr.
   bool quiet = false;
   // ports, inspect and the drum's commands: one JSON document on stdout.

@@ -9,6 +9,7 @@
 #include "connection/BankFile.h"
 #include "ivra/filesystem/FileSystem.h"
 #include "library/Bank.h"
+#include "library/Keeper.h"
 #include "transfer/FileTexts.h"
 
 namespace Cli {
@@ -88,6 +89,12 @@ int Compose(const wxString& outFile, const std::vector<SComposeItem>& items, int
     }
     PutMessage(err, composed.GetErrorString());
     return kExitFailure;
+  }
+  // The new bank is a place of its programs; not keeping them there fails
+  // nothing.
+  wxString keepError;
+  if (!Library::CKeeper::KeepBankFile(target, nullptr, &keepError, workFolderBase)) {
+    PutMessage(err, "Not kept in the programs library: " + keepError);
   }
   const unsigned count = composed.GetProgramCount();
   PutLine(out, wxString::Format("%u program%s saved to file %s.", count, count == 1 ? "" : "s",

@@ -695,6 +695,9 @@ TEST_F(CliProgram, ComposeAndLabelRefuseWhatDoesNotFit) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(r.err, "tamvex-cli: " + c.err);
   }
+  // get-bank kept its programs in the library; a compose that fails makes
+  // none.
+  fs::remove_all(m_data);
   r = Cli({"compose", File("no folder/new"), File("b1.tvx_bank") + ":1"});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "tamvex-cli: No such folder: " + File("no folder") + "\n");

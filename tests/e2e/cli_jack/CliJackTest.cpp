@@ -266,6 +266,49 @@ TEST_F(CliOverJack, GetBankFromTheStoredJackPorts) {
   ExpectNoTemporaryFolder();
 }
 
+// Over JACK, as on a real drum whose memory lasts: a program fetched and
+// labelled is found by a word of its label with the drum's bank it was in,
+// exported from the library, sent into another bank, and fetched from there
+// byte for byte; the library then knows it in both banks.
+TEST_F(CliOverJack, AProgramFoundInTheLibraryIsSentAndFetchedBack) {
+  ASSERT_TRUE(StartDrum({}));
+  const auto ok = [](const Outcome& o) { return o.exit == 0; };
+  Outcome r = CliUntil(With({"get-bank", "--bank", "3", File("Kit")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  r = Cli({"label", File("Kit.tvx_bank") + ":2", "Snare crack"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string fingerprint = Lines(r.out).at(0).substr(8, 8);
+
+  r = Cli({"library", "list", "--search", "crack"});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  ASSERT_EQ(Lines(r.out).size(), 3u) << r.out;
+  EXPECT_EQ(Lines(r.out)[0].rfind(fingerprint + "  Snare crack  ", 0), 0u) << r.out;
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("bank 3 of the drum \\(software .+\\), location 2\n")))
+      << r.out;
+
+  r = Cli({"library", "export", fingerprint, File("Snare")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = CliUntil(With({"send-program", "--bank", "5", "--location", "9", "--no-backup",
+                     File("Snare.tvx_bank")}),
+               ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  r = CliUntil(With({"get-program", "--bank", "5", "--location", "9", File("Back")}), ok);
+  ASSERT_EQ(r.exit, 0) << r.err << m_watch.History();
+  const auto kit = TamvexTest::ReadBank(File("Kit.tvx_bank"));
+  const auto back = TamvexTest::ReadBank(File("Back.tvx_bank"));
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back.begin()->second.data, kit.at(TamvexTest::ProgramEntryName(1)).data);
+  EXPECT_EQ(back.begin()->second.extra, kit.at(TamvexTest::ProgramEntryName(1)).extra);
+
+  r = Cli({"library", "show", fingerprint});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("bank 5 of the drum \\(software .+\\), location 9\n")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("Back\\.tvx_bank, location 9\n"))) << r.out;
+}
+
 // A reply lost on the way (after the time-out, the real one) or damaged:
 // the request goes again, the run succeeds, and the repeat is told on a line
 // of its own.
@@ -465,9 +508,8 @@ TEST_F(CliOverJack, ASecondProgramIsRefusedWhileTheFirstHoldsTheDrum) {
 
   // A holder killed mid-run holds nothing any more.
   CCliProcess killed;
-  ASSERT_TRUE(
-      killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}), Environment(),
-                   CCliProcess::kErrTerminal));
+  ASSERT_TRUE(killed.Start(With({"send-bank", "--bank", "6", File("Bank2.tvx_bank")}),
+                           Environment(), CCliProcess::kErrTerminal));
   EXPECT_TRUE(killed.WaitForError(
       [](const std::string& out) {
         return out.find("Sending bank 6: program ") != std::string::npos;

@@ -100,7 +100,7 @@ check() {
 }
 
 check "commands" "tamvex-cli " ports test get-bank send-bank get-program send-program inspect \
-  backup restore compose label
+  backup restore compose label library
 check "command by its start" "tamvex-cli get" get-bank get-program
 check "options before the command" "tamvex-cli --e" --emulator
 check "options of get-bank" "tamvex-cli get-bank --" \
@@ -157,6 +157,12 @@ check "bank files for each SRC of compose" "tamvex-cli compose new a.tvx_bank:1 
 check "banks for compose's --bank" "tamvex-cli compose --bank " 1 2 3 4 5 6 7 8
 check "a bank file for label" "tamvex-cli label " a.tvx_bank banks
 check "no file for label's TEXT" "tamvex-cli label a.tvx_bank:3 "
+check "library's actions" "tamvex-cli library " import list show export tag forget
+check "bank files and folders for import" "tamvex-cli library import a.tvx_bank " a.tvx_bank banks
+check "options of library list" "tamvex-cli library list --" \
+  --search --tag --midi-api --quiet --json --help --version
+check "no file for export's FINGERPRINT" "tamvex-cli library export "
+check "any file for export's FILE" "tamvex-cli library export 1a2b3c4d " a.tvx_bank banks notes.txt
 check "label takes no options of its own" "tamvex-cli label --" --midi-api --quiet --help --version
 
 # The MIDI service on the line is the one asked for its ports; a value that

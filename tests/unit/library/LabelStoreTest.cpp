@@ -211,7 +211,7 @@ TEST_F(LabelStore, AnOlderLibraryIsReadAndMigrated) {
   store.Close();
 
   CDatabase db(Library());
-  EXPECT_EQ("2", db.Value("PRAGMA user_version"));
+  EXPECT_EQ(std::to_string(CLabelStore::kSchemaVersion), db.Value("PRAGMA user_version"));
   EXPECT_EQ("0", db.Value("SELECT changed FROM labels WHERE label = 'Old kick'"));
   EXPECT_NE("0", db.Value("SELECT changed FROM labels WHERE label = 'New snare'"));
 }
@@ -229,7 +229,7 @@ TEST_F(LabelStore, WhatIsNotALibraryOfThisVersionIsLeftAlone) {
          CDatabase db(path);
          db.Exec(CLabelStore::GetSchemaStep(1));
          db.Exec(CLabelStore::GetSchemaStep(2));
-         db.Exec("PRAGMA user_version = 3");
+         db.Exec("PRAGMA user_version = " + std::to_string(CLabelStore::kSchemaVersion + 1));
        },
        CLabelStore::kNewerVersion, "Made by a newer version of Tamvex Manager"},
       {"another program's database",
