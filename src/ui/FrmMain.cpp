@@ -340,6 +340,11 @@ void CFrmMain::OnReady() {
     CallAfter(std::move(m_fetchDone));
     m_fetchDone = nullptr;
   }
+  if (m_quitQuestionOpen && !m_runEndedDuringQuestion) {
+    // The question asks about a run that is no more.
+    m_runEndedDuringQuestion = true;
+    Ivra::CApplication::EndModalDialogs();
+  }
   // Called from inside the transfer manager: the window, and the engine
   // with it, goes once this call has returned.
   if (m_quitWhenReady) {
@@ -363,7 +368,16 @@ bool CFrmMain::MayQuitNow() {
                            m_app.IAppContext_GetName(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
   question.SetYesNoLabels("Stop and Quit", "Keep Running");
   int answer = wxID_NO;
+  m_quitQuestionOpen = true;
+  m_runEndedDuringQuestion = false;
   Modal([&] { answer = question.ShowModal(); });
+  m_quitQuestionOpen = false;
+  // A run that ended while the question was open leaves nothing to stop:
+  // the box went by itself, and the user asked to quit.
+  if (m_runEndedDuringQuestion) {
+    m_runEndedDuringQuestion = false;
+    return true;
+  }
   if (answer != wxID_YES) {
     return false;
   }

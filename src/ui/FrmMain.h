@@ -211,6 +211,9 @@ private:
   bool m_busy = false;
   // The user chose Stop and Quit: the window goes when the run has ended.
   bool m_quitWhenReady = false;
+  // The quit question is open; the run ended while it was.
+  bool m_quitQuestionOpen = false;
+  bool m_runEndedDuringQuestion = false;
   // StopAndQuit waits for the boxes and dialogs it ended to return.
   bool m_quitAfterModals = false;
   SStartOptions m_config;
