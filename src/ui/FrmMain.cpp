@@ -128,6 +128,7 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_BUTTON(XRCID("ID_TOOL_BANK_DOWNLOAD"), CFrmMain::OnBankDownload)
   EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
   EVT_CLOSE(CFrmMain::OnClose)
+  EVT_CHAR_HOOK(CFrmMain::OnCharHook)
   EVT_MIDI_PORTS(CFrmMain::OnMIDIPorts)
 wxEND_EVENT_TABLE()
 
@@ -829,6 +830,18 @@ void CFrmMain::OnButtonCancel(wxCommandEvent&) {
     return;
   }
   m_cancelRequested = true;
+}
+
+void CFrmMain::OnCharHook(wxKeyEvent& event) {
+  // Escape is Cancel while Cancel can be pressed, wherever the focus is.
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() &&
+      m_buttonCancel->IsEnabled()) {
+    wxCommandEvent click(wxEVT_BUTTON, m_buttonCancel->GetId());
+    click.SetEventObject(m_buttonCancel);
+    m_buttonCancel->GetEventHandler()->ProcessEvent(click);
+    return;
+  }
+  event.Skip();
 }
 
 void CFrmMain::OnClose(wxCloseEvent& event) {

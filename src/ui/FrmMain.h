@@ -181,6 +181,7 @@ private:
   void OnMenuExit(wxCommandEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnButtonCancel(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
 
   IAppContext& m_app;
