@@ -263,7 +263,10 @@ void CFrmLibrary::AskLabel() {
   wxString label = view.GetModel().GetText(location, CBankListModel::kColumnLabel);
   for (;;) {
     wxTextEntryDialog dialog(
-        this, wxString::Format("Label of the program at %s:", Where(kSides[m_active], location)),
+        this,
+        wxString::Format("Label of the program at %s (up to %u characters):",
+                         Where(kSides[m_active], location),
+                         static_cast<unsigned>(Library::CLabelStore::kMaxLabelLength)),
         "Label", label);
     dialog.SetMaxLength(Library::CLabelStore::kMaxLabelLength);
     if (dialog.ShowModal() != wxID_OK) {

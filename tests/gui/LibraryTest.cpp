@@ -182,6 +182,43 @@ protected:
   CFrmLibrary* window = nullptr;
 };
 
+// A label its column cuts shows whole as the tool tip; one that fits, and
+// an empty row, have none.
+TEST_F(LibraryTest, ALabelTheColumnCutsIsItsRowsToolTip) {
+  ASSERT_TRUE(View(0).OpenFile(WriteBank("Tips.tvx_bank", {0, 1})));
+  const wxString whole = "Deep kick with a long tail recorded in the big room " + wxString('M', 40);
+  ASSERT_TRUE(window->SetProgramLabel(0, 0, whole));
+  ASSERT_TRUE(window->SetProgramLabel(0, 1, "Kick"));
+  const CBankList& list = View(0).GetList();
+  EXPECT_EQ(list.GetLabelTip(0), whole);
+  EXPECT_EQ(list.GetLabelTip(1), "");
+  EXPECT_EQ(list.GetLabelTip(2), "");
+  EXPECT_EQ(list.GetLabelTip(50), "");
+
+  // The pointer over the cut label's cell puts it up; over one that fits,
+  // nothing.
+  wxWindow* rows = list.GetRowsWindow();
+  ASSERT_NE(rows, nullptr);
+  const int x = list.GetFixedColumnsWidth() + 4;
+  const auto pointAt = [&](long row) {
+    int flags = 0;
+    for (int y = 0; y < list.GetSize().y; ++y) {
+      if (list.HitTest(wxPoint(x, y), flags) == row) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(x, y));
+        motion.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(motion);
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(pointAt(0));
+  EXPECT_EQ(rows->GetToolTipText(), whole);
+  ASSERT_TRUE(pointAt(1));
+  EXPECT_EQ(rows->GetToolTipText(), "");
+}
+
 TEST_F(LibraryTest, ViewShowsEveryLocationWithSizeExtraFingerprintAndLabel) {
   const std::vector<unsigned> held = {0, 1, 4, 48};
   ASSERT_TRUE(View(0).OpenFile(WriteBank("Fixture.tvx_bank", held)));
