@@ -93,6 +93,8 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
     m_views[static_cast<size_t>(index)] =
         new CBankView(panel, index, kSides[index], m_history, m_labels.get(), host, *this, folder);
     m_views[static_cast<size_t>(index)]->SetOnActivate([this](int view) { m_active = view; });
+    m_views[static_cast<size_t>(index)]->SetStatusSink(
+        [this](const wxString& text) { ShowStatus(text); });
     views->Add(m_views[static_cast<size_t>(index)],
                wxSizerFlags(1).Expand().Border(wxALL, FromDIP(6)));
   }
