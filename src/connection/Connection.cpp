@@ -104,7 +104,10 @@ wxString DescribeConnection(const wxString& software, const Ivra::MIDI::CStreamS
   if (!software.empty()) {
     text = "Drum software: " + software + "\n";
   }
-  const auto name = [](const wxString& port) { return port.empty() ? wxString("none") : port; };
+  // A direction never chosen reads back as the store's placeholder: none.
+  const auto name = [](const wxString& port) {
+    return Ivra::MIDI::CStreamSpec::IsPortName(port) ? port : wxString("none");
+  };
   text += "MIDI in: " + name(spec.GetInputName()) + "\nMIDI out: " + name(spec.GetOutputName());
   return text;
 }

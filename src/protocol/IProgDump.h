@@ -35,6 +35,12 @@ public:
   // An upload ended without data (an empty location, or a refusal), or a
   // download ended.
   virtual void ProgDump_OnDone(EResult result) = 0;
+  // The pending request had no answer in time and went again: this is its
+  // send-th send of at most sends. The operation goes on.
+  virtual void ProgDump_OnRepeat(unsigned send, unsigned sends) {
+    (void)send;
+    (void)sends;
+  }
 
 protected:
   ~IProgDump() = default;

@@ -111,6 +111,7 @@ wxString CProgDump::GetDetailedResultString() const {
 
 void CProgDump::OnTimeout() {
   if (RepeatAfterTimeout()) {
+    m_sink.ProgDump_OnRepeat(GetSendCount(), kMaxRepeats + 1);
     return;
   }
   m_detail = "No reply from drum";

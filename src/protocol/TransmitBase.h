@@ -57,6 +57,8 @@ public:
   void BeginRun();
   // Requests of the current run sent again so far.
   [[nodiscard]] unsigned GetRepeatCount() const { return m_repeats; }
+  // Sends of the pending request so far, the first included.
+  [[nodiscard]] unsigned GetSendCount() const { return m_sends; }
   // What the user reads about them, beside the run's own text: "1 request
   // was repeated.", "3 requests were repeated.".
   [[nodiscard]] static wxString GetRepeatText(unsigned count);

@@ -388,6 +388,11 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result) {
   }
 }
 
+void CManager::ProgDump_OnRepeat(unsigned send, unsigned sends) {
+  // The step's own text comes back with the next step.
+  m_progress.SetProgressText(CRunTexts::AskingAgain(send, sends));
+}
+
 void CManager::Stop(const wxString& reason) {
   if (!m_queue) {
     return;

@@ -120,6 +120,7 @@ public:
   void ProgDump_OnData(Protocol::ProgDump::EResult result,
                        const Protocol::ProgDump::IProgDump::SData& data) override;
   void ProgDump_OnDone(Protocol::ProgDump::EResult result) override;
+  void ProgDump_OnRepeat(unsigned send, unsigned sends) override;
 
   [[nodiscard]] Ivra::Port::CPortMIDI& GetPort() const { return m_port; }
   // Requests of the current (or last) run sent again after a lost or damaged

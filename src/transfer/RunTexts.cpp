@@ -40,6 +40,10 @@ std::vector<unsigned> Among(const std::vector<unsigned>& all, const std::vector<
 
 }  // namespace
 
+wxString CRunTexts::AskingAgain(unsigned send, unsigned sends) {
+  return wxString::Format("No answer: asking again (%u of %u)", send, sends);
+}
+
 wxString CRunTexts::NumberList(const std::vector<unsigned>& values) {
   std::vector<wxString> parts;
   for (size_t i = 0; i < values.size();) {

@@ -14,6 +14,9 @@ public:
   // "4", "4 and 9", "1, 14 and 28"; a run of three or more as "5 to 50".
   // The values in ascending order, each once.
   [[nodiscard]] static wxString NumberList(const std::vector<unsigned>& values);
+  // A request without an answer goes again, its send-th send of sends:
+  // "No answer: asking again (2 of 3)".
+  [[nodiscard]] static wxString AskingAgain(unsigned send, unsigned sends);
   // "bank 3", "banks 1 and 2", "banks 1 to 7".
   [[nodiscard]] static wxString Banks(const std::vector<unsigned>& banks);
   // An interrupted run's text: its first sentence ("Send Bank cancelled",

@@ -131,7 +131,7 @@ bool CBankDialogs::AskReplaceBankFiles(const wxString& folder) {
   const wxString message =
       "Folder " + CRunTexts::FolderName(folder) + " already holds the bank files of " +
       CRunTexts::Banks(banks) +
-      ". Replace them?\n\nThe file of a bank that is empty on the drum now is removed.";
+      ". Replace them?\n\nIf a bank is empty on the drum now, its file is removed.";
   wxMessageDialog question(wxTheApp->GetTopWindow(), message, "Bank Files Exist",
                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
   question.SetYesNoLabels("Replace", "Choose Another Folder");

@@ -21,6 +21,41 @@ CBankList::CBankList(wxWindow* parent, wxWindowID id, const CBankListModel& mode
   SetItemCount(CBankListModel::GetRowCount());
   SetColumnWidths();
   Bind(wxEVT_SIZE, &CBankList::OnSize, this);
+  // The rows are drawn by the list's inner window, which gets the pointer.
+  // Its other child is the column header.
+  for (wxWindow* child : GetChildren()) {
+    if (!m_rows && wxString(child->GetClassInfo()->GetClassName()) != "wxListHeaderWindow") {
+      m_rows = child;
+    }
+  }
+  if (m_rows) {
+    m_rows->Bind(wxEVT_MOTION, &CBankList::OnMotion, this);
+  }
+}
+
+wxString CBankList::GetLabelTip(long row) const {
+  if (row < 0 || row >= GetItemCount()) {
+    return wxString();
+  }
+  const wxString label = OnGetItemText(row, CBankListModel::kColumnLabel);
+  // The cell keeps a margin on either side of its text.
+  const int room = GetColumnWidth(CBankListModel::kColumnLabel) - FromDIP(8);
+  return GetTextExtent(label).x > room ? label : wxString();
+}
+
+void CBankList::OnMotion(wxMouseEvent& event) {
+  event.Skip();
+  int flags = 0;
+  const long row = HitTest(event.GetPosition(), flags);
+  // The label is the last column and the list never scrolls sideways.
+  const wxString tip = row != wxNOT_FOUND && event.GetX() >= GetFixedColumnsWidth()
+                           ? GetLabelTip(row)
+                           : wxString();
+  if (tip.empty()) {
+    m_rows->UnsetToolTip();
+  } else if (m_rows->GetToolTipText() != tip) {
+    m_rows->SetToolTip(tip);
+  }
 }
 
 int CBankList::GetFixedColumnsWidth() const {

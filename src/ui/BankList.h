@@ -19,6 +19,10 @@ public:
   void SelectRow(long row);
   // The columns but the label's, which takes the rest of the list's width.
   [[nodiscard]] int GetFixedColumnsWidth() const;
+  // The whole label of a row when its column cuts it; empty when it fits.
+  [[nodiscard]] wxString GetLabelTip(long row) const;
+  // The inner window that draws the rows and gets the pointer over them.
+  [[nodiscard]] wxWindow* GetRowsWindow() const { return m_rows; }
 
 protected:
   wxString OnGetItemText(long item, long column) const override;
@@ -27,7 +31,9 @@ protected:
 private:
   void SetColumnWidths();
   void OnSize(wxSizeEvent& event);
+  void OnMotion(wxMouseEvent& event);
 
   const CBankListModel& m_model;
   mutable wxListItemAttr m_emptyAttr;
+  wxWindow* m_rows = nullptr;
 };

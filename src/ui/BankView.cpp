@@ -152,6 +152,7 @@ bool CBankView::SaveFile(const wxString& chosen, bool replace) {
   m_folder = wxFileName(file).GetPath();
   m_name = wxFileName(file).GetFullName();
   UpdateHeading();
+  Report("Saved the " + m_side + " bank as " + m_name);
   return true;
 }
 
@@ -191,19 +192,24 @@ bool CBankView::FetchProgram(unsigned bank, unsigned location, unsigned row) {
   wxWeakRef<CBankView> self(this);
   const unsigned generation = m_generation;
   m_fetching = true;
-  if (!m_host.ILibraryHost_FetchProgram(bank, location, file, [self, file, row, generation] {
-        if (self) {
-          self->OnProgramFetched(file, row, generation);
-        }
-      })) {
+  if (!m_host.ILibraryHost_FetchProgram(
+          bank, location, file, [self, file, bank, location, row, generation] {
+            if (self) {
+              self->OnProgramFetched(file, row, generation);
+              self->ReportFetched(bank, location, row);
+            }
+          })) {
     m_fetching = false;
     return false;
   }
+  Report(wxString::Format("Getting program %u of bank %u into location %u of %s...", location + 1,
+                          bank + 1, row + 1, m_name));
   return true;
 }
 
 void CBankView::OnProgramFetched(const wxString& file, unsigned row, unsigned generation) {
   m_fetching = false;
+  m_fetchedProgram = false;
   // A run that failed wrote nothing; the main window has said why.
   if (!wxFileName::FileExists(file)) {
     return;
@@ -222,9 +228,24 @@ void CBankView::OnProgramFetched(const wxString& file, unsigned row, unsigned ge
     if (fetched.Get(location)) {
       m_history.Replace(*m_bank, row, fetched.Get(location));
       Select(row);
+      m_fetchedProgram = true;
       return;
     }
   }
+}
+
+void CBankView::Report(const wxString& text) const {
+  if (m_status) {
+    m_status(text);
+  }
+}
+
+void CBankView::ReportFetched(unsigned bank, unsigned location, unsigned row) const {
+  // A run that failed has said why in an error box.
+  Report(m_fetchedProgram ? wxString::Format("Program %u of bank %u is now in location %u of %s",
+                                             location + 1, bank + 1, row + 1, m_name)
+                          : wxString::Format("Program %u of bank %u was not got", location + 1,
+                                             bank + 1));
 }
 
 bool CBankView::SendProgram(unsigned row, unsigned bank, unsigned location, bool safetyCopy) {
@@ -248,6 +269,8 @@ bool CBankView::SendProgram(unsigned row, unsigned bank, unsigned location, bool
     RemoveWorkFile(file);
     return false;
   }
+  Report(wxString::Format("Sending location %u of %s to program %u of bank %u...", row + 1, m_name,
+                          location + 1, bank + 1));
   return true;
 }
 

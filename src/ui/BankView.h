@@ -45,6 +45,9 @@ public:
   // The heading above the list: what the bank is and whether it has changes
   // that are not saved.
   [[nodiscard]] wxString GetHeading() const;
+  // Where the view reports what its drum and file actions did: the
+  // Library's status line, which the user is looking at.
+  void SetStatusSink(std::function<void(const wxString&)> sink) { m_status = std::move(sink); }
 
   // The selected location; -1 when none.
   [[nodiscard]] long GetSelection() const;
@@ -101,6 +104,8 @@ private:
   void ShowError(const wxString& caption, const wxString& text);
   void OnFetched(const wxString& file, unsigned bank);
   void OnProgramFetched(const wxString& file, unsigned row, unsigned generation);
+  void Report(const wxString& text) const;
+  void ReportFetched(unsigned bank, unsigned location, unsigned row) const;
   // A work file of its own for each run: the drum's runs write only where
   // nothing is.
   wxString WorkFile(const wxString& name);
@@ -124,6 +129,9 @@ private:
   CBankListModel m_model;
   // What the bank is: its file's name, "New bank" or the drum's bank.
   wxString m_name;
+  std::function<void(const wxString&)> m_status;
+  // The last Get Program put a program into its row.
+  bool m_fetchedProgram = false;
   // The bank came from the drum into a work file: saving asks for a file.
   bool m_fromDrum = false;
   bool m_fetching = false;

@@ -130,6 +130,10 @@ void CDialogBankDownload::SetFile(const wxString& file) {
   }
   if (m_actionButton) {
     m_actionButton->Enable(m_fileAccepted);
+    // With a file to send, Return sends: the focus is on Send.
+    if (m_fileAccepted) {
+      m_actionButton->SetFocus();
+    }
   }
   if (!m_fileLabel) {
     return;

@@ -93,6 +93,8 @@ CFrmLibrary::CFrmLibrary(wxWindow* parent, ILibraryHost& host, const wxString& l
     m_views[static_cast<size_t>(index)] =
         new CBankView(panel, index, kSides[index], m_history, m_labels.get(), host, *this, folder);
     m_views[static_cast<size_t>(index)]->SetOnActivate([this](int view) { m_active = view; });
+    m_views[static_cast<size_t>(index)]->SetStatusSink(
+        [this](const wxString& text) { ShowStatus(text); });
     views->Add(m_views[static_cast<size_t>(index)],
                wxSizerFlags(1).Expand().Border(wxALL, FromDIP(6)));
   }
@@ -263,7 +265,10 @@ void CFrmLibrary::AskLabel() {
   wxString label = view.GetModel().GetText(location, CBankListModel::kColumnLabel);
   for (;;) {
     wxTextEntryDialog dialog(
-        this, wxString::Format("Label of the program at %s:", Where(kSides[m_active], location)),
+        this,
+        wxString::Format("Label of the program at %s (up to %u characters):",
+                         Where(kSides[m_active], location),
+                         static_cast<unsigned>(Library::CLabelStore::kMaxLabelLength)),
         "Label", label);
     dialog.SetMaxLength(Library::CLabelStore::kMaxLabelLength);
     if (dialog.ShowModal() != wxID_OK) {

@@ -136,6 +136,7 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
   EVT_BUTTON(XRCID("ID_TOOL_BANK_DOWNLOAD"), CFrmMain::OnBankDownload)
   EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
   EVT_CLOSE(CFrmMain::OnClose)
+  EVT_CHAR_HOOK(CFrmMain::OnCharHook)
   EVT_MIDI_PORTS(CFrmMain::OnMIDIPorts)
 wxEND_EVENT_TABLE()
 
@@ -435,7 +436,11 @@ void CFrmMain::OnReady() {
     CallAfter(std::move(m_fetchDone));
     m_fetchDone = nullptr;
   }
-  if (!m_quitWhenReady) {
+  if (m_quitQuestionOpen && !m_runEndedDuringQuestion) {
+    // The question asks about a run that is no more.
+    m_runEndedDuringQuestion = true;
+    Ivra::CApplication::EndModalDialogs();
+  } else if (!m_quitWhenReady) {
     OpenPendingBankFile();
   }
   // Called from inside the transfer manager: the window, and the engine
@@ -461,7 +466,16 @@ bool CFrmMain::MayQuitNow() {
                            m_app.IAppContext_GetName(), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
   question.SetYesNoLabels("Stop and Quit", "Keep Running");
   int answer = wxID_NO;
+  m_quitQuestionOpen = true;
+  m_runEndedDuringQuestion = false;
   Modal([&] { answer = question.ShowModal(); });
+  m_quitQuestionOpen = false;
+  // A run that ended while the question was open leaves nothing to stop:
+  // the box went by itself, and the user asked to quit.
+  if (m_runEndedDuringQuestion) {
+    m_runEndedDuringQuestion = false;
+    return true;
+  }
   if (answer != wxID_YES) {
     return false;
   }
@@ -707,7 +721,9 @@ void CFrmMain::LeaveModal() {
     // Once the call that ran the box has returned.
     CallAfter([this] { StopAndQuit(); });
   }
-  if (m_modal == 0 && !m_quitWhenReady) {
+  // Not for a window that is about to quit: the run ended under its quit
+  // question.
+  if (m_modal == 0 && !m_quitWhenReady && !m_runEndedDuringQuestion) {
     OpenPendingBankFile();
   }
   if (m_modal > 0 || m_heldPorts.empty()) {
@@ -952,6 +968,18 @@ void CFrmMain::OnButtonCancel(wxCommandEvent&) {
     return;
   }
   m_cancelRequested = true;
+}
+
+void CFrmMain::OnCharHook(wxKeyEvent& event) {
+  // Escape is Cancel while Cancel can be pressed, wherever the focus is.
+  if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers() &&
+      m_buttonCancel->IsEnabled()) {
+    wxCommandEvent click(wxEVT_BUTTON, m_buttonCancel->GetId());
+    click.SetEventObject(m_buttonCancel);
+    m_buttonCancel->GetEventHandler()->ProcessEvent(click);
+    return;
+  }
+  event.Skip();
 }
 
 void CFrmMain::OnClose(wxCloseEvent& event) {

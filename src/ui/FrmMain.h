@@ -201,6 +201,7 @@ private:
   void OnMenuExit(wxCommandEvent& event);
   void OnPaint(wxPaintEvent& event);
   void OnButtonCancel(wxCommandEvent& event);
+  void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
 
   IAppContext& m_app;
@@ -231,6 +232,9 @@ private:
   bool m_busy = false;
   // The user chose Stop and Quit: the window goes when the run has ended.
   bool m_quitWhenReady = false;
+  // The quit question is open; the run ended while it was.
+  bool m_quitQuestionOpen = false;
+  bool m_runEndedDuringQuestion = false;
   // StopAndQuit waits for the boxes and dialogs it ended to return.
   bool m_quitAfterModals = false;
   // A bank file given at start (or handed over) before the window was

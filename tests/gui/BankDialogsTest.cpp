@@ -112,8 +112,8 @@ TEST_F(BankDialogsTest, BackUpDrumAsksBeforeBankFilesThereGo) {
   EXPECT_EQ(m_dialogs.m_starts, (std::vector<wxString>{"/start", Wx(m_backup)}));
   EXPECT_EQ(seen.caption, "Bank Files Exist");
   EXPECT_EQ(seen.message,
-            "Folder drum already holds the bank files of banks 1, 2 and 5. Replace them?\n\nThe "
-            "file of a bank that is empty on the drum now is removed.");
+            "Folder drum already holds the bank files of banks 1, 2 and 5. Replace them?\n\nIf a "
+            "bank is empty on the drum now, its file is removed.");
   EXPECT_EQ(seen.yesLabel, "Replace");
   EXPECT_EQ(seen.noLabel, "Choose Another Folder");
   EXPECT_EQ(seen.style & wxNO_DEFAULT, wxNO_DEFAULT);

@@ -303,6 +303,28 @@ TEST_F(FrmMainTest, QuittingDuringATransferAsksToStopItFirst) {
   }
 }
 
+// A run that ends while the quit question is open takes the question with
+// it, and the window quits: nothing is left to stop.
+TEST_F(FrmMainTest, TheQuitQuestionEndsWithTheRunAndTheWindowQuits) {
+  ShowAndWait();
+  frame->OnConnect(true);
+  frame->OnBusy();
+  wxString asked;
+  // The toolkit's own box: up once the hook has seen it.
+  const auto question = [] {
+    const std::vector<wxDialog*> dialogs = TamvexTest::ModalDialogs();
+    return dialogs.empty() ? nullptr : dynamic_cast<wxMessageDialog*>(dialogs.back());
+  };
+  TamvexTest::WhenReady([&] { return question() != nullptr; },
+                        [&] {
+                          asked = question()->GetMessage();
+                          frame->OnReady();
+                        });
+  frame->Close();
+  EXPECT_EQ(asked, "A bank transfer is running. Stop it and quit?");
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+}
+
 TEST_F(FrmMainTest, AskedAgainWhileTheRunStopsOrUnrefusableTheWindowGoesAtOnce) {
   ShowAndWait();
   frame->OnConnect(true);

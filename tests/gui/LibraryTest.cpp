@@ -182,6 +182,43 @@ protected:
   CFrmLibrary* window = nullptr;
 };
 
+// A label its column cuts shows whole as the tool tip; one that fits, and
+// an empty row, have none.
+TEST_F(LibraryTest, ALabelTheColumnCutsIsItsRowsToolTip) {
+  ASSERT_TRUE(View(0).OpenFile(WriteBank("Tips.tvx_bank", {0, 1})));
+  const wxString whole = "Deep kick with a long tail recorded in the big room " + wxString('M', 40);
+  ASSERT_TRUE(window->SetProgramLabel(0, 0, whole));
+  ASSERT_TRUE(window->SetProgramLabel(0, 1, "Kick"));
+  const CBankList& list = View(0).GetList();
+  EXPECT_EQ(list.GetLabelTip(0), whole);
+  EXPECT_EQ(list.GetLabelTip(1), "");
+  EXPECT_EQ(list.GetLabelTip(2), "");
+  EXPECT_EQ(list.GetLabelTip(50), "");
+
+  // The pointer over the cut label's cell puts it up; over one that fits,
+  // nothing.
+  wxWindow* rows = list.GetRowsWindow();
+  ASSERT_NE(rows, nullptr);
+  const int x = list.GetFixedColumnsWidth() + 4;
+  const auto pointAt = [&](long row) {
+    int flags = 0;
+    for (int y = 0; y < list.GetSize().y; ++y) {
+      if (list.HitTest(wxPoint(x, y), flags) == row) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(wxPoint(x, y));
+        motion.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(motion);
+        return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(pointAt(0));
+  EXPECT_EQ(rows->GetToolTipText(), whole);
+  ASSERT_TRUE(pointAt(1));
+  EXPECT_EQ(rows->GetToolTipText(), "");
+}
+
 TEST_F(LibraryTest, ViewShowsEveryLocationWithSizeExtraFingerprintAndLabel) {
   const std::vector<unsigned> held = {0, 1, 4, 48};
   ASSERT_TRUE(View(0).OpenFile(WriteBank("Fixture.tvx_bank", held)));
@@ -308,6 +345,8 @@ TEST_F(LibraryTest, SavedBankReadsBackByteForByteAndPassesTheSendCheck) {
   ASSERT_TRUE(View(1).SaveFile(ToWx(saved), false));
   const std::filesystem::path file = folder.Path() / "Composed.tvx_bank";
   EXPECT_EQ(View(1).GetHeading(), "Composed.tvx_bank");
+  // The drop's "Copy: ..." gives way to what was saved.
+  EXPECT_EQ(window->GetStatusLine(), "Saved the right bank as Composed.tvx_bank");
   EXPECT_FALSE(Bank(1).IsModified());
 
   const std::map<std::string, TamvexTest::SProgramFile> read = TamvexTest::ReadBank(file);
@@ -535,13 +574,17 @@ TEST_F(LibraryTest, OneLocationOfTheDrumIntoARowAndOneProgramBackWithASafetyCopy
   EXPECT_EQ(Bank(0).Get(5)->GetExtra(), fetched.extra);
   EXPECT_EQ(Bank(0).GetProgramCount(), 1u);
   EXPECT_EQ(window->GetHistory().GetUndoName(), "Replace");
+  // The Library says where the program went, in its own status line.
+  EXPECT_EQ(window->GetStatusLine(), "Program 8 of bank 2 is now in location 6 of New bank");
 
   // An empty location of the drum: the run fails and the row stays.
   ends = host.m_ready;
   ASSERT_TRUE(View(0).FetchProgram(7, 0, 9));
+  EXPECT_EQ(window->GetStatusLine(), "Getting program 1 of bank 8 into location 10 of New bank...");
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil(
       [&] { return host.m_ready > ends && !View(0).IsFetching(); }, 30s));
   EXPECT_FALSE(Bank(0).Get(9));
+  EXPECT_EQ(window->GetStatusLine(), "Program 1 of bank 8 was not got");
 
   // Row 6 to bank 3, location 2, which held a program: that one is copied
   // first, then only that location changes.
@@ -551,6 +594,7 @@ TEST_F(LibraryTest, OneLocationOfTheDrumIntoARowAndOneProgramBackWithASafetyCopy
   ends = host.m_ready;
   EXPECT_FALSE(View(0).SendProgram(4, 2, 1, true));
   ASSERT_TRUE(View(0).SendProgram(5, 2, 1, true));
+  EXPECT_EQ(window->GetStatusLine(), "Sending location 6 of New bank to program 2 of bank 3...");
   ASSERT_TRUE(TamvexTest::RunEventLoopUntil([&] { return host.m_ready > ends; }, 30s));
   EXPECT_EQ(OnDrum(drum, 2, 1), fetched);
   EXPECT_EQ(OnDrum(drum, 2, 2), neighbour);

@@ -37,6 +37,7 @@
 #include "support/ScratchDir.h"
 #include "support/XWindows.h"
 #include "support/library/Programs.h"
+#include "transfer/RunTexts.h"
 #include "ui/BankView.h"
 #include "ui/DialogBankDownload.h"
 #include "ui/DialogBankUpload.h"
@@ -321,6 +322,9 @@ void CWindowTour::MainWindowDuringATransfer() {
   frame->SetProgressText("Getting bank 3: program 17 of 50");
   frame->SetProgress(32.0f);
   Visit("main-window-transfer", *frame);
+  // A request had no answer in time and goes again.
+  frame->SetProgressText(CRunTexts::AskingAgain(2, 3));
+  Visit("main-window-asking-again", *frame);
   frame->OnReady();
 }
 

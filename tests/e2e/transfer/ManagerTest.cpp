@@ -702,6 +702,18 @@ TEST_F(Transfer, LostDamagedAndDoubledRepliesAreGotOver) {
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(m_progress.m_repeats, std::vector<unsigned>{c.repeats});
     EXPECT_EQ(m_manager->GetRepeatCount(), c.repeats);
+    // While it runs, the step says a request without an answer goes again.
+    std::vector<std::string> askedAgain;
+    for (const std::string& text : m_progress.m_progressTexts) {
+      if (text.rfind("No answer: asking again", 0) == 0) {
+        askedAgain.push_back(text);
+      }
+    }
+    std::vector<std::string> expected;
+    for (unsigned send = 2; c.fault == EFault::kNoReply && send < 2 + c.repeats; ++send) {
+      expected.push_back("No answer: asking again (" + std::to_string(send) + " of 3)");
+    }
+    EXPECT_EQ(askedAgain, expected);
     EXPECT_EQ(Drum().GetRequestCount(), c.requests);
     if (c.failure) {
       ExpectFailedRun(c.get ? "Get Bank" : "Send Bank", c.failure);

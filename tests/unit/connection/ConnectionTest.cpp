@@ -193,6 +193,10 @@ TEST(Connection, AGonePortAndThePairAreNamedForTheUser) {
   // Not connected: the pair alone; a direction left out says so.
   EXPECT_EQ(Connection::DescribeConnection("", Ivra::MIDI::CStreamSpec("", "Synth:in", 8, 2048)),
             "MIDI in: none\nMIDI out: Synth:in");
+  // At first start the store holds its placeholder for a port never chosen.
+  EXPECT_EQ(Connection::DescribeConnection(
+                "", Ivra::MIDI::CStreamSpec("<no name>", "<no name>", 8, 2048)),
+            "MIDI in: none\nMIDI out: none");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulator/Drum.h"
@@ -55,8 +56,13 @@ public:
       m_then();
     }
   }
+  void ProgDump_OnRepeat(unsigned send, unsigned sends) override {
+    m_repeats.emplace_back(send, sends);
+  }
 
   std::vector<SReport> m_reports;
+  // Each send again after a time-out: (send, of sends).
+  std::vector<std::pair<unsigned, unsigned>> m_repeats;
   std::function<void()> m_then;
 };
 
@@ -337,12 +343,15 @@ TEST_F(ProgDumpOnRecordingPort, AnUnansweredRequestGoesAgainOnlyWhenTheRunHadAnA
   const Bytes query06 = MIDIFrame(8, 3, 7, {0x40, 6});
   EXPECT_EQ(m_port.m_sent, (std::vector<Bytes>{kQuery05, query06, query06, query06}));
   EXPECT_EQ(m_client.GetRepeatCount(), 2u);
+  // Each send again was reported as it went, before the operation's end.
+  EXPECT_EQ(m_sink.m_repeats, (std::vector<std::pair<unsigned, unsigned>>{{2, 3}, {3, 3}}));
 
   m_port.m_sent.clear();
   m_client.BeginRun();
   ASSERT_EQ(Upload(0, 7), Protocol::ProgDump::Success);
   ASSERT_TRUE(RunEventLoopUntil([&] { return m_sink.m_reports.size() == 3; }, milliseconds(5000)));
   EXPECT_EQ(m_port.m_sent.size(), 1u);
+  EXPECT_EQ(m_sink.m_repeats.size(), 2u);
   EXPECT_EQ(m_client.GetRepeatCount(), 0u);
 }
 
