@@ -680,30 +680,15 @@ bool CProgramLibrary::AddTags(const CContentHash& hash, const std::vector<wxStri
       return Refuse(kBadTag, why);
     }
   }
-  return Change([&] {
-    int64_t id = 0;
-    if (!ProgramId(hash, &id)) {
-      return false;
-    }
-    if (id == 0) {
-      return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
-    }
-    for (const wxString& tag : tags) {
-      CStatement insert(m_store.m_db, kInsertTag);
-      if (!insert) {
-        return Failed("write");
-      }
-      insert.Bind(1, id);
-      insert.Bind(2, Utf8(tag));
-      if (!insert.Run()) {
-        return Failed("write");
-      }
-    }
-    return true;
-  });
+  return ChangeTags(hash, tags, kInsertTag);
 }
 
 bool CProgramLibrary::RemoveTags(const CContentHash& hash, const std::vector<wxString>& tags) {
+  return ChangeTags(hash, tags, kDeleteTag);
+}
+
+bool CProgramLibrary::ChangeTags(const CContentHash& hash, const std::vector<wxString>& tags,
+                                 const char* sql) {
   return Change([&] {
     int64_t id = 0;
     if (!ProgramId(hash, &id)) {
@@ -713,13 +698,13 @@ bool CProgramLibrary::RemoveTags(const CContentHash& hash, const std::vector<wxS
       return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
     }
     for (const wxString& tag : tags) {
-      CStatement remove(m_store.m_db, kDeleteTag);
-      if (!remove) {
+      CStatement statement(m_store.m_db, sql);
+      if (!statement) {
         return Failed("write");
       }
-      remove.Bind(1, id);
-      remove.Bind(2, Utf8(tag));
-      if (!remove.Run()) {
+      statement.Bind(1, id);
+      statement.Bind(2, Utf8(tag));
+      if (!statement.Run()) {
         return Failed("write");
       }
     }

@@ -148,6 +148,9 @@ private:
                  SCounts* counts);
   bool PlaceId(const SPlace& place, int64_t* id);
   bool ProgramId(const CContentHash& hash, int64_t* id);
+  // Runs sql (program ?1, tag ?2) for each tag of a known program, in one
+  // change.
+  bool ChangeTags(const CContentHash& hash, const std::vector<wxString>& tags, const char* sql);
   bool ReadTags(int64_t id, std::vector<wxString>* tags);
 
   // What a search looks at, lowered for comparing; the entry as shown.
