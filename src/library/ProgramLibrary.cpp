@@ -572,14 +572,21 @@ bool CProgramLibrary::Resolve(const wxString& prefix, CContentHash* hash) {
   return true;
 }
 
+bool CProgramLibrary::KnownProgramId(const CContentHash& hash, int64_t* id) {
+  if (!ProgramId(hash, id)) {
+    return false;
+  }
+  if (*id == 0) {
+    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
+  }
+  return true;
+}
+
 bool CProgramLibrary::Get(const CContentHash& hash, SEntry* entry) {
   *entry = SEntry();
   int64_t id = 0;
-  if (!Readable() || !ProgramId(hash, &id)) {
+  if (!Readable() || !KnownProgramId(hash, &id)) {
     return false;
-  }
-  if (id == 0) {
-    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
   }
   CStatement select(m_store.m_db, kSelectEntry);
   if (!select) {
@@ -603,11 +610,8 @@ bool CProgramLibrary::Get(const CContentHash& hash, SEntry* entry) {
 bool CProgramLibrary::GetData(const CContentHash& hash, std::vector<unsigned char>* data) {
   data->clear();
   int64_t id = 0;
-  if (!Readable() || !ProgramId(hash, &id)) {
+  if (!Readable() || !KnownProgramId(hash, &id)) {
     return false;
-  }
-  if (id == 0) {
-    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
   }
   CStatement select(m_store.m_db, kSelectData);
   if (!select) {
@@ -628,11 +632,8 @@ bool CProgramLibrary::GetData(const CContentHash& hash, std::vector<unsigned cha
 bool CProgramLibrary::GetSightings(const CContentHash& hash, std::vector<SSighting>* sightings) {
   sightings->clear();
   int64_t id = 0;
-  if (!Readable() || !ProgramId(hash, &id)) {
+  if (!Readable() || !KnownProgramId(hash, &id)) {
     return false;
-  }
-  if (id == 0) {
-    return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
   }
   CStatement select(m_store.m_db, kSelectSightings);
   if (!select) {
@@ -691,11 +692,8 @@ bool CProgramLibrary::ChangeTags(const CContentHash& hash, const std::vector<wxS
                                  const char* sql) {
   return Change([&] {
     int64_t id = 0;
-    if (!ProgramId(hash, &id)) {
+    if (!KnownProgramId(hash, &id)) {
       return false;
-    }
-    if (id == 0) {
-      return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
     }
     for (const wxString& tag : tags) {
       CStatement statement(m_store.m_db, sql);
@@ -715,11 +713,8 @@ bool CProgramLibrary::ChangeTags(const CContentHash& hash, const std::vector<wxS
 bool CProgramLibrary::SetFavourite(const CContentHash& hash, bool favourite) {
   return Change([&] {
     int64_t id = 0;
-    if (!ProgramId(hash, &id)) {
+    if (!KnownProgramId(hash, &id)) {
       return false;
-    }
-    if (id == 0) {
-      return Refuse(kUnknownProgram, "No program " + hash.GetFingerprint() + " in the library");
     }
     CStatement update(m_store.m_db, kSetFavourite);
     if (!update) {

@@ -148,6 +148,8 @@ private:
                  SCounts* counts);
   bool PlaceId(const SPlace& place, int64_t* id);
   bool ProgramId(const CContentHash& hash, int64_t* id);
+  // ProgramId, refusing a program the library does not hold.
+  bool KnownProgramId(const CContentHash& hash, int64_t* id);
   // Runs sql (program ?1, tag ?2) for each tag of a known program, in one
   // change.
   bool ChangeTags(const CContentHash& hash, const std::vector<wxString>& tags, const char* sql);
